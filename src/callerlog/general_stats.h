@@ -1,0 +1,95 @@
+// The general statistics store "Quorvale.Dat": the running totals of the
+// whole board across runs.
+//
+// The file has 78 lines: the 28 counters, the first and last date texts,
+// the 24 connection-speed counts and the 24 logon-hour counts.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "common/count.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+constexpr const char* kStoreFile = "Quorvale.Dat";
+
+// Numbers of the 28 general counters.
+enum Counter : int {
+  kLogons = 1,
+  kUploadsCompleted = 2,
+  kDownloadsCompleted = 3,
+  kDoorsUsed = 4,
+  kBulletinsRead = 5,
+  kMessagesEntered = 6,
+  kQuestionnairesUsed = 7,
+  kNewUsersAdded = 8,
+  kIncorrectPasswords = 9,
+  kSysopChats = 10,
+  kKeyboardTimeOuts = 11,
+  kUsersPaged = 12,
+  kDropCarriers = 13,
+  kLocalLogons = 14,
+  kEditsUserBase = 15,
+  kEditsFileBase = 16,
+  kEditsMessageBase = 17,
+  kEditsEventsBase = 18,
+  kViewedCallerLogs = 19,
+  kSortedFileLists = 20,
+  kPackedUsersBase = 21,
+  kMovedFiles = 22,
+  kRemovedFiles = 23,
+  kOnlineMinutesTotal = 24,
+  kDoorMinutesTotal = 25,
+  kBadUploads = 26,
+  kLockedOrDeletedUsers = 27,
+  kDuplicatedMessages = 28,
+};
+
+constexpr int kCounterCount = 28;
+constexpr int kSpeedRows = 24;
+constexpr int kHours = 24;
+constexpr std::size_t kFirstDateLength = 14;
+constexpr std::size_t kLastDateLength = 15;
+
+struct GeneralStats {
+  std::array<Count, kCounterCount> counters{};  // counters[n - 1] is counter n
+  std::string firstDate;                         // at most 14 characters
+  std::string lastDate;                          // at most 15 characters
+  std::array<Count, kSpeedRows> speedCounts{};   // speedCounts[k - 1] is row k
+  std::array<Count, kHours> hourCounts{};        // hourCounts[h] is hour h
+};
+
+// Counter n (1 to 28).
+inline Count& counter(GeneralStats& stats, int n) { return stats.counters[static_cast<std::size_t>(n - 1)]; }
+inline Count counter(const GeneralStats& stats, int n) {
+  return stats.counters[static_cast<std::size_t>(n - 1)];
+}
+
+// The speed words of the 24 rows ("300" ... "115200", "300E" ... "115200E").
+const std::array<std::string, kSpeedRows>& speedWords();
+
+// The 78 lines of the store file for `stats`.
+std::string formatStats(const GeneralStats& stats);
+
+// Reads a store by the reading rules (28 integers, line 29 cut to 14
+// characters, line 30 cut to 15, 24 and 24 integers, each integer followed
+// by a skip to the next line; missing numbers at the end read as 0).
+GeneralStats parseStats(TextReader& reader);
+
+// Loads "Quorvale.Dat"; a missing store is first created as the initial file
+// with the console line "Quorvale.DAT not found.   Creating new fil..".
+GeneralStats loadStats();
+
+// Replaces "Quorvale.Dat" by the layout of `stats`.
+void saveStats(const GeneralStats& stats);
+
+// Replaces "Quorvale.Dat" by the initial file: 28 "0", two empty lines, 48 "0".
+void writeInitialStats();
+
+// Reads the saved store again (as the bulletin phases do); a store that has
+// gone stops the run.
+GeneralStats readSavedStats();
+
+}  // namespace quorvale

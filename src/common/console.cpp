@@ -1,0 +1,111 @@
+#include "common/console.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "common/cp437.h"
+
+namespace quorvale::console {
+
+namespace {
+
+struct ConsoleState {
+  bool terminal = false;
+  bool coloured = false;  // something was changed that finish() must undo
+  std::string* sink = nullptr;
+  std::string buffer;
+};
+
+ConsoleState& state() {
+  static ConsoleState s;
+  return s;
+}
+
+bool onTerminal() { return state().terminal && state().sink == nullptr; }
+
+std::string& out() { return state().sink != nullptr ? *state().sink : state().buffer; }
+
+void raw(std::string_view bytes) {
+  out().append(bytes);
+  if (state().sink == nullptr && state().buffer.size() >= (1 << 16)) flush();
+}
+
+const char* kForeground[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
+                               "90", "94", "92", "96", "91", "95", "93", "97"};
+const char* kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+
+}  // namespace
+
+void start() { state().terminal = ::isatty(STDOUT_FILENO) == 1; }
+
+void captureInto(std::string* sink) {
+  flush();
+  state().sink = sink;
+}
+
+void setTextColour(int colour) {
+  if (!onTerminal()) return;
+  state().coloured = true;
+  raw(std::string("\x1b[") + kForeground[colour & 15] + "m");
+}
+
+void setBackground(int colour) {
+  if (!onTerminal()) return;
+  state().coloured = true;
+  raw(std::string("\x1b[") + kBackground[colour & 7] + "m");
+}
+
+void clearScreen() {
+  if (!onTerminal()) return;
+  raw("\x1b[2J\x1b[H");
+}
+
+void write(std::string_view text) {
+  std::string& o = out();
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      o.push_back('?');
+    } else {
+      appendCp437AsUtf8(o, b);
+    }
+  }
+  if (state().sink == nullptr && state().buffer.size() >= (1 << 16)) flush();
+}
+
+void lineBreak() { raw("\n"); }
+
+void writeLine(std::string_view text) {
+  write(text);
+  lineBreak();
+}
+
+void delay(int milliseconds) {
+  if (!onTerminal()) return;
+  flush();
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void flush() {
+  std::string& buffer = state().buffer;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, buffer.data() + done, buffer.size() - done);
+    if (n <= 0) break;  // a closed console loses output, not the run
+    done += static_cast<std::size_t>(n);
+  }
+  buffer.clear();
+}
+
+void finish() {
+  if (state().terminal && state().coloured) {
+    state().buffer.append("\x1b[0m");
+    state().coloured = false;
+  }
+  flush();
+}
+
+}  // namespace quorvale::console

@@ -1,0 +1,47 @@
+// The operator's console: the DOS 80x25 screen, white on blue, as a Linux
+// terminal sees it.
+//
+// On a terminal, colours become ANSI SGR sequences, the screen is cleared
+// and delays are kept. When standard output is not a terminal (a pipe, a
+// file, cron, a test) no escape sequence is written, clear-screen and
+// colour changes write nothing, delays are skipped and a line break is
+// "\n". Bytes above 127 are shown as the UTF-8 form of their code page 437
+// glyph; bytes below 32 and 127 are shown as "?", so that text taken from
+// the caller log can never send control sequences to the terminal. Output
+// is buffered; this is the one place that decides colour.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvale::console {
+
+// Colour numbers of the 16-colour text palette.
+constexpr int kBlue = 1;
+constexpr int kLightBlue = 9;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+
+// Decides once whether standard output is a terminal.
+void start();
+
+// Sends all console output to `sink` instead of standard output, as on a
+// console that is not a terminal (tests); nullptr restores standard output.
+void captureInto(std::string* sink);
+
+void setTextColour(int colour);
+void setBackground(int colour);
+void clearScreen();
+void write(std::string_view text);
+void lineBreak();
+// Writes text and a line break.
+void writeLine(std::string_view text);
+void delay(int milliseconds);
+void flush();
+
+// Restores the terminal's own colours (called on every way out).
+void finish();
+
+}  // namespace quorvale::console

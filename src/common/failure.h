@@ -1,0 +1,30 @@
+// Failure: the one error path of the program.
+//
+// A failure that the run cannot recover from is thrown as a Failure and
+// caught by main(), which writes its message as one line on standard error
+// and exits with its code. Data files are always written to a temporary file
+// and renamed into place, so unwinding never leaves one half-written.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvale {
+
+struct Failure : std::runtime_error {
+  Failure(const std::string& message, int exitCode)
+      : std::runtime_error(message), exitCode(exitCode) {}
+  int exitCode;
+};
+
+// Exit code of a failure that stops the run (a file that cannot be read or
+// written, a number that does not fit, an unmapped drive, ...).
+constexpr int kFailureExitCode = 2;
+
+// Stops the run with a message naming the file (or thing) and the reason.
+[[noreturn]] void fail(const std::string& message, int exitCode = kFailureExitCode);
+
+// Stops the run because `path` could not be handled: "path: reason".
+[[noreturn]] void failFile(const std::string& path, const std::string& reason);
+
+}  // namespace quorvale

@@ -1,0 +1,167 @@
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "common/failure.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 16;
+constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+constexpr char kCtrlZ = 0x1A;
+
+std::string reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void writeAll(int fd, const std::string& path, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(path, reason("write error"));
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Offset of the first Ctrl-Z within the last 128 bytes of an open file, or -1.
+off_t trailingCtrlZ(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || info.st_size == 0) return -1;
+  off_t start = info.st_size > 128 ? info.st_size - 128 : 0;
+  char tail[128];
+  ssize_t n = ::pread(fd, tail, static_cast<std::size_t>(info.st_size - start), start);
+  if (n <= 0) return -1;
+  const void* z = std::memchr(tail, kCtrlZ, static_cast<std::size_t>(n));
+  if (z == nullptr) return -1;
+  return start + (static_cast<const char*>(z) - tail);
+}
+
+}  // namespace
+
+bool fileExists(const std::string& hostPath) {
+  struct stat info;
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool directoryExists(const std::string& hostPath) {
+  struct stat info;
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string parentDirectory(const std::string& hostPath) {
+  std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+void deleteFile(const std::string& hostPath) {
+  if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+    failFile(hostPath, reason("cannot delete"));
+  }
+}
+
+void setDosAttribute(const std::string& hostPath, int value) {
+  struct stat info;
+  if (::stat(hostPath.c_str(), &info) != 0) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+  // No extended attributes on this file system (or not allowed): nothing kept.
+  (void)::setxattr(hostPath.c_str(), kDosAttributeName, text, std::strlen(text), 0);
+  if (value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0) {
+    (void)::chmod(hostPath.c_str(), (info.st_mode & 07777) | S_IWUSR);
+  }
+}
+
+int dosAttribute(const std::string& hostPath) {
+  char text[32] = {};
+  ssize_t n = ::getxattr(hostPath.c_str(), kDosAttributeName, text, sizeof text - 1);
+  if (n <= 0) return -1;
+  return static_cast<int>(std::strtol(text, nullptr, 16));
+}
+
+OutputFile OutputFile::replace(const std::string& hostPath) {
+  OutputFile file;
+  file.path_ = hostPath;
+  file.tempPath_ = hostPath + ".qvtmp";
+  mode_t mode = 0666;
+  struct stat info;
+  if (::stat(hostPath.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  file.fd_ = ::open(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
+  if (file.fd_ < 0) failFile(hostPath, reason("cannot create"));
+  return file;
+}
+
+OutputFile OutputFile::append(const std::string& hostPath, bool createIfMissing) {
+  OutputFile file;
+  file.path_ = hostPath;
+  int flags = O_RDWR | O_CLOEXEC | (createIfMissing ? O_CREAT : 0);
+  file.fd_ = ::open(hostPath.c_str(), flags, 0666);
+  if (file.fd_ < 0) failFile(hostPath, reason("cannot open for appending"));
+  off_t z = trailingCtrlZ(file.fd_);
+  if (z >= 0 && ::ftruncate(file.fd_, z) != 0) failFile(hostPath, reason("cannot remove Ctrl-Z"));
+  if (::lseek(file.fd_, 0, SEEK_END) < 0) failFile(hostPath, reason("cannot seek"));
+  return file;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      tempPath_(std::move(other.tempPath_)),
+      buffer_(std::move(other.buffer_)),
+      committed_(std::exchange(other.committed_, true)) {}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+void OutputFile::flush() {
+  writeAll(fd_, path_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void OutputFile::write(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= kFlushSize) flush();
+}
+
+void OutputFile::writeLine(std::string_view text) {
+  buffer_.append(text);
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kFlushSize) flush();
+}
+
+void OutputFile::commit() {
+  flush();
+  if (!tempPath_.empty() && ::fsync(fd_) != 0) failFile(path_, reason("cannot sync"));
+  int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) failFile(path_, reason("write error"));
+  if (!tempPath_.empty() && ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    failFile(path_, reason("cannot replace"));
+  }
+  committed_ = true;
+}
+
+void replaceFile(const std::string& hostPath, std::string_view bytes) {
+  OutputFile file = OutputFile::replace(hostPath);
+  file.write(bytes);
+  file.commit();
+}
+
+void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing) {
+  OutputFile file = OutputFile::append(hostPath, createIfMissing);
+  file.write(bytes);
+  file.commit();
+}
+
+}  // namespace quorvale

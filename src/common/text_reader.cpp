@@ -1,0 +1,194 @@
+#include "common/text_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "common/failure.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+constexpr char kCtrlZ = 0x1A;
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+TextReader TextReader::fromBytes(std::string bytes, std::string name) {
+  TextReader reader;
+  reader.name_ = std::move(name);
+  reader.buffer_.assign(bytes.begin(), bytes.end());
+  reader.end_ = reader.buffer_.size();
+  const void* z = std::memchr(reader.buffer_.data(), kCtrlZ, reader.end_);
+  if (z != nullptr) reader.end_ = static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer_.data());
+  reader.exhausted_ = true;
+  return reader;
+}
+
+std::optional<TextReader> TextReader::open(const std::string& hostPath, const std::string& name) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  TextReader reader;
+  reader.fd_ = fd;
+  reader.name_ = name;
+  reader.buffer_.resize(kBufferSize);
+  return reader;
+}
+
+TextReader TextReader::openOrFail(const std::string& hostPath, const std::string& name) {
+  std::optional<TextReader> reader = open(hostPath, name);
+  if (!reader) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
+  return std::move(*reader);
+}
+
+TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    buffer_ = std::move(other.buffer_);
+    pos_ = other.pos_;
+    end_ = other.end_;
+    exhausted_ = other.exhausted_;
+    line_ = other.line_;
+  }
+  return *this;
+}
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextReader::fill() {
+  if (pos_ < end_) return true;
+  if (exhausted_) return false;
+  pos_ = 0;
+  end_ = 0;
+  while (true) {
+    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    if (n == 0) {
+      exhausted_ = true;
+      return false;
+    }
+    end_ = static_cast<std::size_t>(n);
+    break;
+  }
+  const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
+  if (z != nullptr) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+    exhausted_ = true;
+    return end_ > 0;
+  }
+  return true;
+}
+
+int TextReader::peek() {
+  if (!fill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+bool TextReader::atEnd() { return peek() < 0; }
+
+void TextReader::consumeLineEnd() {
+  int c = peek();
+  if (c == '\r') {
+    ++pos_;
+    if (peek() == '\n') ++pos_;
+    ++line_;
+  } else if (c == '\n') {
+    ++pos_;
+    ++line_;
+  }
+}
+
+void TextReader::readLine(std::string& line) {
+  line.clear();
+  while (fill()) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t available = end_ - pos_;
+    const char* stop = static_cast<const char*>(std::memchr(start, '\n', available));
+    std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - start) : available;
+    const void* cr = std::memchr(start, '\r', length);
+    if (cr != nullptr) {
+      length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      stop = start + length;
+    }
+    if (line.size() < kMaxText) line.append(start, std::min(length, kMaxText - line.size()));
+    pos_ += length;
+    if (stop != nullptr) {
+      consumeLineEnd();
+      return;
+    }
+  }
+}
+
+std::string TextReader::readLine() {
+  std::string line;
+  readLine(line);
+  return line;
+}
+
+std::string TextReader::readField(std::size_t width) {
+  std::string field;
+  while (field.size() < width) {
+    int c = peek();
+    if (c < 0 || isLineEnd(static_cast<char>(c))) break;
+    field.push_back(static_cast<char>(c));
+    ++pos_;
+  }
+  return field;
+}
+
+Count TextReader::readInteger() {
+  while (true) {
+    int c = peek();
+    if (c < 0) return 0;
+    if (c == ' ' || c == '\t') {
+      ++pos_;
+    } else if (isLineEnd(static_cast<char>(c))) {
+      consumeLineEnd();
+    } else {
+      break;
+    }
+  }
+  std::string token;
+  while (true) {
+    int c = peek();
+    if (c < 0 || c == ' ' || c == '\t' || isLineEnd(static_cast<char>(c))) break;
+    token.push_back(static_cast<char>(c));
+    ++pos_;
+    if (token.size() > 64) break;
+  }
+  std::optional<Count> value = parseCount(token);
+  if (!value) {
+    failFile(name_, "line " + std::to_string(line_) + ": \"" + std::string(leading(token, 20)) +
+                        "\" is not a number in the range of a count");
+  }
+  return *value;
+}
+
+void TextReader::skipLine() {
+  while (fill()) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t available = end_ - pos_;
+    std::size_t i = 0;
+    while (i < available && !isLineEnd(start[i])) ++i;
+    pos_ += i;
+    if (i < available) {
+      consumeLineEnd();
+      return;
+    }
+  }
+}
+
+}  // namespace quorvale

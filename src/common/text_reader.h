@@ -1,0 +1,79 @@
+// TextReader: reads DOS text files by the program's reading rules.
+//
+// A line ends at CR LF, at a lone LF or at a lone CR (logs moved to Linux
+// lose their CRs). A Ctrl-Z byte (0x1A) ends the file, as on DOS. The end
+// of the file is reached when no byte is left before the end or a Ctrl-Z.
+// Files are read through a fixed buffer, so a reader's memory does not grow
+// with the file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/count.h"
+#include "common/text.h"
+
+namespace quorvale {
+
+class TextReader {
+ public:
+  // A reader over bytes in memory; `name` is used in failure messages.
+  static TextReader fromBytes(std::string bytes, std::string name = "(text)");
+
+  // Opens a host file; returns nothing when the file does not exist or
+  // cannot be opened for reading. `name` is used in failure messages.
+  static std::optional<TextReader> open(const std::string& hostPath, const std::string& name);
+
+  // Like open(), but a file that cannot be opened stops the run.
+  static TextReader openOrFail(const std::string& hostPath, const std::string& name);
+
+  TextReader(TextReader&& other) noexcept;
+  TextReader& operator=(TextReader&& other) noexcept;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+
+  // True when no byte is left before the end of the file or a Ctrl-Z.
+  bool atEnd();
+
+  // Reads the rest of the current line into `line`, keeping at most
+  // kMaxText characters (the rest of the line is skipped), and consumes the
+  // line end. At the end of the file `line` becomes empty.
+  void readLine(std::string& line);
+  std::string readLine();
+
+  // Reads the next `width` characters of the current line, fewer if the
+  // line or the file ends first; the line end is not consumed.
+  std::string readField(std::size_t width);
+
+  // Reads an integer after skipping blanks, tabs and line ends; gives 0 at
+  // the end of the file. A token that is not an integer (or does not fit in
+  // a Count) stops the run with a message naming the file and line.
+  Count readInteger();
+
+  // Skips the rest of the current line and its line end.
+  void skipLine();
+
+  const std::string& name() const { return name_; }
+
+  // Number of the line the reader is on, counting from 1.
+  long lineNumber() const { return line_; }
+
+ private:
+  TextReader() = default;
+  int peek();
+  bool fill();
+  void consumeLineEnd();
+
+  int fd_ = -1;
+  std::string name_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool exhausted_ = false;  // no more bytes come from the source
+  long line_ = 1;
+};
+
+}  // namespace quorvale

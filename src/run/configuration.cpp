@@ -1,0 +1,100 @@
+#include "run/configuration.h"
+
+#include "common/console.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int kHeadLines = 10;
+constexpr int kListLines = 10;
+
+Configuration parse(TextReader& reader) {
+  Configuration config;
+  for (int i = 0; i < kHeadLines; ++i) config.headLines.push_back(reader.readLine());
+  for (int i = 0; i < kListLines; ++i) reader.skipLine();
+  while (!reader.atEnd()) {
+    DoorPair pair;
+    pair.doorName = upperCase(reader.readLine());
+    pair.doorTitle = reader.readLine();
+    config.doorPairs.push_back(std::move(pair));
+  }
+  return config;
+}
+
+}  // namespace
+
+const std::string& headLine(const Configuration& config, int n) {
+  return config.headLines.at(static_cast<std::size_t>(n - 1));
+}
+
+Configuration parseConfiguration(std::string_view bytes) {
+  TextReader reader = TextReader::fromBytes(std::string(bytes), kConfigurationFile);
+  return parse(reader);
+}
+
+Configuration readConfiguration() {
+  std::optional<TextReader> reader = TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
+  if (!reader) {
+    for (const std::string& line : missingConfigurationText()) console::writeLine(line);
+    console::flush();
+    throw Failure("", 1);
+  }
+  return parse(*reader);
+}
+
+std::string configurationLine(int n) {
+  std::string path = hostPath(kConfigurationFile);
+  TextReader reader = TextReader::openOrFail(path, path);
+  std::string line;
+  for (int i = 1; i <= n; ++i) reader.readLine(line);
+  return line;
+}
+
+const std::string& translateDoorName(const Configuration& config, const std::string& loggedName) {
+  for (const DoorPair& pair : config.doorPairs) {
+    if (pair.doorName == loggedName) return pair.doorTitle;
+  }
+  return loggedName;
+}
+
+const std::vector<std::string>& missingConfigurationText() {
+  static const std::vector<std::string> text = {
+      "Quorvale.CFG NOT FOUND!",
+      "Example CFG file... ",
+      "",
+      "Line 1  -->  BBS Name",
+      "Line 2  -->  SysOp Name",
+      "Line 3  -->  FULL Bulletin Path and Name {ANSI}     (C:\\tribbs\\display\\bullet1.ans)",
+      "Line 4  -->  FULL Bulletin Path and Name {ASCII}    (C:\\tribbs\\display\\bullet1.bbs)",
+      "Line 5  -->  Full PATH to TriBBS system files       (C:\\tribbs  ) ",
+      "Line 6  -->-= Top Uploader(s) =-",
+      "Line 7  -->-= Top Downloader(s) =-",
+      "Line 8  -->-= Top Door User(s) =-",
+      "Line 9  -->-= Top Message User(s) =-",
+      "Line 10 -->-= Top Pager(s) =-",
+      "Line 11 -->-= Top Bulletin User(s) =-",
+      "Line 12 -->-= Top Questionnaire User(s) =-",
+      "Line 13 -->-= Top Callers by Times On =-",
+      "Line 14 -->-= Top Callers by Online Duration =-",
+      "Line 15 -->-= Top Callers by Hangups =-",
+      "Line 16 -->-= Top Downloads! =-",
+      "Line 17 -->-= Time Spent in Top Doors =-",
+      "Line 18 -->-= Top Doors Opened =-",
+      "Line 19 -->-= Top Conferences =-",
+      "Line 20 -->-= Top Bulletins =-",
+      "Line 21 -->  Path & Name to Extended Menu     (as shown in line 5 and 7)",
+      "Line 22 -->  Entended Menu Name               (as shown in line 6 and 8)",
+      "Line 23 -->  C:\\TRIBBS\\MESST.BAT",
+      "Line 24 -->  TriBBS Mail Door",
+      "Line 25 -->  C:\\TRIBBS\\MAINT.BAT",
+      "Line 26 -->  Time Bank",
+  };
+  return text;
+}
+
+}  // namespace quorvale

@@ -1,0 +1,48 @@
+// The configuration file "QUORVALE.CFG": the board's settings by line number.
+//
+// Lines 1 to 10 are fixed settings, 11 to 20 the stems of the list
+// bulletins, and from line 21 on come door pairs: the door as TriBBS names
+// it when it runs it, then the name under which it is counted.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvale {
+
+constexpr const char* kConfigurationFile = "QUORVALE.CFG";
+
+struct DoorPair {
+  std::string doorName;   // first line of the pair, upper-cased
+  std::string doorTitle;  // second line, as read
+};
+
+struct Configuration {
+  std::vector<std::string> headLines;  // lines 1 to 10; headLines[0] is line 1
+  std::vector<DoorPair> doorPairs;     // in file order, no fixed limit
+};
+
+// Line n (1 to 10) of the configuration as read.
+const std::string& headLine(const Configuration& config, int n);
+
+// Parses the configuration from its bytes (lines missing at the end read as
+// empty; a lone last line of the door table gives an empty title).
+Configuration parseConfiguration(std::string_view bytes);
+
+// Reads "QUORVALE.CFG" from the current directory. When it cannot be opened
+// the example text is written to the console and the run ends, exit code 1.
+Configuration readConfiguration();
+
+// Line n of "QUORVALE.CFG" read afresh (empty when the file is shorter), as
+// each phase reads the lines it needs. A file that has gone stops the run.
+std::string configurationLine(int n);
+
+// The title a logged door name is counted under: the title of the first
+// pair whose door name equals it exactly, else the name itself.
+const std::string& translateDoorName(const Configuration& config, const std::string& loggedName);
+
+// The text shown when the configuration file is missing, one entry a line.
+const std::vector<std::string>& missingConfigurationText();
+
+}  // namespace quorvale

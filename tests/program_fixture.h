@@ -1,0 +1,67 @@
+// Whole-program test support: a fresh temporary directory with a small board
+// tree, and a way to run the real binary in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvale::testing {
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A temporary directory, removed with everything in it when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Host path of a file relative to the directory.
+  std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+
+  // Writes a file (creating its directories); bytes as given.
+  void write(const std::string& relative, const std::string& bytes) const;
+  // The bytes of a file; empty when missing.
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  void makeDirectory(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Makes a directory the current one for the life of the object (for tests
+// that call a phase directly; each test runs in a process of its own).
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& directory);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// Runs the built quorvale binary in `directory` with `args` (standard input
+// closed); captures its output.
+ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment = {});
+
+// Joins lines with CR LF after each (the layout of every DOS text file).
+std::string dosLines(const std::vector<std::string>& lines);
+
+// A board tree for whole-program tests: "QUORVALE.CFG" whose main bulletin
+// is BULLETIN.ANS / BULLETIN.BBS in the directory and whose TriBBS
+// directory is "TRIBBS" (with MWORK and NWORK folders and a bulletin menu),
+// and the given analysed caller log.
+void writeBoard(const TempDir& dir, const std::string& callerLog,
+                const std::vector<std::string>& extraConfigLines = {});
+
+}  // namespace quorvale::testing
