@@ -1,19 +1,191 @@
-// Whole-program tests of the run driver: banner, switches, configuration.
+// Whole-program tests of run control: banner and switches, configuration,
+// the data reset, the end-of-run housekeeping and the GNU options.
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include "program_fixture.h"
 
 namespace quorvale::testing {
 namespace {
 
+const std::vector<std::string> kAllPhasesOff = {"/E1", "/E2", "/E3", "/E4", "/E5"};
+
+std::string initialStore() {
+  std::vector<std::string> lines(28, "0");
+  lines.push_back("");
+  lines.push_back("");
+  for (int i = 0; i < 48; ++i) lines.push_back("0");
+  return dosLines(lines);
+}
+
+TEST(RunProgram, BannerLegendAndEchoOfTheSwitches) {
+  const std::string k14(14, ' ');
+  const std::string legend =
+      "\n" + std::string(24, ' ') + "Quorvale version 1.00\n" +
+      "        Caller statistics and bulletins for TriBBS, native Linux edition\n\n\n" + k14 +
+      "Parameters Supported In Quorvale version 1.00\n" + k14 + "/A      Appending Existing DATA\n" +
+      k14 + "/E1     Exclude User Related Stats\n" + k14 + "/E2     Exclude Download Related Stats\n" +
+      k14 + "/E3     Exclude Door Related Stats\n" + k14 +
+      "/E4     Exclude Confernece Related Stats\n" + k14 + "/E5     Exclude Bulletin Related Stats\n" +
+      "\n" + k14 + "Parameter(s) Selected.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"/A", "/E1", "/E5"},
+       k14 + "/A     Appending to Existing DATA\n" + k14 + "/E1     Exclude Users Related Stats\n" +
+           k14 + "/E5     Exclude Bulletin Related Stats\n"},
+      {{"/e3", "/E3x", "-E3", "/X"}, k14 + "/e3     Exclude Door Related Stats\n"},
+      {{"/L"}, k14 + "/L     Include Sysop Local Sessions\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeBoard(dir, "");
+    ProgramResult result = runProgram(dir.path(), c.args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, legend.size() + c.echo.size()), legend + c.echo);
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "escape sequence on a non-terminal";
+  }
+}
+
 TEST(RunProgram, MissingConfigurationShowsExampleAndExitsOne) {
   TempDir dir;
+  dir.write("DAT1.pas", "kept\r\n");
   ProgramResult result = runProgram(dir.path(), {});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.out.find("Quorvale.CFG NOT FOUND!\nExample CFG file... \n\nLine 1  -->  BBS Name\n"),
+  std::size_t start = result.out.find("Quorvale.CFG NOT FOUND!\n");
+  ASSERT_NE(start, std::string::npos) << result.out;
+  std::string text = result.out.substr(start);
+  const std::string head = "Quorvale.CFG NOT FOUND!\nExample CFG file... \n\nLine 1  -->  BBS Name\n";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_NE(text.find("\nLine 5  -->  Full PATH to TriBBS system files       (C:\\tribbs  ) \n"),
             std::string::npos);
-  EXPECT_NE(result.out.find("Line 26 -->  Time Bank\n"), std::string::npos);
+  EXPECT_NE(text.find("\nLine 17 -->-= Time Spent in Top Doors =-\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 23), "Line 26 -->  Time Bank\n");
+  EXPECT_EQ(dir.read("DAT1.pas"), "kept\r\n");
+  EXPECT_FALSE(dir.exists("Quorvale.Dat"));
+}
+
+TEST(RunProgram, ResetEmptiesTheAccumulatedDataButNotTheExclusionLists) {
+  TempDir dir;
+  writeBoard(dir, "");
+  for (int i = 1; i <= 5; ++i) {
+    dir.write("DAT" + std::to_string(i) + ".pas", "old data\r\n");
+    dir.write("Quorvale.D" + std::to_string(i), "excluded " + std::to_string(i) + "\r\n");
+  }
+  dir.write("Quorvale.Dat", dosLines(std::vector<std::string>(78, "7")));
+  dir.write("NewUsers.dat", "                       JOHN DOE\r\n");
+  ProgramResult result = runProgram(dir.path(), kAllPhasesOff);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.read("Quorvale.Dat"), initialStore());
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(dir.read("DAT" + std::to_string(i) + ".pas"), "") << i;
+    EXPECT_EQ(dir.read("Quorvale.D" + std::to_string(i)), "excluded " + std::to_string(i) + "\r\n");
+  }
+  EXPECT_EQ(dir.read("NewUsers.dat"), "");
+}
+
+TEST(RunProgram, AppendKeepsTheData) {
+  TempDir dir;
+  writeBoard(dir, "");
+  dir.write("DAT2.pas", "kept\r\n");
+  ProgramResult result = runProgram(dir.path(), {"/a", "/E1", "/E2", "/E3", "/E4", "/E5"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.read("DAT2.pas"), "kept\r\n");
+}
+
+TEST(RunProgram, HandOverAppendsTheAnalysedLogOnEveryRun) {
+  TempDir dir;
+  const std::string longLine(300, 'L');
+  // Line ends of every kind, a long line and a Ctrl-Z that ends the copy.
+  const std::string analysed = "first\r\nsecond\n" + longLine + "\rlast\x1a" "after\r\n";
+  const std::string copied = "first\r\nsecond\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n";
+  writeBoard(dir, analysed);
+  dir.write("TRIBBS/CALLERS.LOG", "old main log\r\n\x1a");
+  for (int run = 0; run < 2; ++run) {
+    ProgramResult result = runProgram(dir.path(), {"/A", "/E1", "/E2", "/E3", "/E4", "/E5"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+  }
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + copied + copied);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), analysed);
+}
+
+TEST(RunProgram, MissingCallerLogsAreCreated) {
+  TempDir dir;
+  writeBoard(dir, "");
+  std::remove(dir.file("TRIBBS/MWORK/CALLERS.LOG").c_str());
+  ProgramResult result = runProgram(dir.path(), kAllPhasesOff);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(dir.exists("TRIBBS/MWORK/Callers.log"));
+  EXPECT_TRUE(dir.exists("TRIBBS/Callers.log"));
+}
+
+TEST(RunProgram, NoWorkFileOutlivesTheRunAndDataFilesAreHidden) {
+  const char* work[] = {"Up30.pas", "Down30.pas", "Door30.pas", "Mess30.pas", "Page30.pas",
+                        "Bull30.pas", "Ques30.pas", "Call30.pas", "Time30.pas", "Hang30.pas",
+                        "Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas", "Tem5.pas"};
+  TempDir dir;
+  writeBoard(dir, "");
+  for (const char* name : work) dir.write(name, "left over\r\n");
+  dir.write("up30.PAS", "other spelling\r\n");
+  ProgramResult result = runProgram(dir.path(), kAllPhasesOff);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : work) EXPECT_FALSE(dir.exists(name)) << name;
+  char value[16] = {};
+  ssize_t n = getxattr(dir.file("DAT1.pas").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+  if (n < 0) GTEST_SKIP() << "no user extended attributes here";
+  EXPECT_STREQ(value, "0x2");
+}
+
+TEST(RunProgram, FailuresStopWithAMessageAndExitTwo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> config;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unmapped drive", {"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "C:\\TRIBBS"}, {}, "--drive C:="},
+      {"missing TriBBS directory", {"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "NOSUCHDIR"}, {},
+       "NOSUCHDIR/Mwork: directory not found"},
+      {"empty main bulletin line", {"B", "S", "", "BULLETIN.BBS", "TRIBBS"}, {}, "line 3"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeBoard(dir, "");
+    dir.write("QUORVALE.CFG", dosLines(c.config));
+    ProgramResult result = runProgram(dir.path(), c.args);
+    EXPECT_EQ(result.exitCode, 2) << c.what;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_EQ(result.err.back(), '\n');
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
+}
+
+TEST(RunProgram, DriveMapReachesTheTriBBSDirectory) {
+  TempDir dir;
+  writeBoard(dir, "line\r\n");
+  dir.write("QUORVALE.CFG", dosLines({"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "C:\\tribbs"}));
+  ProgramResult result =
+      runProgram(dir.path(), {"/A", "/E1", "/E2", "/E3", "/E4", "/E5", "--drive", "c:=" + dir.path()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.read("TRIBBS/Callers.log"), "line\r\n");
+}
+
+TEST(RunProgram, HelpAndVersionTouchNoFile) {
+  for (const char* option : {"--help", "--version"}) {
+    TempDir dir;
+    writeBoard(dir, "");
+    dir.write("DAT1.pas", "precious\r\n");
+    ProgramResult result = runProgram(dir.path(), {option});
+    EXPECT_EQ(result.exitCode, 0) << option;
+    EXPECT_NE(result.out.find("uorvale"), std::string::npos) << option;
+    EXPECT_EQ(dir.read("DAT1.pas"), "precious\r\n") << option;
+    EXPECT_FALSE(dir.exists("Quorvale.Dat")) << option;
+  }
 }
 
 }  // namespace

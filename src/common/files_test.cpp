@@ -1,0 +1,84 @@
+#include "common/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "common/failure.h"
+#include "program_fixture.h"
+
+namespace quorvale {
+namespace {
+
+using testing::TempDir;
+
+TEST(AppendFile, OverwritesACtrlZInTheLastBytesFromTheFirstOne) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const std::string far(200, 'x');
+  const Case cases[] = {
+      {"no Ctrl-Z", "a\r\n", "a\r\nNEW\r\n"},
+      {"trailing Ctrl-Z", "a\r\n\x1a", "a\r\nNEW\r\n"},
+      {"two, the first one wins", "a\r\n\x1a" "b\x1a", "a\r\nNEW\r\n"},
+      {"beyond the last 128 bytes kept", "\x1a" + far, "\x1a" + far + "NEW\r\n"},
+      {"no line end: glued on", "a", "aNEW\r\n"},
+      {"empty file", "", "NEW\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("log", c.before);
+    appendFile(dir.file("log"), "NEW\r\n", false);
+    EXPECT_EQ(dir.read("log"), c.after) << c.what;
+  }
+}
+
+TEST(AppendFile, MissingFileIsCreatedOnlyWhenAsked) {
+  TempDir dir;
+  appendFile(dir.file("made"), "x", true);
+  EXPECT_EQ(dir.read("made"), "x");
+  EXPECT_THROW(appendFile(dir.file("absent"), "x", false), Failure);
+  EXPECT_FALSE(dir.exists("absent"));
+}
+
+TEST(ReplaceFile, LeavesTheOldFileWholeWhenTheRunStopsAndNoTemporaryFile) {
+  TempDir dir;
+  dir.write("DAT2.pas", "old\r\n");
+  try {
+    OutputFile out = OutputFile::replace(dir.file("DAT2.pas"));
+    out.write("half");
+    throw Failure("stopped", 2);
+  } catch (const Failure&) {
+  }
+  EXPECT_EQ(dir.read("DAT2.pas"), "old\r\n");
+  EXPECT_FALSE(dir.exists("DAT2.pas.qvtmp"));
+  replaceFile(dir.file("DAT2.pas"), "new\r\n");
+  EXPECT_EQ(dir.read("DAT2.pas"), "new\r\n");
+  EXPECT_FALSE(dir.exists("DAT2.pas.qvtmp"));
+}
+
+TEST(ReplaceFile, AReadOnlyDataFileCanBeReplaced) {
+  TempDir dir;
+  dir.write("DAT1.pas", "old");
+  chmod(dir.file("DAT1.pas").c_str(), 0444);
+  setDosAttribute(dir.file("DAT1.pas"), kArchiveAttribute);
+  replaceFile(dir.file("DAT1.pas"), "new");
+  EXPECT_EQ(dir.read("DAT1.pas"), "new");
+}
+
+TEST(DosAttributes, KeptAsHexTextWhereTheFileSystemAllows) {
+  TempDir dir;
+  dir.write("DAT1.pas", "");
+  setDosAttribute(dir.file("DAT1.pas"), kArchiveAttribute);
+  int archive = dosAttribute(dir.file("DAT1.pas"));
+  if (archive < 0) GTEST_SKIP() << "no user extended attributes on " << dir.path();
+  EXPECT_EQ(archive, 0x20);
+  setDosAttribute(dir.file("DAT1.pas"), kHiddenAttribute);
+  EXPECT_EQ(dosAttribute(dir.file("DAT1.pas")), 0x2);
+  setDosAttribute(dir.file("missing"), kHiddenAttribute);  // passed over
+  EXPECT_FALSE(dir.exists("missing"));
+}
+
+}  // namespace
+}  // namespace quorvale

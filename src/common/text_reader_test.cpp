@@ -1,0 +1,135 @@
+#include "common/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+
+namespace quorvale {
+namespace {
+
+// Reads every line the way the caller-log loop does: readLine while not at
+// the end, noting atEnd() after each read.
+struct LineRead {
+  std::string line;
+  bool endAfter;
+};
+
+std::vector<LineRead> readAllLines(const std::string& bytes) {
+  TextReader reader = TextReader::fromBytes(bytes);
+  std::vector<LineRead> lines;
+  while (!reader.atEnd()) {
+    std::string line = reader.readLine();
+    lines.push_back({line, reader.atEnd()});
+  }
+  return lines;
+}
+
+struct EndCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(TextReader, LineEndsAndEndOfFile) {
+  const EndCase cases[] = {
+      {"empty file", "", {}},
+      {"CR LF with final line end", "a\r\nb\r\n", {"a", "b"}},
+      {"CR LF without final line end", "a\r\nb", {"a", "b"}},
+      {"lone LF", "a\nb\n", {"a", "b"}},
+      {"lone CR", "a\rb\r", {"a", "b"}},
+      {"mixed", "a\r\n\nb\rc", {"a", "", "b", "c"}},
+      {"CR CR LF is two line ends", "a\r\r\nb", {"a", "", "b"}},
+      {"empty lines count", "\r\n\r\n", {"", ""}},
+      {"Ctrl-Z ends the file", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
+      {"Ctrl-Z right after a line end", "a\r\n\x1a", {"a"}},
+      {"Ctrl-Z first", "\x1a" "a\r\n", {}},
+  };
+  for (const EndCase& c : cases) {
+    std::vector<LineRead> got = readAllLines(c.bytes);
+    ASSERT_EQ(got.size(), c.lines.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].line, c.lines[i]) << c.what << " line " << i;
+      // The end is reached right after the last line, with or without its line end.
+      EXPECT_EQ(got[i].endAfter, i + 1 == got.size()) << c.what << " line " << i;
+    }
+  }
+}
+
+TEST(TextReader, ReadLineAtEndGivesEmptyLine) {
+  TextReader reader = TextReader::fromBytes("x");
+  EXPECT_EQ(reader.readLine(), "x");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(reader.readLine(), "");
+  EXPECT_EQ(reader.readField(5), "");
+  EXPECT_EQ(reader.readInteger(), 0);
+}
+
+TEST(TextReader, LongLinesAreCutAndTheRestSkipped) {
+  std::string longLine(300, 'x');
+  longLine[254] = 'y';
+  longLine[255] = 'z';
+  TextReader reader = TextReader::fromBytes(longLine + "\r\nnext\r\n");
+  std::string first = reader.readLine();
+  EXPECT_EQ(first.size(), 255u);
+  EXPECT_EQ(first.back(), 'y');
+  EXPECT_EQ(reader.readLine(), "next");
+}
+
+TEST(TextReader, LongLineAcrossBufferBoundaryInAFile) {
+  // A file larger than the reader's buffer, with a CR LF split across two reads.
+  char path[] = "/tmp/quorvale-reader-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string bytes(65535, 'a');
+  bytes += "\r\nb\r\n";
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  std::optional<TextReader> reader = TextReader::open(path, path);
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(reader->readLine().size(), 255u);
+  EXPECT_EQ(reader->readLine(), "b");
+  EXPECT_TRUE(reader->atEnd());
+  unlink(path);
+}
+
+TEST(TextReader, FieldsStopAtTheLineEndWithoutConsumingIt) {
+  TextReader reader = TextReader::fromBytes("  JOHN DOE      5\r\nab\r\n");
+  EXPECT_EQ(reader.readField(10), "  JOHN DOE");
+  EXPECT_EQ(reader.readInteger(), 5);
+  reader.skipLine();
+  EXPECT_EQ(reader.readField(12), "ab");
+  EXPECT_FALSE(reader.atEnd());
+  reader.skipLine();
+  EXPECT_TRUE(reader.atEnd());
+}
+
+TEST(TextReader, IntegersSkipBlanksTabsAndLineEnds) {
+  TextReader reader = TextReader::fromBytes(" 12\t-3\r\n\r\n  +7\n40000");
+  EXPECT_EQ(reader.readInteger(), 12);
+  EXPECT_EQ(reader.readInteger(), -3);
+  EXPECT_EQ(reader.readInteger(), 7);
+  EXPECT_EQ(reader.readInteger(), 40000);
+  EXPECT_EQ(reader.readInteger(), 0);
+}
+
+TEST(TextReader, AnIntegerThatIsNotOneStopsTheRunNamingTheFile) {
+  const char* bad[] = {"abc", "12x", "-", "99999999999"};
+  for (const char* token : bad) {
+    TextReader reader = TextReader::fromBytes(std::string("1\r\n") + token + "\r\n", "DAT2.pas");
+    EXPECT_EQ(reader.readInteger(), 1);
+    try {
+      reader.readInteger();
+      ADD_FAILURE() << token << " was read as a number";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.exitCode, 2);
+      EXPECT_NE(std::string(failure.what()).find("DAT2.pas: line 2"), std::string::npos)
+          << failure.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvale

@@ -1,0 +1,48 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvale {
+namespace {
+
+TEST(FixedPoint, ExactHalvesRoundAwayFromZero) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.125, 2, "0.13"},      {0.625, 2, "0.63"},     {0.375, 2, "0.38"},
+      {-0.125, 2, "-0.13"},    {2.5, 0, "3"},          {0.5, 0, "1"},
+      {1.0 / 8 * 100, 2, "12.50"},  // 1 minute over 8 calls, as a share
+      {100.0 / 3, 2, "33.33"}, {200.0 / 3, 2, "66.67"}, {1.005, 2, "1.00"},  // 1.005 is stored just below the half
+      {99.999, 2, "100.00"},   {9.996, 2, "10.00"},    {0, 2, "0.00"},
+      {100, 2, "100.00"},      {7.5, 2, "7.50"},       {1e-9, 2, "0.00"},
+      {123456.789, 1, "123456.8"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fixedPoint(c.value, c.decimals), c.text) << c.value;
+  }
+}
+
+TEST(FixedPoint, FieldsRightAlign) {
+  EXPECT_EQ(fixedPointField(0.0, 2, 9), "     0.00");
+  EXPECT_EQ(fixedPointField(5.0, 2, 2), "5.00");
+  EXPECT_EQ(fixedPointField(123456789.0, 2, 9), "123456789.00");
+}
+
+TEST(Text, RightAlignedNeverCuts) {
+  EXPECT_EQ(rightAligned("JOHN DOE", 12), "    JOHN DOE");
+  EXPECT_EQ(rightAligned("LONGERTHANTWELVE", 12), "LONGERTHANTWELVE");
+  EXPECT_EQ(rightAligned("", 3), "   ");
+  EXPECT_EQ(decimalField(-32768, 7), " -32768");
+  EXPECT_EQ(decimalField(5, 0), "5");
+}
+
+TEST(Text, UpperCaseTouchesOnlyAToZ) {
+  EXPECT_EQ(upperCase("c:\\tribbs\\messt.bat"), "C:\\TRIBBS\\MESST.BAT");
+  EXPECT_EQ(upperCase("\x84\xe1{}`~z"), "\x84\xe1{}`~Z");
+}
+
+}  // namespace
+}  // namespace quorvale
