@@ -49,7 +49,9 @@ void TempDir::write(const std::string& relative, const std::string& bytes) const
   out << bytes;
 }
 
-std::string TempDir::read(const std::string& relative) const { return slurp(file(relative)); }
+std::string TempDir::read(const std::string& relative) const {
+  return slurp(file(relative));
+}
 
 bool TempDir::exists(const std::string& relative) const {
   return std::filesystem::exists(std::filesystem::path(path_) / relative);

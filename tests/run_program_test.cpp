@@ -24,11 +24,11 @@ TEST(RunProgram, BannerLegendAndEchoOfTheSwitches) {
   const std::string legend =
       "\n" + std::string(24, ' ') + "Quorvale version 1.00\n" +
       "        Caller statistics and bulletins for TriBBS, native Linux edition\n\n\n" + k14 +
-      "Parameters Supported In Quorvale version 1.00\n" + k14 + "/A      Appending Existing DATA\n" +
-      k14 + "/E1     Exclude User Related Stats\n" + k14 + "/E2     Exclude Download Related Stats\n" +
-      k14 + "/E3     Exclude Door Related Stats\n" + k14 +
-      "/E4     Exclude Confernece Related Stats\n" + k14 + "/E5     Exclude Bulletin Related Stats\n" +
-      "\n" + k14 + "Parameter(s) Selected.\n";
+      "Parameters Supported In Quorvale version 1.00\n" + k14 +
+      "/A      Appending Existing DATA\n" + k14 + "/E1     Exclude User Related Stats\n" + k14 +
+      "/E2     Exclude Download Related Stats\n" + k14 + "/E3     Exclude Door Related Stats\n" +
+      k14 + "/E4     Exclude Confernece Related Stats\n" + k14 +
+      "/E5     Exclude Bulletin Related Stats\n" + "\n" + k14 + "Parameter(s) Selected.\n";
   struct Case {
     std::vector<std::string> args;
     std::string echo;
@@ -59,7 +59,8 @@ TEST(RunProgram, MissingConfigurationShowsExampleAndExitsOne) {
   std::size_t start = result.out.find("Quorvale.CFG NOT FOUND!\n");
   ASSERT_NE(start, std::string::npos) << result.out;
   std::string text = result.out.substr(start);
-  const std::string head = "Quorvale.CFG NOT FOUND!\nExample CFG file... \n\nLine 1  -->  BBS Name\n";
+  const std::string head =
+      "Quorvale.CFG NOT FOUND!\nExample CFG file... \n\nLine 1  -->  BBS Name\n";
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_NE(text.find("\nLine 5  -->  Full PATH to TriBBS system files       (C:\\tribbs  ) \n"),
             std::string::npos);
@@ -101,7 +102,9 @@ TEST(RunProgram, HandOverAppendsTheAnalysedLogOnEveryRun) {
   TempDir dir;
   const std::string longLine(300, 'L');
   // Line ends of every kind, a long line and a Ctrl-Z that ends the copy.
-  const std::string analysed = "first\r\nsecond\n" + longLine + "\rlast\x1a" "after\r\n";
+  const std::string analysed = "first\r\nsecond\n" + longLine +
+                               "\rlast\x1a"
+                               "after\r\n";
   const std::string copied = "first\r\nsecond\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n";
   writeBoard(dir, analysed);
   dir.write("TRIBBS/CALLERS.LOG", "old main log\r\n\x1a");
@@ -124,9 +127,9 @@ TEST(RunProgram, MissingCallerLogsAreCreated) {
 }
 
 TEST(RunProgram, NoWorkFileOutlivesTheRunAndDataFilesAreHidden) {
-  const char* work[] = {"Up30.pas", "Down30.pas", "Door30.pas", "Mess30.pas", "Page30.pas",
+  const char* work[] = {"Up30.pas",   "Down30.pas", "Door30.pas", "Mess30.pas", "Page30.pas",
                         "Bull30.pas", "Ques30.pas", "Call30.pas", "Time30.pas", "Hang30.pas",
-                        "Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas", "Tem5.pas"};
+                        "Tem1.pas",   "Tem2.pas",   "Tem3.pas",   "Tem4.pas",   "Tem5.pas"};
   TempDir dir;
   writeBoard(dir, "");
   for (const char* name : work) dir.write(name, "left over\r\n");
@@ -148,8 +151,13 @@ TEST(RunProgram, FailuresStopWithAMessageAndExitTwo) {
     const char* message;
   };
   const Case cases[] = {
-      {"unmapped drive", {"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "C:\\TRIBBS"}, {}, "--drive C:="},
-      {"missing TriBBS directory", {"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "NOSUCHDIR"}, {},
+      {"unmapped drive",
+       {"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "C:\\TRIBBS"},
+       {},
+       "--drive C:="},
+      {"missing TriBBS directory",
+       {"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "NOSUCHDIR"},
+       {},
        "NOSUCHDIR/Mwork: directory not found"},
       {"empty main bulletin line", {"B", "S", "", "BULLETIN.BBS", "TRIBBS"}, {}, "line 3"},
   };
@@ -169,8 +177,8 @@ TEST(RunProgram, DriveMapReachesTheTriBBSDirectory) {
   TempDir dir;
   writeBoard(dir, "line\r\n");
   dir.write("QUORVALE.CFG", dosLines({"B", "S", "BULLETIN.ANS", "BULLETIN.BBS", "C:\\tribbs"}));
-  ProgramResult result =
-      runProgram(dir.path(), {"/A", "/E1", "/E2", "/E3", "/E4", "/E5", "--drive", "c:=" + dir.path()});
+  ProgramResult result = runProgram(
+      dir.path(), {"/A", "/E1", "/E2", "/E3", "/E4", "/E5", "--drive", "c:=" + dir.path()});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(dir.read("TRIBBS/Callers.log"), "line\r\n");
 }

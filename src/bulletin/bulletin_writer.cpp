@@ -1,16 +1,16 @@
 #include "bulletin/bulletin_writer.h"
 
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "common/failure.h"
 
 namespace quorvale {
 
 BulletinText bulletinText(Target target) {
   BulletinText out;
-  out.variant = (target == Target::MainAnsi || target == Target::ListAnsi) ? Variant::Ansi
-                                                                           : Variant::Ascii;
+  out.variant =
+      (target == Target::MainAnsi || target == Target::ListAnsi) ? Variant::Ansi : Variant::Ascii;
   out.listBulletin = target == Target::ListAnsi || target == Target::ListAscii;
   return out;
 }
@@ -29,13 +29,17 @@ std::string_view colourCode(Colour colour) {
   return "";
 }
 
-void put(BulletinText& out, std::string_view text) { out.bytes.append(text); }
+void put(BulletinText& out, std::string_view text) {
+  out.bytes.append(text);
+}
 
 void putColour(BulletinText& out, Colour colour) {
   if (out.variant == Variant::Ansi) out.bytes.append(colourCode(colour));
 }
 
-void putBlanks(BulletinText& out, std::size_t n) { out.bytes.append(n, ' '); }
+void putBlanks(BulletinText& out, std::size_t n) {
+  out.bytes.append(n, ' ');
+}
 
 void putNumber(BulletinText& out, std::int64_t value, std::size_t width) {
   appendRightAligned(out.bytes, decimal(value), width);
@@ -45,7 +49,9 @@ void putFixed(BulletinText& out, double value, int decimals, std::size_t width) 
   appendRightAligned(out.bytes, fixedPoint(value, decimals), width);
 }
 
-void endLine(BulletinText& out) { out.bytes.append("\r\n"); }
+void endLine(BulletinText& out) {
+  out.bytes.append("\r\n");
+}
 
 void putTitle(BulletinText& out, std::size_t blanksBefore, std::string_view title) {
   putColour(out, Colour::Yellow);

@@ -9,8 +9,8 @@ namespace quorvale {
 
 const std::array<std::string, kSpeedRows>& speedWords() {
   static const std::array<std::string, kSpeedRows> words = {
-      "300",   "1200",   "2400",  "4800",  "9600",  "12000", "14400",  "16800",
-      "19200", "38400",  "57600", "115200", "300E", "1200E", "2400E", "4800E",
+      "300",   "1200",   "2400",   "4800",   "9600",   "12000",  "14400",  "16800",
+      "19200", "38400",  "57600",  "115200", "300E",   "1200E",  "2400E",  "4800E",
       "9600E", "12000E", "14400E", "16800E", "19200E", "38400E", "57600E", "115200E"};
   return words;
 }
@@ -44,7 +44,9 @@ GeneralStats parseStats(TextReader& reader) {
   return stats;
 }
 
-void writeInitialStats() { replaceFile(hostPath(kStoreFile), formatStats(GeneralStats{})); }
+void writeInitialStats() {
+  replaceFile(hostPath(kStoreFile), formatStats(GeneralStats{}));
+}
 
 GeneralStats loadStats() {
   std::string path = hostPath(kStoreFile);
@@ -56,7 +58,9 @@ GeneralStats loadStats() {
   return parseStats(reader);
 }
 
-void saveStats(const GeneralStats& stats) { replaceFile(hostPath(kStoreFile), formatStats(stats)); }
+void saveStats(const GeneralStats& stats) {
+  replaceFile(hostPath(kStoreFile), formatStats(stats));
+}
 
 GeneralStats readSavedStats() {
   std::string path = hostPath(kStoreFile);

@@ -55,14 +55,16 @@ constexpr std::size_t kLastDateLength = 15;
 
 struct GeneralStats {
   std::array<Count, kCounterCount> counters{};  // counters[n - 1] is counter n
-  std::string firstDate;                         // at most 14 characters
-  std::string lastDate;                          // at most 15 characters
-  std::array<Count, kSpeedRows> speedCounts{};   // speedCounts[k - 1] is row k
-  std::array<Count, kHours> hourCounts{};        // hourCounts[h] is hour h
+  std::string firstDate;                        // at most 14 characters
+  std::string lastDate;                         // at most 15 characters
+  std::array<Count, kSpeedRows> speedCounts{};  // speedCounts[k - 1] is row k
+  std::array<Count, kHours> hourCounts{};       // hourCounts[h] is hour h
 };
 
 // Counter n (1 to 28).
-inline Count& counter(GeneralStats& stats, int n) { return stats.counters[static_cast<std::size_t>(n - 1)]; }
+inline Count& counter(GeneralStats& stats, int n) {
+  return stats.counters[static_cast<std::size_t>(n - 1)];
+}
 inline Count counter(const GeneralStats& stats, int n) {
   return stats.counters[static_cast<std::size_t>(n - 1)];
 }

@@ -24,9 +24,13 @@ ConsoleState& state() {
   return s;
 }
 
-bool onTerminal() { return state().terminal && state().sink == nullptr; }
+bool onTerminal() {
+  return state().terminal && state().sink == nullptr;
+}
 
-std::string& out() { return state().sink != nullptr ? *state().sink : state().buffer; }
+std::string& out() {
+  return state().sink != nullptr ? *state().sink : state().buffer;
+}
 
 void raw(std::string_view bytes) {
   out().append(bytes);
@@ -39,7 +43,9 @@ const char* kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
 
 }  // namespace
 
-void start() { state().terminal = ::isatty(STDOUT_FILENO) == 1; }
+void start() {
+  state().terminal = ::isatty(STDOUT_FILENO) == 1;
+}
 
 void captureInto(std::string* sink) {
   flush();
@@ -76,7 +82,9 @@ void write(std::string_view text) {
   if (state().sink == nullptr && state().buffer.size() >= (1 << 16)) flush();
 }
 
-void lineBreak() { raw("\n"); }
+void lineBreak() {
+  raw("\n");
+}
 
 void writeLine(std::string_view text) {
   write(text);

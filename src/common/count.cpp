@@ -38,6 +38,8 @@ std::optional<Count> parseCount(std::string_view text) {
   return static_cast<Count>(value);
 }
 
-Count countOrZero(std::string_view text) { return parseCount(text).value_or(0); }
+Count countOrZero(std::string_view text) {
+  return parseCount(text).value_or(0);
+}
 
 }  // namespace quorvale

@@ -18,7 +18,9 @@ using Count = std::int32_t;
 Count addCount(Count a, Count b, std::string_view what);
 
 // Adds b to a in place, checked like addCount.
-inline void increase(Count& a, Count b, std::string_view what) { a = addCount(a, b, what); }
+inline void increase(Count& a, Count b, std::string_view what) {
+  a = addCount(a, b, what);
+}
 
 // Parses a whole text as an integer: an optional "+" or "-" followed by one
 // or more ASCII digits and nothing else. Returns nothing for any other text

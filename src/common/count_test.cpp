@@ -15,10 +15,19 @@ TEST(Count, ParsesOnlyWholeSignedDecimals) {
     std::optional<Count> value;
   };
   const Case cases[] = {
-      {"0", 0},          {"13", 13},       {"+7", 7},          {"-45", -45},
-      {"007", 7},        {"", std::nullopt}, {"+", std::nullopt}, {"1:", std::nullopt},
-      {"3.", std::nullopt}, {" 3", std::nullopt}, {"2147483647", 2147483647},
-      {"-2147483648", std::numeric_limits<Count>::min()}, {"2147483648", std::nullopt},
+      {"0", 0},
+      {"13", 13},
+      {"+7", 7},
+      {"-45", -45},
+      {"007", 7},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"1:", std::nullopt},
+      {"3.", std::nullopt},
+      {" 3", std::nullopt},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<Count>::min()},
+      {"2147483648", std::nullopt},
       {"99999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parseCount(c.text), c.value) << c.text;

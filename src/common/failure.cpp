@@ -2,7 +2,9 @@
 
 namespace quorvale {
 
-void fail(const std::string& message, int exitCode) { throw Failure(message, exitCode); }
+void fail(const std::string& message, int exitCode) {
+  throw Failure(message, exitCode);
+}
 
 void failFile(const std::string& path, const std::string& reason) {
   fail(path + ": " + reason);

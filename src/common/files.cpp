@@ -20,7 +20,9 @@ constexpr std::size_t kFlushSize = 1 << 16;
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 constexpr char kCtrlZ = 0x1A;
 
-std::string reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 void writeAll(int fd, const std::string& path, const char* data, std::size_t size) {
   while (size > 0) {
@@ -96,7 +98,8 @@ OutputFile OutputFile::replace(const std::string& hostPath) {
   mode_t mode = 0666;
   struct stat info;
   if (::stat(hostPath.c_str(), &info) == 0) mode = info.st_mode & 07777;
-  file.fd_ = ::open(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
+  file.fd_ =
+      ::open(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
   if (file.fd_ < 0) failFile(hostPath, reason("cannot create"));
   return file;
 }

@@ -21,7 +21,10 @@ TEST(AppendFile, OverwritesACtrlZInTheLastBytesFromTheFirstOne) {
   const Case cases[] = {
       {"no Ctrl-Z", "a\r\n", "a\r\nNEW\r\n"},
       {"trailing Ctrl-Z", "a\r\n\x1a", "a\r\nNEW\r\n"},
-      {"two, the first one wins", "a\r\n\x1a" "b\x1a", "a\r\nNEW\r\n"},
+      {"two, the first one wins",
+       "a\r\n\x1a"
+       "b\x1a",
+       "a\r\nNEW\r\n"},
       {"beyond the last 128 bytes kept", "\x1a" + far, "\x1a" + far + "NEW\r\n"},
       {"no line end: glued on", "a", "aNEW\r\n"},
       {"empty file", "", "NEW\r\n"},

@@ -17,7 +17,9 @@ DriveMap& driveMap() {
   return map;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -54,7 +56,9 @@ std::string matchComponent(const std::string& directory, const std::string& comp
 
 }  // namespace
 
-void setDriveMap(DriveMap map) { driveMap() = std::move(map); }
+void setDriveMap(DriveMap map) {
+  driveMap() = std::move(map);
+}
 
 bool parseDriveMapping(std::string_view text, char& drive, std::string& directory) {
   if (text.size() < 4 || text[1] != ':' || text[2] != '=') return false;

@@ -26,10 +26,10 @@ TEST(HostPath, ComponentsMatchExistingEntriesIgnoringCase) {
   const Case cases[] = {
       {"TRIBBS\\Mwork\\Callers.log", "TriBBS/MWORK/CALLERS.LOG"},
       {"QUORVALE.CFG", "quorvale.cfg"},
-      {"tribbs\\LastCall.pas", "TriBBS/LastCall.pas"},      // a new file keeps its spelling
-      {"TRIBBS\\NEW\\x.txt", "TriBBS/NEW/x.txt"},          // missing folder used as written
-      {"both\\Data", "Both/Data"},                         // exact case wins
-      {"both\\dATA", "Both/DATA"},                         // else the first in byte order
+      {"tribbs\\LastCall.pas", "TriBBS/LastCall.pas"},  // a new file keeps its spelling
+      {"TRIBBS\\NEW\\x.txt", "TriBBS/NEW/x.txt"},       // missing folder used as written
+      {"both\\Data", "Both/Data"},                      // exact case wins
+      {"both\\dATA", "Both/DATA"},                      // else the first in byte order
       {"TRIBBS\\\\MWORK/callers.log", "TriBBS/MWORK/CALLERS.LOG"},
   };
   for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
@@ -40,7 +40,8 @@ TEST(HostPath, DriveLettersGoThroughTheDriveMap) {
   TempDir dir;
   dir.write("TRIBBS/DISPLAY/BULLET1.ANS", "");
   setDriveMap({{'C', dir.path()}});
-  EXPECT_EQ(hostPath("C:\\tribbs\\display\\bullet1.ans"), dir.path() + "/TRIBBS/DISPLAY/BULLET1.ANS");
+  EXPECT_EQ(hostPath("C:\\tribbs\\display\\bullet1.ans"),
+            dir.path() + "/TRIBBS/DISPLAY/BULLET1.ANS");
   EXPECT_EQ(hostPath("c:\\TRIBBS"), dir.path() + "/TRIBBS");
   try {
     hostPath("D:\\TRIBBS");

@@ -42,9 +42,13 @@ std::string fixedPoint(double value, int decimals);
 std::string fixedPointField(double value, int decimals, std::size_t width);
 
 // A count of blanks.
-inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+inline std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
 
 // A run of one byte repeated n times.
-inline std::string repeated(char c, std::size_t n) { return std::string(n, c); }
+inline std::string repeated(char c, std::size_t n) {
+  return std::string(n, c);
+}
 
 }  // namespace quorvale

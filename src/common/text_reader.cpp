@@ -16,7 +16,9 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kCtrlZ = 0x1A;
 
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool isLineEnd(char c) {
+  return c == '\n' || c == '\r';
+}
 
 }  // namespace
 
@@ -25,8 +27,10 @@ TextReader TextReader::fromBytes(std::string bytes, std::string name) {
   reader.name_ = std::move(name);
   reader.buffer_.assign(bytes.begin(), bytes.end());
   reader.end_ = reader.buffer_.size();
-  const void* z = std::memchr(reader.buffer_.data(), kCtrlZ, reader.end_);
-  if (z != nullptr) reader.end_ = static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer_.data());
+  const void* z =
+      reader.end_ == 0 ? nullptr : std::memchr(reader.buffer_.data(), kCtrlZ, reader.end_);
+  if (z != nullptr)
+    reader.end_ = static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer_.data());
   reader.exhausted_ = true;
   return reader;
 }
@@ -47,7 +51,9 @@ TextReader TextReader::openOrFail(const std::string& hostPath, const std::string
   return std::move(*reader);
 }
 
-TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+TextReader::TextReader(TextReader&& other) noexcept {
+  *this = std::move(other);
+}
 
 TextReader& TextReader::operator=(TextReader&& other) noexcept {
   if (this != &other) {
@@ -97,7 +103,9 @@ int TextReader::peek() {
   return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-bool TextReader::atEnd() { return peek() < 0; }
+bool TextReader::atEnd() {
+  return peek() < 0;
+}
 
 void TextReader::consumeLineEnd() {
   int c = peek();

@@ -43,9 +43,15 @@ TEST(TextReader, LineEndsAndEndOfFile) {
       {"mixed", "a\r\n\nb\rc", {"a", "", "b", "c"}},
       {"CR CR LF is two line ends", "a\r\r\nb", {"a", "", "b"}},
       {"empty lines count", "\r\n\r\n", {"", ""}},
-      {"Ctrl-Z ends the file", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
+      {"Ctrl-Z ends the file",
+       "a\r\nb\x1a"
+       "c\r\n",
+       {"a", "b"}},
       {"Ctrl-Z right after a line end", "a\r\n\x1a", {"a"}},
-      {"Ctrl-Z first", "\x1a" "a\r\n", {}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "a\r\n",
+       {}},
   };
   for (const EndCase& c : cases) {
     std::vector<LineRead> got = readAllLines(c.bytes);

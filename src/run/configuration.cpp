@@ -38,7 +38,8 @@ Configuration parseConfiguration(std::string_view bytes) {
 }
 
 Configuration readConfiguration() {
-  std::optional<TextReader> reader = TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
+  std::optional<TextReader> reader =
+      TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
   if (!reader) {
     for (const std::string& line : missingConfigurationText()) console::writeLine(line);
     console::flush();

@@ -15,9 +15,9 @@ namespace {
 const char* const kDataFiles[] = {"DAT1.pas", "DAT2.pas", "DAT3.pas", "DAT4.pas", "DAT5.pas"};
 
 const char* const kWorkFiles[] = {
-    "Up30.pas",  "Down30.pas", "Door30.pas", "Mess30.pas", "Page30.pas",
+    "Up30.pas",   "Down30.pas", "Door30.pas", "Mess30.pas", "Page30.pas",
     "Bull30.pas", "Ques30.pas", "Call30.pas", "Time30.pas", "Hang30.pas",
-    "Tem1.pas",  "Tem2.pas",   "Tem3.pas",   "Tem4.pas",   "Tem5.pas",
+    "Tem1.pas",   "Tem2.pas",   "Tem3.pas",   "Tem4.pas",   "Tem5.pas",
 };
 
 void setDataFileAttributes(int value) {
@@ -30,9 +30,13 @@ std::string analysedLogPath(const std::string& tribbsDirectory) {
   return hostPath(dosJoin(tribbsDirectory, "Mwork\\Callers.log"));
 }
 
-void revealDataFiles() { setDataFileAttributes(kArchiveAttribute); }
+void revealDataFiles() {
+  setDataFileAttributes(kArchiveAttribute);
+}
 
-void hideDataFiles() { setDataFileAttributes(kHiddenAttribute); }
+void hideDataFiles() {
+  setDataFileAttributes(kHiddenAttribute);
+}
 
 void resetAccumulatedData(const Configuration& config, GeneralStats& stats) {
   std::string ansi = mainBulletinPath(headLine(config, 3), 3);
