@@ -1,7 +1,7 @@
 # Thin wrapper around CMake so that the README can give one-line commands.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build check test asan clean deps
+.PHONY: all build check test asan fuzz clean deps
 
 all: build
 
@@ -23,5 +23,10 @@ asan: deps
 
 check: test asan
 
+# Runs every fuzz target for FUZZ_SECONDS seconds (default 60).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/fuzz.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
