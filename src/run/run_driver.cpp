@@ -15,6 +15,7 @@
 #include "run/configuration.h"
 #include "run/housekeeping.h"
 #include "run/switches.h"
+#include "users/user_phase.h"
 
 namespace quorvale {
 
@@ -56,10 +57,10 @@ TextReader openCallerLog(const Configuration& config) {
 // The phases of a run, in their fixed order (steps 11 to 18).
 void runPhases(const RunSwitches& switches, const Configuration& config, TextReader& log,
                GeneralStats& stats) {
-  (void)switches;
   (void)config;
   (void)log;
   (void)stats;
+  if (!switches.excludeUsers) runUserStatisticsPhase();
 }
 
 }  // namespace

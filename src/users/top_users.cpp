@@ -1,0 +1,70 @@
+#include "users/top_users.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "common/console.h"
+#include "common/exchange_sort.h"
+#include "common/files.h"
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::size_t kHeaderIndent = 22;
+constexpr std::size_t kCountWidth = 15;
+
+const std::array<TopUserList, kUserCounts> kTopUserLists = {{
+    {"Uploaders", "Up30.pas", "Uploads", 9, 25},
+    {"Downloaders", "Down30.pas", "Downloads", 7, 25},
+    {"Doors", "Door30.pas", "Used Door", 7, 25},
+    {"Messages", "Mess30.pas", "Messages", 8, 25},
+    {"Pages", "Page30.pas", "Pages", 8, 22},
+    {"Bulletins", "Bull30.pas", "Bulletin User(s)", 8, 33},
+    {"Questionnaires ", "Ques30.pas", "Quesetionnaire Users", 8, 37},
+    {"Calls", "Call30.pas", "Times Called", 8, 37},
+    {"Online Times", "Time30.pas", "Online Minutes", 8, 31},
+    {"Hangups", "Hang30.pas", "Hangups", 15, 31},
+}};
+
+}  // namespace
+
+const std::array<TopUserList, kUserCounts>& topUserLists() {
+  return kTopUserLists;
+}
+
+std::string formatTopUserList(const UserTable& table, UserCount key) {
+  const TopUserList& list = kTopUserLists[key];
+  std::string out =
+      blanks(kHeaderIndent) + "User Name" + blanks(list.labelSpaces) + list.label + "\r\n";
+  out += blanks(kHeaderIndent) + repeated('-', list.ruleHyphens) + "\r\n";
+
+  // The positions are sorted rather than the records: the same exchanges,
+  // so the same order, with less to move.
+  std::vector<std::uint32_t> order(table.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  exchangeSort(order, [&table, key](std::uint32_t i) { return table[i].counts[key]; });
+
+  out.reserve(out.size() + order.size() * 49);
+  for (std::size_t p = order.size(); p-- > 0;) {
+    const UserRecord& entry = table[order[p]];
+    out += entry.nameField;
+    out += ' ';
+    appendRightAligned(out, decimal(entry.counts[key]), kCountWidth);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void buildTopUserLists() {
+  for (std::size_t k = 0; k < kUserCounts; ++k) {
+    const TopUserList& list = kTopUserLists[k];
+    console::writeLine(std::string("Searching Top Users - ") + list.word);
+    UserTable table = reloadUserData();
+    replaceFile(hostPath(list.workFile), formatTopUserList(table, static_cast<UserCount>(k)));
+  }
+}
+
+}  // namespace quorvale

@@ -1,0 +1,36 @@
+// The ten top-user rankings: every user ranked by each of the ten counts
+// into the work files "Up30.pas" to "Hang30.pas".
+//
+// Each ranking starts again from the saved "DAT1.pas", sorts by its count
+// with the exchange sort and writes the entries from the largest count
+// down. The work files hold every user; the bulletins show the first 30.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "users/user_store.h"
+
+namespace quorvale {
+
+struct TopUserList {
+  const char* word;  // shown after "Searching Top Users - "
+  const char* workFile;
+  const char* label;        // column label of the header line
+  std::size_t labelSpaces;  // blanks between "User Name" and the label
+  std::size_t ruleHyphens;  // hyphens of the rule line
+};
+
+// The lists in the count order: topUserLists()[k] ranks by count k.
+const std::array<TopUserList, kUserCounts>& topUserLists();
+
+// The work file of list `key` for `table`: the header and rule lines, then
+// one 47-character line per entry (name field, a blank, the count
+// right-aligned in 15), from the last sorted position back to the first.
+std::string formatTopUserList(const UserTable& table, UserCount key);
+
+// Builds the ten work files, each from a fresh reload of "DAT1.pas".
+void buildTopUserLists();
+
+}  // namespace quorvale

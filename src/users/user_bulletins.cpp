@@ -1,0 +1,114 @@
+#include "users/user_bulletins.h"
+
+#include "callerlog/general_stats.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "run/configuration.h"
+#include "users/top_users.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* kMainOpening = "@MOREON@@MORE@@CLS@";
+constexpr const char* kFirstListOpening = "@CLS@@MOREON@";
+constexpr const char* kListOpening = "@CLS@ @MOREON@";
+constexpr std::size_t kPairCountWidth = 5;
+
+const std::array<UserSection, kUserCounts> kUserSections = {{
+    {kUploads, 6, "-= Top Uploader(s) =-", 32, BodyLayout::Pair, kFirstListOpening},
+    {kDownloads, 7, "-= Top Downloader(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {kDoors, 8, "-= Top Door User(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {kMessages, 9, "-= Top Message User(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {kPages, 10, "-= Top Pager(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {kBulletins, 11, "-= Top Bulletin User(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {kQuestionnaires, 12, "-= Top Questionnaire User(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {kCalls, 13, "-= Top Callers by Times On =-", 31, BodyLayout::Pair, kListOpening},
+    {kOnlineMinutes, 14, "-= Top Callers by Online Duration =-", 25, BodyLayout::Duration,
+     kListOpening},
+    {kHangups, 15, "-= Top Callers by Hangups =-", 31, BodyLayout::Pair, kListOpening},
+}};
+
+// Two digits at least: a "0" before a value below 10.
+void putTwoDigits(BulletinText& out, Count value) {
+  if (value < 10) put(out, "0");
+  putNumber(out, value, 0);
+}
+
+void putPairEntry(BulletinText& out, const TopEntry& entry, std::size_t position) {
+  putColour(out, Colour::Cyan);
+  put(out, entry.nameField);
+  putColour(out, Colour::Red);
+  putNumber(out, entry.count, kPairCountWidth);
+  if (position % 2 == 0) endLine(out);
+}
+
+void putDurationEntry(BulletinText& out, const TopEntry& entry, Count totalMinutes) {
+  putColour(out, Colour::Cyan);
+  put(out, entry.nameField);
+  put(out, "   ");
+  putColour(out, Colour::Yellow);
+  putTwoDigits(out, entry.count / 60);
+  put(out, ":");
+  putTwoDigits(out, entry.count % 60);
+  putPercentCell(out, entry.count, totalMinutes);
+  endLine(out);
+}
+
+}  // namespace
+
+const std::array<UserSection, kUserCounts>& userSections() {
+  return kUserSections;
+}
+
+std::vector<TopEntry> readTopEntries(TextReader& reader) {
+  reader.skipLine();
+  reader.skipLine();
+  std::vector<TopEntry> entries(kTopEntriesShown);
+  for (TopEntry& entry : entries) {
+    entry.nameField = reader.readField(kNameFieldWidth);
+    entry.count = reader.readInteger();
+    reader.skipLine();
+  }
+  return entries;
+}
+
+void putUserSection(BulletinText& out, const UserSection& section,
+                    const std::vector<TopEntry>& entries, Count totalMinutes) {
+  put(out, out.listBulletin ? section.listOpening : kMainOpening);
+  endLine(out);
+  putTitle(out, section.titleBlanks, section.title);
+  endLine(out);
+  for (std::size_t q = 1; q <= entries.size() && q <= kTopEntriesShown; ++q) {
+    const TopEntry& entry = entries[q - 1];
+    if (entry.count == 0) continue;
+    if (section.layout == BodyLayout::Pair) {
+      putPairEntry(out, entry, q);
+    } else {
+      putDurationEntry(out, entry, totalMinutes);
+    }
+  }
+  endLine(out);
+  endLine(out);
+}
+
+void writeUserBulletins() {
+  console::setTextColour(console::kLightRed);
+  console::writeLine("Updating Users Specific Bulletins");
+  console::setTextColour(console::kWhite);
+  Count totalMinutes = counter(readSavedStats(), kOnlineMinutesTotal);
+  std::string ansi = configurationLine(3);
+  std::string ascii = configurationLine(4);
+
+  for (const UserSection& section : kUserSections) {
+    std::string stem = configurationLine(section.configurationLine);
+    std::string workFile = hostPath(topUserLists()[section.list].workFile);
+    // Each bulletin file reads the work file afresh.
+    writeSection(ansi, ascii, stem, [&](BulletinText& out) {
+      TextReader reader = TextReader::openOrFail(workFile, workFile);
+      putUserSection(out, section, readTopEntries(reader), totalMinutes);
+    });
+  }
+}
+
+}  // namespace quorvale

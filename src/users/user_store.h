@@ -1,0 +1,87 @@
+// The per-user data store "DAT1.pas": ten activity counts for every user
+// name that has appeared in the caller log, kept from run to run.
+//
+// A record line is the 31-character name field (right-aligned name, never
+// trimmed or case-folded) followed by the ten counts, each right-aligned in
+// 7 columns. The same layout, without the two header lines, is the user
+// extract "Tem1.pas" written by the caller-log analysis.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/count.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+constexpr const char* kUserDataFile = "DAT1.pas";
+constexpr const char* kUserExtractFile = "Tem1.pas";
+
+constexpr std::size_t kNameFieldWidth = 31;
+constexpr std::size_t kUserCountWidth = 7;
+
+// The ten counts of a user, in the count order shared with the extract file
+// and the ten top lists.
+enum UserCount : std::size_t {
+  kUploads,
+  kDownloads,
+  kDoors,
+  kMessages,
+  kPages,
+  kBulletins,
+  kQuestionnaires,
+  kCalls,
+  kOnlineMinutes,
+  kHangups,
+};
+constexpr std::size_t kUserCounts = 10;
+
+struct UserRecord {
+  std::string nameField;  // as read: the key of the record
+  std::array<Count, kUserCounts> counts{};
+};
+
+// Entries in the order in which their names first appeared.
+using UserTable = std::vector<UserRecord>;
+
+// Reads record lines until the end of the file: the first 31 characters of
+// a line are the name field, then ten integers (blanks and line ends
+// skipped), then the rest of the line is skipped. A number that does not
+// parse stops the run naming the file.
+UserTable readUserRecords(TextReader& reader);
+
+// Folds every line of the extract into the table: each entry whose name
+// field equals the line's (same length, same bytes) receives the line's
+// counts; a name no entry carries is appended. Sums are checked, so a total
+// that would leave 32 bits stops the run before anything is saved.
+void mergeUserLines(UserTable& table, TextReader& extract);
+
+// One record line (101 characters for a 31-character name field).
+std::string formatUserRecord(const UserRecord& record);
+
+// The two header lines of a file newly created by the load, and of a saved
+// file, each line ended by CR LF.
+std::string newUserDataHeader();
+std::string savedUserDataHeader();
+
+// The whole saved file for `table`.
+std::string formatUserData(const UserTable& table);
+
+// Loads "DAT1.pas". When it cannot be opened, the console line "User Data
+// file not found...  Creating new data" is written and the file is created
+// with the header of a new file.
+UserTable loadUserData();
+
+// Reads the saved "DAT1.pas" again (two lines skipped, then the records).
+UserTable reloadUserData();
+
+// Merges "Tem1.pas" into the table; a missing extract stops the run.
+void mergeUserExtract(UserTable& table);
+
+// Replaces "DAT1.pas" atomically by the saved layout of `table`.
+void saveUserData(const UserTable& table);
+
+}  // namespace quorvale

@@ -1,0 +1,194 @@
+#include "users/user_store.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/failure.h"
+#include "program_fixture.h"
+#include "users/user_phase.h"
+
+namespace quorvale {
+namespace {
+
+using testing::dosLines;
+using testing::ScopedCurrentDirectory;
+using testing::TempDir;
+
+// A record line built by hand: the name right-aligned in 31, ten counts in 7.
+std::string line(const std::string& nameField, const std::vector<int>& counts) {
+  std::string out = std::string(nameField.size() < 31 ? 31 - nameField.size() : 0, ' ') + nameField;
+  for (int c : counts) {
+    std::string n = std::to_string(c);
+    out += std::string(n.size() < 7 ? 7 - n.size() : 0, ' ') + n;
+  }
+  return out;
+}
+
+const std::string kSavedHeader = std::string(22, ' ') +
+                                 "User Name  U/L  D/L Door Mess Page Bull Ques  \r\n" +
+                                 std::string(22, ' ') + std::string(38, '_') + "\r\n";
+const std::string kNewHeader = std::string(22, ' ') +
+                               "User Name  U/L  D/L Door Mess Page Bull Ques \r\n" +
+                               std::string(22, ' ') + std::string(44, '_') + "\r\n";
+
+TEST(UserStore, RecordLineLayout) {
+  UserRecord record{std::string(23, ' ') + "JOHN DOE", {1, 2, 3, 4, 5, 6, 7, 1, 125, -1}};
+  EXPECT_EQ(formatUserRecord(record),
+            "                       JOHN DOE      1      2      3      4      5      6      7"
+            "      1    125     -1");
+  EXPECT_EQ(formatUserRecord(record).size(), 101u);
+}
+
+TEST(UserStore, ReadingRuleTakesThirtyOneCharactersThenTenNumbers) {
+  // Numbers may spread over lines; the rest of the record's last line is
+  // skipped; a short line gives a short name field.
+  TextReader reader = TextReader::fromBytes(std::string(26, ' ') +
+                                            "ALICE  1 2 3 4 5\r\n6 7 8 9 10 trailing words\r\n" +
+                                            "BOB\r\n11 12 13 14 15 16 17 18 19 20\r\n");
+  UserTable table = readUserRecords(reader);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].nameField, std::string(26, ' ') + "ALICE");
+  EXPECT_EQ(table[0].counts, (std::array<Count, 10>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(table[1].nameField, "BOB");
+  EXPECT_EQ(table[1].counts, (std::array<Count, 10>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+}
+
+struct MergeCase {
+  const char* what;
+  std::optional<std::string> dataFile;  // nothing: "DAT1.pas" is missing
+  std::string extract;
+  std::string savedFile;
+  std::string consoleText;
+};
+
+const std::string kAlice = std::string(26, ' ') + "ALICE";
+const std::string kBob = std::string(28, ' ') + "BOB";
+
+std::vector<MergeCase> mergeCases() {
+  const std::string carol = std::string(26, ' ') + "CAROL";
+  const std::string carolMixed = std::string(26, ' ') + "Carol";
+  const std::string carolTrailing = std::string(25, ' ') + "CAROL ";
+  return {
+      {"new file: distinct names in order of first appearance, summed", std::nullopt,
+       dosLines({line(kBob, {1, 0, 0, 0, 0, 0, 0, 1, 10, 0}),
+                 line(kAlice, {0, 2, 0, 0, 0, 0, 0, 1, 20, 1}),
+                 line(kBob, {2, 0, 1, 0, 0, 0, 0, 1, 5, 0})}),
+       kSavedHeader + dosLines({line(kBob, {3, 0, 1, 0, 0, 0, 0, 2, 15, 0}),
+                                line(kAlice, {0, 2, 0, 0, 0, 0, 0, 1, 20, 1})}),
+       "User Data file not found...  Creating new data\n"},
+      {"zero-byte file: the same without the console line", std::string(),
+       dosLines({line(kBob, {1, 0, 0, 0, 0, 0, 0, 1, 10, 0}),
+                 line(kAlice, {0, 2, 0, 0, 0, 0, 0, 1, 20, 1}),
+                 line(kBob, {2, 0, 1, 0, 0, 0, 0, 1, 5, 0})}),
+       kSavedHeader + dosLines({line(kBob, {3, 0, 1, 0, 0, 0, 0, 2, 15, 0}),
+                                line(kAlice, {0, 2, 0, 0, 0, 0, 0, 1, 20, 1})}),
+       ""},
+      {"three lines for one user, none for the other; edited header replaced",
+       dosLines({"edited header", "", line(kAlice, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
+                 line(kBob, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1})}),
+       dosLines({line(kBob, {1, 2, 3, 4, 5, 6, 7, 1, 30, 0}),
+                 line(kBob, {0, 0, 0, 0, 0, 0, 0, 1, 40, 1}),
+                 line(kBob, {10, 0, 0, 0, 0, 0, 0, 1, 1, 0})}),
+       kSavedHeader + dosLines({line(kAlice, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
+                                line(kBob, {12, 3, 4, 5, 6, 7, 8, 4, 72, 2})}),
+       ""},
+      {"names differing in case or in leading blanks are different users",
+       dosLines({"", "", line(carol, {1, 0, 0, 0, 0, 0, 0, 1, 1, 0})}),
+       dosLines({line(carolMixed, {2, 0, 0, 0, 0, 0, 0, 1, 2, 0}),
+                 line(carolTrailing, {3, 0, 0, 0, 0, 0, 0, 1, 3, 0}),
+                 line(carol, {4, 0, 0, 0, 0, 0, 0, 1, 4, 0})}),
+       kSavedHeader + dosLines({line(carol, {5, 0, 0, 0, 0, 0, 0, 2, 5, 0}),
+                                line(carolMixed, {2, 0, 0, 0, 0, 0, 0, 1, 2, 0}),
+                                line(carolTrailing, {3, 0, 0, 0, 0, 0, 0, 1, 3, 0})}),
+       ""},
+      {"a name held twice: each entry receives every matching line",
+       dosLines({"", "", line(kAlice, {1, 0, 0, 0, 0, 0, 0, 1, 0, 0}),
+                 line(kBob, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}),
+                 line(kAlice, {100, 0, 0, 0, 0, 0, 0, 1, 0, 0})}),
+       dosLines({line(kAlice, {2, 0, 0, 0, 0, 0, 0, 1, 7, 0}),
+                 line(kAlice, {3, 0, 0, 0, 0, 0, 0, 1, 8, 0})}),
+       kSavedHeader + dosLines({line(kAlice, {6, 0, 0, 0, 0, 0, 0, 3, 15, 0}),
+                                line(kBob, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}),
+                                line(kAlice, {105, 0, 0, 0, 0, 0, 0, 3, 15, 0})}),
+       ""},
+      {"empty extract: counts unchanged, file rewritten with the saved header",
+       dosLines({"x", "y", line(kAlice, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}), "",
+       kSavedHeader + dosLines({line(kAlice, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}), ""},
+  };
+}
+
+TEST(UserStore, MergeTable) {
+  for (const MergeCase& c : mergeCases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ScopedCurrentDirectory cd(dir.path());
+    if (c.dataFile) dir.write("DAT1.pas", *c.dataFile);
+    dir.write("Tem1.pas", c.extract);
+    std::string console;
+    console::captureInto(&console);
+    UserTable table = loadUserData();
+    mergeUserExtract(table);
+    saveUserData(table);
+    console::captureInto(nullptr);
+    EXPECT_EQ(dir.read("DAT1.pas"), c.savedFile);
+    EXPECT_EQ(console, c.consoleText);
+  }
+}
+
+TEST(UserStore, LoadCreatesAMissingFileWithTheNewHeader) {
+  TempDir dir;
+  ScopedCurrentDirectory cd(dir.path());
+  std::string console;
+  console::captureInto(&console);
+  EXPECT_TRUE(loadUserData().empty());
+  console::captureInto(nullptr);
+  EXPECT_EQ(dir.read("DAT1.pas"), kNewHeader);
+  EXPECT_EQ(kNewHeader.size(), 67u + 2 + 66 + 2);
+}
+
+struct BadInputCase {
+  const char* what;
+  std::string dataFile;
+  std::string extract;
+  std::string message;  // a part of the failure message
+};
+
+// A run that meets any of these stops before "DAT1.pas" is replaced.
+TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
+  const std::string good = dosLines({"", "", line(kAlice, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})});
+  const std::vector<BadInputCase> cases = {
+      {"garbage data file", dosLines({"", "", kAlice + "      1      2   three"}),
+       dosLines({line(kAlice, {1, 0, 0, 0, 0, 0, 0, 1, 1, 0})}),
+       "DAT1.pas: line 3: \"three\" is not a number"},
+      {"garbage extract", good,
+       dosLines({line(kAlice, {1, 0, 0, 0, 0, 0, 0, 1, 1, 0}), kBob + "      1      x"}),
+       "Tem1.pas: line 2: \"x\" is not a number"},
+      {"total beyond 32 bits",
+       dosLines({"", "", line(kAlice, {2147483647, 0, 0, 0, 0, 0, 0, 0, 0, 0})}),
+       dosLines({line(kAlice, {1, 0, 0, 0, 0, 0, 0, 1, 1, 0})}),
+       "DAT1.pas: a user's total: count out of range"},
+  };
+  for (const BadInputCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ScopedCurrentDirectory cd(dir.path());
+    dir.write("DAT1.pas", c.dataFile);
+    dir.write("Tem1.pas", c.extract);
+    try {
+      runUserStatisticsPhase();
+      ADD_FAILURE() << "the phase did not stop";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.exitCode, kFailureExitCode);
+      EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(dir.read("DAT1.pas"), c.dataFile);
+    EXPECT_FALSE(dir.exists("Up30.pas"));
+  }
+}
+
+}  // namespace
+}  // namespace quorvale
