@@ -45,3 +45,46 @@ TEST(ExchangeSort, SortsAscendingWithNegativeKeys) {
 
 }  // namespace
 }  // namespace quorvale
+
+namespace quorvale {
+namespace {
+
+// The procedure as the rankings define it, pass by pass.
+void passByPass(std::vector<std::pair<int, int>>& entries) {
+  std::size_t n = entries.size();
+  std::size_t gap = n;
+  while (gap > 1) {
+    gap /= 2;
+    bool exchanged = true;
+    while (exchanged) {
+      exchanged = false;
+      for (std::size_t i = 0; i + gap < n; ++i) {
+        if (entries[i].first > entries[i + gap].first) {
+          std::swap(entries[i], entries[i + gap]);
+          exchanged = true;
+        }
+      }
+    }
+  }
+}
+
+TEST(ExchangeSort, GivesExactlyTheOrderOfThePassByPassProcedure) {
+  unsigned seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) & 0x7fff);
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::size_t n = static_cast<std::size_t>(next() % 200);
+    int range = 1 + next() % (round % 3 == 0 ? 3 : 50);  // many ties in some rounds
+    std::vector<std::pair<int, int>> expected;
+    for (std::size_t i = 0; i < n; ++i) expected.push_back({next() % range, static_cast<int>(i)});
+    std::vector<std::pair<int, int>> got = expected;
+    passByPass(expected);
+    exchangeSort(got, [](const std::pair<int, int>& e) { return e.first; });
+    ASSERT_EQ(got, expected) << "round " << round << ", n " << n;
+  }
+}
+
+}  // namespace
+}  // namespace quorvale

@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -25,9 +26,9 @@ std::string rightAligned(std::string_view text, std::size_t width) {
 }
 
 std::string decimal(std::int64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-  return buffer;
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 std::string decimalField(std::int64_t value, std::size_t width) {

@@ -169,17 +169,24 @@ Count TextReader::readInteger() {
       break;
     }
   }
-  std::string token;
+  // The token runs to the next blank, tab, line end or the end of the file.
+  char token[24];
+  std::size_t length = 0;
+  bool tooLong = false;
   while (true) {
     int c = peek();
     if (c < 0 || c == ' ' || c == '\t' || isLineEnd(static_cast<char>(c))) break;
-    token.push_back(static_cast<char>(c));
+    if (length < sizeof token) {
+      token[length++] = static_cast<char>(c);
+    } else {
+      tooLong = true;
+    }
     ++pos_;
-    if (token.size() > 64) break;
   }
-  std::optional<Count> value = parseCount(token);
+  std::optional<Count> value = tooLong ? std::nullopt : parseCount(std::string_view(token, length));
   if (!value) {
-    failFile(name_, "line " + std::to_string(line_) + ": \"" + std::string(leading(token, 20)) +
+    failFile(name_, "line " + std::to_string(line_) + ": \"" +
+                        std::string(leading(std::string_view(token, length), 20)) +
                         "\" is not a number in the range of a count");
   }
   return *value;
