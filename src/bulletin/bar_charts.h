@@ -17,7 +17,7 @@ namespace quorvale {
 // negative counters would ask for.
 int barLength(double share);
 
-// The 9-column caption of speed row k - 1 ("     300 ", "    300E ").
+// The 9-column caption of speed row `row`, 0 to 23 ("     300 ", "    300E ").
 std::string speedCaption(std::size_t row);
 
 // The 13-column caption of hour h (" 12AM -  1AM ").
