@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "bulletin/general_usage.h"
 #include "callerlog/general_stats.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
@@ -60,6 +61,7 @@ void runPhases(const RunSwitches& switches, const Configuration& config, TextRea
   (void)config;
   (void)log;
   (void)stats;
+  runGeneralUsagePhase();
   if (!switches.excludeUsers) runUserStatisticsPhase();
 }
 

@@ -1,0 +1,101 @@
+#include "bulletin/general_usage.h"
+
+#include "bulletin/bar_charts.h"
+#include "bulletin/page_layout.h"
+#include "bulletin/speed_hour_tables.h"
+#include "bulletin/summary_page.h"
+#include "common/console.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "run/configuration.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* kVersionText = "Quorvale version 1.00";
+constexpr std::size_t kNewUserWidth = 35;
+
+}  // namespace
+
+void writeTitlePage(BulletinText& out, const std::string& sysopName) {
+  const bool ansi = out.variant == Variant::Ansi;
+  putColour(out, Colour::Cyan);
+  put(out, "@CLS@");
+  endLine(out);
+  endLine(out);
+  putColour(out, Colour::White);
+  putBlanks(out, 2);
+  put(out, "Total BBS Usage Information Bulletin for TriBBS! ");
+  endLine(out);
+  endLine(out);
+  putBlanks(out, 2);
+  put(out, "Compiled via ");
+  put(out, kVersionText);
+  endLine(out);
+  endLine(out);
+  putBlanks(out, 2);
+  putColour(out, Colour::Cyan);
+  putBlanks(out, 8);
+  put(out, "Sysop -");
+  putBlanks(out, 2);
+  putColour(out, Colour::White);
+  put(out, sysopName);
+  endLine(out);
+  endLine(out);
+  // The ANSI file leaves automatic paging off for the summary page that
+  // follows; the ASCII file pauses with it on and then switches it off.
+  putColour(out, Colour::Cyan);
+  put(out, ansi ? "@MORE@@MOREOFF@@CLS@" : "@MOREON@@MORE@@CLS@@MOREOFF@");
+  endLine(out);
+}
+
+void writeNewUsersPage(BulletinText& out, TextReader& names) {
+  put(out, kNextPage);
+  endLine(out);
+  putTitle(out, 33, "-= New Users =-");
+  endLine(out);
+  bool lineOpen = false;
+  while (!names.atEnd()) {
+    std::string name = names.readField(kNewUserNameLength);
+    names.skipLine();
+    putColour(out, Colour::Cyan);
+    put(out, rightAligned(name, kNewUserWidth));
+    if (lineOpen) endLine(out);
+    lineOpen = !lineOpen;
+  }
+  if (lineOpen) endLine(out);
+  endLine(out);
+}
+
+void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,
+                              const GeneralStats& stats, TextReader& newUsers) {
+  writeTitlePage(out, sysopName);
+  writeSummaryPage(out, stats);
+  writeSpeedTablePage(out, stats.speedCounts);
+  writeHourTablePage(out, stats.hourCounts);
+  writeSpeedChartPage(out, stats.speedCounts);
+  writeHourChartPage(out, stats.hourCounts);
+  writeNewUsersPage(out, newUsers);
+}
+
+void runGeneralUsagePhase() {
+  console::delay(500);
+  console::setTextColour(console::kLightRed);
+  console::writeLine("* Updating Bulletins *");
+  console::setTextColour(console::kWhite);
+
+  const std::string sysopName = configurationLine(2);
+  const std::string ansiLine = configurationLine(3);
+  const std::string asciiLine = configurationLine(4);
+  const GeneralStats stats = readSavedStats();
+  const std::string newUsersPath = hostPath(kNewUsersFile);
+
+  // The new-users file is read afresh for each file of the bulletin.
+  createMainBulletin(ansiLine, asciiLine, [&](BulletinText& out) {
+    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath);
+    writeGeneralUsageSection(out, sysopName, stats, newUsers);
+  });
+}
+
+}  // namespace quorvale
