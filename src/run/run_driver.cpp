@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
+#include "items/item_phases.h"
 #include "run/configuration.h"
 #include "run/housekeeping.h"
 #include "run/switches.h"
@@ -56,10 +57,14 @@ TextReader openCallerLog(const Configuration& config) {
 // The phases of a run, in their fixed order (steps 11 to 18).
 void runPhases(const RunSwitches& switches, const Configuration& config, TextReader& log,
                GeneralStats& stats) {
-  (void)switches;
   (void)config;
   (void)log;
   (void)stats;
+  if (!switches.excludeDownloads) runDownloadsPhase();
+  if (!switches.excludeDoors) runDoorsPhase();
+  if (!switches.excludeConferences) runConferencesPhase();
+  if (!switches.excludeBulletins) runBulletinsReadPhase();
+  runCleanUp();
 }
 
 }  // namespace
