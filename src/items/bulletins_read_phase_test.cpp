@@ -92,13 +92,25 @@ TEST(BulletinsReadPhase, NamesByTheMenuAndKeepsTotalsByNumber) {
 }
 
 TEST(BulletinsReadPhase, SortsAll99EntriesZeroCountsIncluded) {
-  ItemBoard board;
-  board.writeLines(ItemBoard::kMenu,
-                   {"Bulletin menu", "One", "Two", "Three", "Four", "Five", "Six", "Seven"});
-  board.write("Tem5.pas", reads({{3, 10}, {7, 10}}));
-  runBulletinsReadPhase();
-  EXPECT_EQ(board.appended("MAIN.BBS"), kOpening + kTitle + "\r\n" + line("Seven", 10, "(00.00%)") +
-                                            line("Three", 10, "(00.00%)") + "\r\n\r\n");
+  // Equal counts come out in the order the sort over all 99 entries leaves
+  // (sorting the read bulletins alone would list 3, 2, 1 in the second case).
+  const std::pair<std::vector<int>, std::vector<const char*>> cases[] = {
+      {{3, 7}, {"Seven", "Three"}},
+      {{1, 2, 3}, {"One", "Three", "Two"}},
+  };
+  for (const auto& [numbers, order] : cases) {
+    SCOPED_TRACE(numbers.size());
+    ItemBoard board;
+    board.writeLines(ItemBoard::kMenu,
+                     {"Bulletin menu", "One", "Two", "Three", "Four", "Five", "Six", "Seven"});
+    std::map<int, int> thisRun;
+    for (int k : numbers) thisRun[k] = 10;
+    board.write("Tem5.pas", reads(thisRun));
+    runBulletinsReadPhase();
+    std::string body;
+    for (const char* name : order) body += line(name, 10, "(00.00%)");
+    EXPECT_EQ(board.appended("MAIN.BBS"), kOpening + kTitle + "\r\n" + body + "\r\n\r\n");
+  }
 }
 
 TEST(BulletinsReadPhase, MissingMenuEndsTheRunWithExitCodeOne) {
