@@ -23,31 +23,35 @@ constexpr std::size_t kMenuNameWidth = 41;
 constexpr std::size_t kMenuFillerLength = 25;  // a line of 25 blanks takes no number
 
 const ItemPhase kBulletinsPhase = {
-    "Bulletins Related Statistics",
-    "DAT5.pas",
-    "Bulletin Data file not found...  Creating new data",
-    "Tem5.pas",
-    41,
-    false,
-    false,
+    .heading = "Bulletins Related Statistics",
+    .dataFile = "DAT5.pas",
+    .missingMessage = "Bulletin Data file not found...  Creating new data",
+    .extractFile = "Tem5.pas",
+    .nameWidth = 41,
+    .wholeLineIsName = false,
+    .withMinutes = false,
 };
 
 // One line per bulletin number, no header lines.
 const DataFileForm kBulletinsFile = {
-    {nullptr, nullptr}, 41, "", 5, 0,
+    .header = {nullptr, nullptr},
+    .nameAlign = 41,
+    .nameGap = "",
+    .countWidth = 5,
+    .minutesWidth = 0,
 };
 
 const RankedSection kTopBulletins = {
-    "Searching Top Bulletin(s) Read",
-    20,
-    31,
-    "-= Top Bulletins =-  ",
-    RankKey::Count,
-    kBulletinsRead,
-    0,
-    1,
-    putCountShareLine,
-    &kBulletinsFile,
+    .searchMessage = "Searching Top Bulletin(s) Read",
+    .stemLine = 20,
+    .titleBlanks = 31,
+    .title = "-= Top Bulletins =-  ",
+    .key = RankKey::Count,
+    .percentCounter = kBulletinsRead,
+    .limit = 0,
+    .cellsPerLine = 1,
+    .putEntry = putCountShareLine,
+    .form = &kBulletinsFile,
 };
 
 bool isMenuFiller(const std::string& line) {

@@ -9,30 +9,34 @@ namespace quorvale {
 namespace {
 
 const ItemPhase kConferences = {
-    "Conferences Related Statistics",
-    "DAT4.pas",
-    "Conference Data file not found...  Creating new data",
-    "Tem4.pas",
-    41,
-    false,
-    false,
+    .heading = "Conferences Related Statistics",
+    .dataFile = "DAT4.pas",
+    .missingMessage = "Conference Data file not found...  Creating new data",
+    .extractFile = "Tem4.pas",
+    .nameWidth = 41,
+    .wholeLineIsName = false,
+    .withMinutes = false,
 };
 
 const DataFileForm kConferencesFile = {
-    {"                    Conf Name|Count", "                    ---------------"}, 41, " ", 0, 0,
+    .header = {"                    Conf Name|Count", "                    ---------------"},
+    .nameAlign = 41,
+    .nameGap = " ",
+    .countWidth = 0,
+    .minutesWidth = 0,
 };
 
 const RankedSection kTopConferences = {
-    "Searching Top Confernece(s)",
-    19,
-    31,
-    "-= Top Conferences =-",
-    RankKey::Count,
-    kMessagesEntered,
-    30,
-    1,
-    putCountShareLine,
-    &kConferencesFile,
+    .searchMessage = "Searching Top Confernece(s)",
+    .stemLine = 19,
+    .titleBlanks = 31,
+    .title = "-= Top Conferences =-",
+    .key = RankKey::Count,
+    .percentCounter = kMessagesEntered,
+    .limit = 30,
+    .cellsPerLine = 1,
+    .putEntry = putCountShareLine,
+    .form = &kConferencesFile,
 };
 
 }  // namespace

@@ -14,33 +14,33 @@ namespace quorvale {
 namespace {
 
 const ItemPhase kDoors = {
-    "Doors Related Statistics",
-    "DAT3.pas",
-    "Door Data file not found...  Creating new data",
-    "Tem3.pas",
-    41,
-    false,
-    true,
+    .heading = "Doors Related Statistics",
+    .dataFile = "DAT3.pas",
+    .missingMessage = "Door Data file not found...  Creating new data",
+    .extractFile = "Tem3.pas",
+    .nameWidth = 41,
+    .wholeLineIsName = false,
+    .withMinutes = true,
 };
 
 // The form the sections read back.
 const DataFileForm kDoorsRanking = {
-    {"                Door Name       Count    Min Used",
-     "                ---------------------------------"},
-    41,
-    "",
-    12,
-    12,
+    .header = {"                Door Name       Count    Min Used",
+               "                ---------------------------------"},
+    .nameAlign = 41,
+    .nameGap = "",
+    .countWidth = 12,
+    .minutesWidth = 12,
 };
 
 // The form kept between runs.
 const DataFileForm kDoorsResting = {
-    {"                Door Name        Count    Min Used",
-     "              ------------------------------------"},
-    41,
-    " ",
-    12,
-    12,
+    .header = {"                Door Name        Count    Min Used",
+               "              ------------------------------------"},
+    .nameAlign = 41,
+    .nameGap = " ",
+    .countWidth = 12,
+    .minutesWidth = 12,
 };
 
 // CYAN, the name field in 43, 4 blanks, YELLOW, the time of use, the
@@ -55,29 +55,29 @@ void putUsageTimeLine(BulletinText& out, const ItemRecord& entry, Count base) {
 }
 
 const RankedSection kTopDoorsOpened = {
-    "Searching Top Door(s) used by Opened Times",
-    17,
-    31,
-    "-= Top Doors Opened =-",
-    RankKey::Count,
-    kDoorsUsed,
-    30,
-    1,
-    putCountShareLine,
-    &kDoorsRanking,
+    .searchMessage = "Searching Top Door(s) used by Opened Times",
+    .stemLine = 17,
+    .titleBlanks = 31,
+    .title = "-= Top Doors Opened =-",
+    .key = RankKey::Count,
+    .percentCounter = kDoorsUsed,
+    .limit = 30,
+    .cellsPerLine = 1,
+    .putEntry = putCountShareLine,
+    .form = &kDoorsRanking,
 };
 
 const RankedSection kTopDoorsByUsage = {
-    "Searching Top Door(s) used by Duration of Useage",
-    18,
-    28,
-    "-= Top Doors by Usage Time =-",
-    RankKey::Minutes,
-    kDoorMinutesTotal,
-    30,
-    1,
-    putUsageTimeLine,
-    &kDoorsRanking,
+    .searchMessage = "Searching Top Door(s) used by Duration of Useage",
+    .stemLine = 18,
+    .titleBlanks = 28,
+    .title = "-= Top Doors by Usage Time =-",
+    .key = RankKey::Minutes,
+    .percentCounter = kDoorMinutesTotal,
+    .limit = 30,
+    .cellsPerLine = 1,
+    .putEntry = putUsageTimeLine,
+    .form = &kDoorsRanking,
 };
 
 }  // namespace

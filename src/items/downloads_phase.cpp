@@ -9,17 +9,21 @@ namespace quorvale {
 namespace {
 
 const ItemPhase kDownloads = {
-    "Downloads Related Statistics",
-    "DAT2.pas",
-    "Download Data file not found...  Creating new data",
-    "Tem2.pas",
-    12,
-    true,
-    false,
+    .heading = "Downloads Related Statistics",
+    .dataFile = "DAT2.pas",
+    .missingMessage = "Download Data file not found...  Creating new data",
+    .extractFile = "Tem2.pas",
+    .nameWidth = 12,
+    .wholeLineIsName = true,
+    .withMinutes = false,
 };
 
 const DataFileForm kDownloadsFile = {
-    {"   File Name|Count", "   ---------------"}, 0, " ", 0, 0,
+    .header = {"   File Name|Count", "   ---------------"},
+    .nameAlign = 0,
+    .nameGap = " ",
+    .countWidth = 0,
+    .minutesWidth = 0,
 };
 
 // One cell: 6 blanks, CYAN, the name field, RED, the count in 6.
@@ -32,16 +36,16 @@ void putDownloadCell(BulletinText& out, const ItemRecord& entry, Count) {
 }
 
 const RankedSection kTopDownloads = {
-    "Searching Top Download(s)",
-    16,
-    29,
-    "-= Top Downloads! =-",
-    RankKey::Count,
-    0,
-    60,
-    3,
-    putDownloadCell,
-    &kDownloadsFile,
+    .searchMessage = "Searching Top Download(s)",
+    .stemLine = 16,
+    .titleBlanks = 29,
+    .title = "-= Top Downloads! =-",
+    .key = RankKey::Count,
+    .percentCounter = 0,
+    .limit = 60,
+    .cellsPerLine = 3,
+    .putEntry = putDownloadCell,
+    .form = &kDownloadsFile,
 };
 
 }  // namespace
