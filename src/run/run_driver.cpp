@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
+#include "items/item_phases.h"
 #include "run/configuration.h"
 #include "run/housekeeping.h"
 #include "run/switches.h"
@@ -63,6 +64,11 @@ void runPhases(const RunSwitches& switches, const Configuration& config, TextRea
   (void)stats;
   runGeneralUsagePhase();
   if (!switches.excludeUsers) runUserStatisticsPhase();
+  if (!switches.excludeDownloads) runDownloadsPhase();
+  if (!switches.excludeDoors) runDoorsPhase();
+  if (!switches.excludeConferences) runConferencesPhase();
+  if (!switches.excludeBulletins) runBulletinsReadPhase();
+  runCleanUp();
 }
 
 }  // namespace

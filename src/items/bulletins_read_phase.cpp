@@ -1,0 +1,143 @@
+// Bulletins read: one entry per bulletin number 1 to 99, named from
+// TriBBS's bulletin menu. "DAT5.pas" holds the totals by number, written
+// before the ranking; the section lists every bulletin read, from the
+// ranked table, all 99 entries sorted, zero counts included.
+#include <optional>
+
+#include "callerlog/general_stats.h"
+#include "common/console.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "items/item_phase.h"
+#include "items/item_phases.h"
+#include "run/configuration.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::size_t kBulletinNumbers = 99;
+constexpr std::size_t kMenuNameWidth = 41;
+constexpr std::size_t kMenuFillerLength = 25;  // a line of 25 blanks takes no number
+
+const ItemPhase kBulletinsPhase = {
+    .heading = "Bulletins Related Statistics",
+    .dataFile = "DAT5.pas",
+    .missingMessage = "Bulletin Data file not found...  Creating new data",
+    .extractFile = "Tem5.pas",
+    .nameWidth = 41,
+    .wholeLineIsName = false,
+    .withMinutes = false,
+};
+
+// One line per bulletin number, no header lines.
+const DataFileForm kBulletinsFile = {
+    .header = {nullptr, nullptr},
+    .nameAlign = 41,
+    .nameGap = "",
+    .countWidth = 5,
+    .minutesWidth = 0,
+};
+
+const RankedSection kTopBulletins = {
+    .searchMessage = "Searching Top Bulletin(s) Read",
+    .stemLine = 20,
+    .titleBlanks = 31,
+    .title = "-= Top Bulletins =-  ",
+    .key = RankKey::Count,
+    .percentCounter = kBulletinsRead,
+    .limit = 0,
+    .cellsPerLine = 1,
+    .putEntry = putCountShareLine,
+    .form = &kBulletinsFile,
+};
+
+bool isMenuFiller(const std::string& line) {
+  return line.size() == kMenuFillerLength && line.find_first_not_of(' ') == std::string::npos;
+}
+
+// Adds this run's reads: line k of "Tem5.pas" holds the reads of bulletin k.
+void addThisRun(ItemTable& table) {
+  TextReader extract =
+      TextReader::openOrFail(hostPath(kBulletinsPhase.extractFile), kBulletinsPhase.extractFile);
+  for (ItemRecord& entry : table) {
+    increase(entry.count, extract.readInteger(), kBulletinsPhase.extractFile);
+    extract.skipLine();
+  }
+}
+
+// Adds the totals of "DAT5.pas", line k to bulletin k; the stored names are
+// not used. A missing file is reported and created empty.
+void addTotals(ItemTable& table) {
+  std::string path = hostPath(kBulletinsPhase.dataFile);
+  std::optional<TextReader> reader = TextReader::open(path, kBulletinsPhase.dataFile);
+  if (!reader) {
+    if (fileExists(path)) failFile(kBulletinsPhase.dataFile, "cannot open for reading");
+    console::writeLine(kBulletinsPhase.missingMessage);
+    replaceFile(path, "");
+    return;
+  }
+  std::string line;
+  for (ItemRecord& entry : table) {
+    if (reader->atEnd()) break;
+    long lineNumber = reader->lineNumber();
+    reader->readLine(line);
+    ItemRecord stored =
+        parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
+    increase(entry.count, stored.count, kBulletinsPhase.dataFile);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> readBulletinMenu(TextReader& menu) {
+  std::vector<std::string> names;
+  menu.skipLine();
+  std::string line;
+  while (!menu.atEnd() && names.size() < kBulletinNumbers) {
+    menu.readLine(line);
+    if (isMenuFiller(line)) continue;
+    std::string_view counted = leading(line, kMenuNameWidth);
+    names.emplace_back(counted.substr(0, counted.find(',')));
+  }
+  return names;
+}
+
+void runBulletinsReadPhase() {
+  announcePhase(kBulletinsPhase.heading);
+  Count base = counter(readSavedStats(), kTopBulletins.percentCounter);
+  SectionFiles files = readSectionFiles(kTopBulletins.stemLine);
+  std::string tribbsDirectory = configurationLine(5);
+
+  ItemTable table(kBulletinNumbers);
+  std::string menuPath = hostPath(dosJoin(tribbsDirectory, "nwork\\bulletin.mnu"));
+  std::optional<TextReader> menu = TextReader::open(menuPath, menuPath);
+  if (!menu) {
+    // The run ends here: no section, no trailer, no closing housekeeping.
+    console::writeLine("BULLETIN.MNU not found!!!!");
+    console::flush();
+    throw Failure("", 1);
+  }
+  std::vector<std::string> names = readBulletinMenu(*menu);
+  for (std::size_t k = 0; k < names.size(); ++k) table[k].nameField = std::move(names[k]);
+  menu.reset();
+
+  addThisRun(table);
+  addTotals(table);
+
+  std::vector<const ItemRecord*> byNumber;
+  for (const ItemRecord& entry : table) byNumber.push_back(&entry);
+  replaceFile(hostPath(kBulletinsPhase.dataFile), formatDataFile(kBulletinsFile, byNumber));
+
+  console::writeLine(kTopBulletins.searchMessage);
+  rankItems(table, kTopBulletins.key);
+  std::vector<ItemRecord> shown;
+  for (std::size_t i = table.size(); i > 0; --i) {
+    if (table[i - 1].count > 0) shown.push_back(table[i - 1]);
+  }
+  writeItemSection(kTopBulletins, shown, base, files);
+}
+
+}  // namespace quorvale

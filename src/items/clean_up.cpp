@@ -1,0 +1,35 @@
+// The run clean-up: closes both files of the main bulletin with the trailer.
+// List bulletins get none.
+#include "bulletin/bulletin_writer.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "items/item_phase.h"
+#include "items/item_phases.h"
+#include "run/configuration.h"
+
+namespace quorvale {
+
+namespace {
+
+// An empty line after the last section, then the trailer line.
+std::string trailer(Target target) {
+  BulletinText out = bulletinText(target);
+  endLine(out);
+  putColour(out, Colour::White);
+  putBlanks(out, 32);
+  put(out, "End of Bulletin");
+  endLine(out);
+  return std::move(out.bytes);
+}
+
+}  // namespace
+
+void runCleanUp() {
+  announcePhase(("Cleaning Up" + repeated('.', 19)).c_str());
+  std::string ansi = mainBulletinPath(configurationLine(3), 3);
+  std::string ascii = mainBulletinPath(configurationLine(4), 4);
+  appendFile(ansi, trailer(Target::MainAnsi), false);
+  appendFile(ascii, trailer(Target::MainAscii), false);
+}
+
+}  // namespace quorvale

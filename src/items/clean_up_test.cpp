@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include "items/item_phases.h"
+#include "items/item_test_board.h"
+
+namespace quorvale::testing {
+namespace {
+
+TEST(CleanUp, AppendsTheTrailerToTheMainBulletinOnly) {
+  ItemBoard board({{16, "DL"}, {20, "BULL"}});
+  board.write("DL.BBS", "LIST\r\n");
+  runCleanUp();
+  EXPECT_EQ(board.appended("MAIN.BBS"), "\r\n" + spaces(32) + "End of Bulletin\r\n");
+  EXPECT_EQ(board.appended("MAIN.ANS"), "\r\n" + kWhite + spaces(32) + "End of Bulletin\r\n");
+  EXPECT_EQ(board.read("DL.BBS"), "LIST\r\n");
+  EXPECT_FALSE(board.exists("BULL.BBS"));
+  EXPECT_EQ(board.console(), "Cleaning Up...................\n");
+}
+
+}  // namespace
+}  // namespace quorvale::testing

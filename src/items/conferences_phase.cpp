@@ -1,0 +1,48 @@
+// Conferences: one entry per message conference, ranked by messages
+// entered; the section shows the first 30 with their shares of counter 6.
+#include "callerlog/general_stats.h"
+#include "items/item_phase.h"
+#include "items/item_phases.h"
+
+namespace quorvale {
+
+namespace {
+
+const ItemPhase kConferences = {
+    .heading = "Conferences Related Statistics",
+    .dataFile = "DAT4.pas",
+    .missingMessage = "Conference Data file not found...  Creating new data",
+    .extractFile = "Tem4.pas",
+    .nameWidth = 41,
+    .wholeLineIsName = false,
+    .withMinutes = false,
+};
+
+const DataFileForm kConferencesFile = {
+    .header = {"                    Conf Name|Count", "                    ---------------"},
+    .nameAlign = 41,
+    .nameGap = " ",
+    .countWidth = 0,
+    .minutesWidth = 0,
+};
+
+const RankedSection kTopConferences = {
+    .searchMessage = "Searching Top Confernece(s)",
+    .stemLine = 19,
+    .titleBlanks = 31,
+    .title = "-= Top Conferences =-",
+    .key = RankKey::Count,
+    .percentCounter = kMessagesEntered,
+    .limit = 30,
+    .cellsPerLine = 1,
+    .putEntry = putCountShareLine,
+    .form = &kConferencesFile,
+};
+
+}  // namespace
+
+void runConferencesPhase() {
+  runItemPhase(kConferences, kTopConferences);
+}
+
+}  // namespace quorvale

@@ -1,0 +1,116 @@
+// Doors: one entry per door with times opened and minutes of use, ranked
+// twice. The minutes ranking starts from the order the count ranking left,
+// so doors with equal minutes follow the count ranking. "DAT3.pas" is
+// written after each ranking for its section to read back, and last in its
+// resting form, by minutes.
+#include "callerlog/general_stats.h"
+#include "common/console.h"
+#include "common/text.h"
+#include "items/item_phase.h"
+#include "items/item_phases.h"
+
+namespace quorvale {
+
+namespace {
+
+const ItemPhase kDoors = {
+    .heading = "Doors Related Statistics",
+    .dataFile = "DAT3.pas",
+    .missingMessage = "Door Data file not found...  Creating new data",
+    .extractFile = "Tem3.pas",
+    .nameWidth = 41,
+    .wholeLineIsName = false,
+    .withMinutes = true,
+};
+
+// The form the sections read back.
+const DataFileForm kDoorsRanking = {
+    .header = {"                Door Name       Count    Min Used",
+               "                ---------------------------------"},
+    .nameAlign = 41,
+    .nameGap = "",
+    .countWidth = 12,
+    .minutesWidth = 12,
+};
+
+// The form kept between runs.
+const DataFileForm kDoorsResting = {
+    .header = {"                Door Name        Count    Min Used",
+               "              ------------------------------------"},
+    .nameAlign = 41,
+    .nameGap = " ",
+    .countWidth = 12,
+    .minutesWidth = 12,
+};
+
+// CYAN, the name field in 43, 4 blanks, YELLOW, the time of use, the
+// percentage cell of the minutes.
+void putUsageTimeLine(BulletinText& out, const ItemRecord& entry, Count base) {
+  putColour(out, Colour::Cyan);
+  put(out, rightAligned(entry.nameField, 43));
+  putBlanks(out, 4);
+  putColour(out, Colour::Yellow);
+  put(out, timeOfUse(entry.minutes));
+  putPercentCell(out, entry.minutes, base);
+}
+
+const RankedSection kTopDoorsOpened = {
+    .searchMessage = "Searching Top Door(s) used by Opened Times",
+    .stemLine = 17,
+    .titleBlanks = 31,
+    .title = "-= Top Doors Opened =-",
+    .key = RankKey::Count,
+    .percentCounter = kDoorsUsed,
+    .limit = 30,
+    .cellsPerLine = 1,
+    .putEntry = putCountShareLine,
+    .form = &kDoorsRanking,
+};
+
+const RankedSection kTopDoorsByUsage = {
+    .searchMessage = "Searching Top Door(s) used by Duration of Useage",
+    .stemLine = 18,
+    .titleBlanks = 28,
+    .title = "-= Top Doors by Usage Time =-",
+    .key = RankKey::Minutes,
+    .percentCounter = kDoorMinutesTotal,
+    .limit = 30,
+    .cellsPerLine = 1,
+    .putEntry = putUsageTimeLine,
+    .form = &kDoorsRanking,
+};
+
+}  // namespace
+
+std::string timeOfUse(Count minutes) {
+  Count hours = minutes / 60;
+  Count rest = minutes % 60;
+  std::string out = hours < 10 ? "0" : "";
+  out += decimal(hours);
+  out += ':';
+  if (rest < 10) out += '0';
+  out += decimal(rest);
+  return out;
+}
+
+void runDoorsPhase() {
+  announcePhase(kDoors.heading);
+  GeneralStats stats = readSavedStats();
+  Count doorsUsed = counter(stats, kTopDoorsOpened.percentCounter);
+  Count doorMinutes = counter(stats, kTopDoorsByUsage.percentCounter);
+  SectionFiles files = readSectionFiles(kTopDoorsOpened.stemLine);
+  ItemTable table = loadAndMerge(kDoors);
+
+  rankItems(table, RankKey::Count);
+  publishRanking(kDoors, kTopDoorsOpened, table, doorsUsed, files);
+
+  files = readSectionFiles(kTopDoorsByUsage.stemLine);
+  console::writeLine(kTopDoorsByUsage.searchMessage);
+  rankItems(table, RankKey::Minutes);
+  saveRanking(kDoors, kDoorsRanking, table);
+  writeItemSection(kTopDoorsByUsage, readBackRanking(kDoors, kTopDoorsByUsage), doorMinutes, files);
+
+  saveRanking(kDoors, kDoorsResting, table);
+}
+
+}  // namespace quorvale

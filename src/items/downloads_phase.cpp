@@ -1,0 +1,57 @@
+// Downloads: one entry per downloaded file name, ranked by times
+// downloaded; the section shows the first 60, three to a line.
+#include "bulletin/bulletin_writer.h"
+#include "items/item_phase.h"
+#include "items/item_phases.h"
+
+namespace quorvale {
+
+namespace {
+
+const ItemPhase kDownloads = {
+    .heading = "Downloads Related Statistics",
+    .dataFile = "DAT2.pas",
+    .missingMessage = "Download Data file not found...  Creating new data",
+    .extractFile = "Tem2.pas",
+    .nameWidth = 12,
+    .wholeLineIsName = true,
+    .withMinutes = false,
+};
+
+const DataFileForm kDownloadsFile = {
+    .header = {"   File Name|Count", "   ---------------"},
+    .nameAlign = 0,
+    .nameGap = " ",
+    .countWidth = 0,
+    .minutesWidth = 0,
+};
+
+// One cell: 6 blanks, CYAN, the name field, RED, the count in 6.
+void putDownloadCell(BulletinText& out, const ItemRecord& entry, Count) {
+  putBlanks(out, 6);
+  putColour(out, Colour::Cyan);
+  put(out, entry.nameField);
+  putColour(out, Colour::Red);
+  putNumber(out, entry.count, 6);
+}
+
+const RankedSection kTopDownloads = {
+    .searchMessage = "Searching Top Download(s)",
+    .stemLine = 16,
+    .titleBlanks = 29,
+    .title = "-= Top Downloads! =-",
+    .key = RankKey::Count,
+    .percentCounter = 0,
+    .limit = 60,
+    .cellsPerLine = 3,
+    .putEntry = putDownloadCell,
+    .form = &kDownloadsFile,
+};
+
+}  // namespace
+
+void runDownloadsPhase() {
+  runItemPhase(kDownloads, kTopDownloads);
+}
+
+}  // namespace quorvale

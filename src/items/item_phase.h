@@ -1,0 +1,145 @@
+// The item phases: running totals per downloaded file, door, message
+// conference and bulletin, kept in the item data files "DAT2.pas" to
+// "DAT5.pas", ranked and published as sections of the main bulletin and of
+// the list bulletins.
+//
+// Every item phase follows one pattern: load the data file, merge this run's
+// extract file, rank with the exchange sort, save the ranking, and write the
+// section from the saved file. The pattern lives here, parameterised by an
+// ItemPhase and a RankedSection; each phase's own file holds its parameters
+// and what it does differently.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bulletin/bulletin_writer.h"
+#include "callerlog/general_stats.h"
+#include "common/count.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+struct ItemRecord {
+  std::string nameField;  // exactly as read, never trimmed or case-folded
+  Count count = 0;
+  Count minutes = 0;  // doors only
+};
+
+// The phase's table, in table order (position 0 is entry 1).
+using ItemTable = std::vector<ItemRecord>;
+
+// One layout of an item data file.
+struct DataFileForm {
+  const char* header[2];     // the two header lines; nullptr for a file without
+  std::size_t nameAlign;     // the name field right-aligned in this width (0: as stored)
+  const char* nameGap;       // written between the name field and the count
+  std::size_t countWidth;    // the count right-aligned in this width (0: none)
+  std::size_t minutesWidth;  // the minutes right-aligned in this width; 0: no minutes
+};
+
+// The parameters of one item phase.
+struct ItemPhase {
+  const char* heading;         // console heading
+  const char* dataFile;        // item data file
+  const char* missingMessage;  // console line when the data file is missing
+  const char* extractFile;     // this run's uses
+  std::size_t nameWidth;       // width of the name field
+  bool wholeLineIsName;        // the extract line is the name (else its first nameWidth)
+  bool withMinutes;            // entries and extract lines carry minutes
+};
+
+enum class RankKey { Count, Minutes };
+
+// Writes one entry of a section body (without the line break).
+using EntryWriter = void (*)(BulletinText& out, const ItemRecord& entry, Count base);
+
+// One ranking and the section that publishes it.
+struct RankedSection {
+  const char* searchMessage;  // console line before the section
+  int stemLine;               // configuration line naming the list bulletin
+  std::size_t titleBlanks;
+  const char* title;
+  RankKey key;
+  int percentCounter;        // general counter of the share base; 0: none
+  std::size_t limit;         // most entries shown; 0: every entry
+  std::size_t cellsPerLine;  // entries written on one line
+  EntryWriter putEntry;
+  const DataFileForm* form;  // form of the data file the section reads back
+};
+
+// Console: the heading in light red, then white for the rest of the phase.
+void announcePhase(const char* heading);
+
+// Parses an entry line of an item data file: the name field is the first
+// `width` characters, then `numbers` integers (1 or 2) follow. A line that
+// does not hold them stops the run naming the file and line.
+ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
+                          const std::string& fileName, long lineNumber);
+
+// Reads the entries of an item data file after its two header lines.
+ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes,
+                      std::size_t limit = 0);
+
+// Loads the phase's table from its data file; a missing file is reported,
+// created empty and gives an empty table.
+ItemTable loadItemTable(const ItemPhase& phase);
+
+// Adds the lines of the phase's extract file to the table: 1 (and the
+// line's minutes) to every entry whose name field equals the line's name,
+// or a new entry at the end when none does.
+void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table);
+
+// Loads the phase's table and merges its extract file into it.
+ItemTable loadAndMerge(const ItemPhase& phase);
+
+// Ranks the table by its key with the exchange sort (ascending; the ranking
+// is read from the last entry back).
+void rankItems(ItemTable& table, RankKey key);
+
+// The bytes of an item data file in `form` holding `entries` in the given order.
+std::string formatDataFile(const DataFileForm& form, const std::vector<const ItemRecord*>& entries);
+
+// Replaces the phase's data file by the table in `form`, entries n .. 1.
+void saveRanking(const ItemPhase& phase, const DataFileForm& form, const ItemTable& table);
+
+// The configuration lines a section is written by: the main bulletin's
+// files (lines 3 and 4) and the stem of the list bulletin.
+struct SectionFiles {
+  std::string ansiLine;
+  std::string asciiLine;
+  std::string stem;
+};
+
+// Reads configuration lines 3, 4 and `stemLine`.
+SectionFiles readSectionFiles(int stemLine);
+
+// The bytes of a section for one bulletin file: first line, title, an
+// empty line, the entries (`cellsPerLine` to a line), two line breaks.
+void putItemSection(BulletinText& out, const RankedSection& section,
+                    const std::vector<ItemRecord>& shown, Count base);
+
+// Writes the section to the main bulletin and, when the stem is not empty,
+// to its list bulletin pair.
+void writeItemSection(const RankedSection& section, const std::vector<ItemRecord>& shown,
+                      Count base, const SectionFiles& files);
+
+// The entries a section shows, read back from the phase's data file.
+std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section);
+
+// Saves the ranking just made in the section's form, announces the search
+// and writes the section from the saved file.
+void publishRanking(const ItemPhase& phase, const RankedSection& section, const ItemTable& table,
+                    Count base, const SectionFiles& files);
+
+// The phase pattern for a phase with one ranking: heading, share base,
+// load, merge, rank, save, section.
+void runItemPhase(const ItemPhase& phase, const RankedSection& section);
+
+// The entry line of the ranked lists with shares: CYAN, the name field in 43
+// columns, RED, the count in 12, the percentage cell of the count.
+void putCountShareLine(BulletinText& out, const ItemRecord& entry, Count base);
+
+}  // namespace quorvale

@@ -1,0 +1,174 @@
+// What the four item phases share: the section limits, the missing data
+// file, and data lines that do not parse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/failure.h"
+#include "items/item_phases.h"
+#include "items/item_test_board.h"
+
+namespace quorvale::testing {
+namespace {
+
+std::string number(int n) {
+  std::string text = std::to_string(n);
+  return std::string(3 - text.size(), '0') + text;
+}
+
+// The name of item i ("I000", "I001", ...).
+std::string label(int i) {
+  std::string name = "I";
+  name += number(i);
+  return name;
+}
+
+std::string storedDownloads(int n) {
+  std::string bytes = dosLines({"   File Name|Count", "   ---------------"});
+  for (int i = 0; i < n; ++i)
+    bytes += dosLines({aligned(label(i) + ".ZIP", 12) + " " + std::to_string(100 - i)});
+  return bytes;
+}
+
+std::string storedDoors(int n) {
+  std::string bytes =
+      dosLines({spaces(16) + "Door Name" + spaces(8) + "Count" + spaces(4) + "Min Used",
+                spaces(14) + std::string(36, '-')});
+  for (int i = 0; i < n; ++i) {
+    bytes += dosLines({aligned(label(i), 41) + " " + aligned(std::to_string(100 - i), 12) +
+                       aligned(std::to_string(100 - i), 12)});
+  }
+  return bytes;
+}
+
+std::string storedConferences(int n) {
+  std::string bytes = dosLines({spaces(20) + "Conf Name|Count", spaces(20) + std::string(15, '-')});
+  for (int i = 0; i < n; ++i) {
+    bytes += dosLines({aligned(label(i), 41) + " " + std::to_string(100 - i)});
+  }
+  return bytes;
+}
+
+std::size_t occurrences(const std::string& bytes, const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1))
+    ++n;
+  return n;
+}
+
+struct LimitCase {
+  const char* what;
+  void (*run)();
+  const char* dataFile;
+  std::string stored;
+  std::size_t shown;  // names in the main bulletin, all sections of the phase
+  const char* firstLeftOut;
+};
+
+TEST(ItemPhases, SectionsShowTheTopAndTheDataFileKeepsAll) {
+  const LimitCase cases[] = {
+      {"downloads", runDownloadsPhase, "DAT2.pas", storedDownloads(65), 60, "I060.ZIP"},
+      {"doors", runDoorsPhase, "DAT3.pas", storedDoors(35), 2 * 30, "I030"},
+      {"conferences", runConferencesPhase, "DAT4.pas", storedConferences(35), 30, "I030"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemBoard board;
+    board.write(c.dataFile, c.stored);
+    c.run();
+    std::string section = board.appended("MAIN.BBS");
+    EXPECT_EQ(occurrences(section, "I0"), c.shown);
+    EXPECT_EQ(occurrences(section, c.firstLeftOut), 0u);
+    // Saved in ranking order, which is the stored order here.
+    EXPECT_EQ(board.read(c.dataFile), c.stored);
+  }
+}
+
+struct MissingCase {
+  void (*run)();
+  const char* dataFile;
+  std::string console;  // with the message for a missing data file
+  std::string message;
+  std::string created;  // the data file afterwards
+};
+
+TEST(ItemPhases, MissingDataFileIsReportedAndCreated) {
+  const MissingCase cases[] = {
+      {runDownloadsPhase, "DAT2.pas", "Downloads Related Statistics\n#Searching Top Download(s)\n",
+       "Download Data file not found...  Creating new data\n",
+       "   File Name|Count\r\n   ---------------\r\n"},
+      {runDoorsPhase, "DAT3.pas",
+       "Doors Related Statistics\n#Searching Top Door(s) used by Opened Times\n"
+       "Searching Top Door(s) used by Duration of Useage\n",
+       "Door Data file not found...  Creating new data\n",
+       spaces(16) + "Door Name" + spaces(8) + "Count" + spaces(4) + "Min Used\r\n" + spaces(14) +
+           std::string(36, '-') + "\r\n"},
+      {runConferencesPhase, "DAT4.pas",
+       "Conferences Related Statistics\n#Searching Top Confernece(s)\n",
+       "Conference Data file not found...  Creating new data\n",
+       spaces(20) + "Conf Name|Count\r\n" + spaces(20) + std::string(15, '-') + "\r\n"},
+      {runBulletinsReadPhase, "DAT5.pas",
+       "Bulletins Related Statistics\n#Searching Top Bulletin(s) Read\n",
+       "Bulletin Data file not found...  Creating new data\n",
+       dosLines(std::vector<std::string>(99, spaces(41) + "    0"))},
+  };
+  for (const MissingCase& c : cases) {
+    for (bool missing : {true, false}) {
+      SCOPED_TRACE(std::string(c.dataFile) + (missing ? " missing" : " empty"));
+      ItemBoard board;
+      if (missing) board.remove(c.dataFile);
+      c.run();
+      std::string expected = c.console;
+      expected.replace(expected.find('#'), 1, missing ? c.message : "");
+      EXPECT_EQ(board.console(), expected);
+      EXPECT_EQ(board.read(c.dataFile), c.created);
+    }
+  }
+}
+
+struct DamagedCase {
+  void (*run)();
+  const char* file;
+  std::string bytes;
+  std::string message;
+};
+
+TEST(ItemPhases, LineThatDoesNotParseStopsTheRunAndKeepsTheFile) {
+  const std::string doorsHeader = storedDoors(0);
+  const DamagedCase cases[] = {
+      {runDownloadsPhase, "DAT2.pas", storedDownloads(1) + "       A.ZIP 3x\r\n",
+       "DAT2.pas: line 4: \"3x\" is not a number in the range of a count"},
+      {runDownloadsPhase, "DAT2.pas", storedDownloads(0) + "     A.ZIP\r\n" + "       B.ZIP 2\r\n",
+       "DAT2.pas: line 3: a number is missing after the 12-character name field"},
+      {runDoorsPhase, "DAT3.pas",
+       doorsHeader + aligned("Door", 41) + " " + aligned("4", 12) + "\r\n",
+       "DAT3.pas: line 3: a number is missing after the 41-character name field"},
+      {runDoorsPhase, "Tem3.pas", aligned("Door", 41) + "      abc\r\n",
+       "Tem3.pas: line 1: \"abc\" is not a number in the range of a count"},
+      {runConferencesPhase, "DAT4.pas",
+       storedConferences(0) + aligned("Main", 41) + " 99999999999\r\n",
+       "DAT4.pas: line 3: \"99999999999\" is not a number in the range of a count"},
+      {runBulletinsReadPhase, "DAT5.pas",
+       dosLines({spaces(41) + "    1", aligned("News", 41) + "  two"}),
+       "DAT5.pas: line 2: \"two\" is not a number in the range of a count"},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    ItemBoard board;
+    board.write(c.file, c.bytes);
+    board.write("DAT3.pas", c.file == std::string("DAT3.pas") ? c.bytes : storedDoors(2));
+    try {
+      c.run();
+      ADD_FAILURE() << "the phase went on";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.exitCode, kFailureExitCode);
+      EXPECT_EQ(std::string(failure.what()), c.message);
+    }
+    EXPECT_EQ(board.read(c.file), c.bytes);
+    EXPECT_EQ(board.read("DAT3.pas"), c.file == std::string("DAT3.pas") ? c.bytes : storedDoors(2));
+    EXPECT_EQ(board.read("MAIN.BBS"), kEarlierSection);
+  }
+}
+
+}  // namespace
+}  // namespace quorvale::testing

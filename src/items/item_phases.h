@@ -1,0 +1,36 @@
+// The item phases of a run and the clean-up that closes the main bulletin.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/count.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+// Download totals per file: "DAT2.pas", "-= Top Downloads! =-".
+void runDownloadsPhase();
+
+// Door totals, times opened and minutes of use: "DAT3.pas", "-= Top Doors
+// Opened =-" and "-= Top Doors by Usage Time =-".
+void runDoorsPhase();
+
+// Messages entered per conference: "DAT4.pas", "-= Top Conferences =-".
+void runConferencesPhase();
+
+// Reads per bulletin number, named from TriBBS's bulletin menu: "DAT5.pas",
+// "-= Top Bulletins =-". A missing menu ends the run with exit code 1.
+void runBulletinsReadPhase();
+
+// Appends the trailer "End of Bulletin" to both files of the main bulletin.
+void runCleanUp();
+
+// The time of use of a door, "hh:mm" with the hours unbounded.
+std::string timeOfUse(Count minutes);
+
+// The bulletin names that TriBBS's bulletin menu gives the numbers 1, 2, ...
+// (at most 99; element 0 names bulletin 1).
+std::vector<std::string> readBulletinMenu(TextReader& menu);
+
+}  // namespace quorvale
