@@ -1,9 +1,11 @@
 #include "program_fixture.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +74,7 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
 }
 
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, long fileSizeLimit) {
   TempDir outputs;
   std::string outPath = outputs.file("stdout");
   std::string errPath = outputs.file("stderr");
@@ -86,6 +88,13 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (fileSizeLimit >= 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+      limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv;
     std::string binary = QUORVALE_BINARY;

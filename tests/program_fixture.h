@@ -51,8 +51,12 @@ class ScopedCurrentDirectory {
 
 // Runs the built quorvale binary in `directory` with `args` (standard input
 // closed); captures its output.
+// A `fileSizeLimit` of 0 or more limits the size of every file the program
+// writes (RLIMIT_FSIZE, with SIGXFSZ ignored so that a write past it fails
+// with EFBIG, as on a full disk).
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         long fileSizeLimit = -1);
 
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);

@@ -1,0 +1,180 @@
+// Whole-program fault tests: missing or unwritable places, a full disk, data
+// files edited into garbage and a caller log full of junk. In every failing
+// case the run stops with one line naming the file, a non-zero exit code,
+// and no data file is lost or half-written.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+const char* const kDataFiles[] = {"DAT1.pas", "DAT2.pas",     "DAT3.pas",
+                                  "DAT4.pas", "DAT5.pas",     "Quorvale.Dat",
+                                  "NewUsers.dat"};
+
+const std::string kSeparator(40, '*');
+
+// One call of a caller: logon, a download, a door, a message, a bulletin, logoff.
+std::string call(const std::string& name, int n) {
+  char hh[8];
+  std::snprintf(hh, sizeof hh, "%02d", n % 24);
+  return dosLines({
+      name + " logged on at 01-15-95 " + std::string(hh) + ":05 at 2400 baud on Node 1.",
+      "Downloaded file: FILE" + std::to_string(n % 7) + ".ZIP.",
+      "Executed door: LORD at " + std::string(hh) + ":10.",
+      "Returned from door at " + std::string(hh) + ":20.",
+      "Entered message " + std::to_string(n) + " in Main Board.",
+      "Read Bulletin No. " + std::to_string(n % 5 + 1) + ".",
+      name + " logged off at 01-15-95 " + std::string(hh) + ":40.",
+      kSeparator,
+  });
+}
+
+std::string logOfCallers(int callers) {
+  std::string log = dosLines({"preamble", kSeparator});
+  for (int i = 0; i < callers; ++i) log += call("CALLER " + std::to_string(i), i);
+  return log;
+}
+
+std::map<std::string, std::string> dataFiles(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const char* name : kDataFiles) files[name] = dir.read(name);
+  return files;
+}
+
+void expectNoTemporaryFiles(const TempDir& dir) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().string().find(".qvtmp"), std::string::npos) << entry.path();
+  }
+}
+
+void expectOneLineNaming(const ProgramResult& result, const std::string& name) {
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_NE(result.err.find(name), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
+
+TEST(Faults, MainBulletinThatCannotBeCreated) {
+  struct Case {
+    const char* what;
+    const char* ansiLine;
+    bool appendData;
+    bool skipAsRoot;
+  };
+  const Case cases[] = {
+      {"missing directory, with reset", "NODIR\\BULLETIN.ANS", false, false},
+      {"missing directory, with /A", "NODIR\\BULLETIN.ANS", true, false},
+      {"a directory where the file should be", "BULLDIR", true, false},
+      {"read-only directory", "RO\\BULLETIN.ANS", true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.skipAsRoot && geteuid() == 0) continue;  // root writes into read-only directories
+    TempDir dir;
+    writeBoard(dir, logOfCallers(3));
+    ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
+    dir.makeDirectory("BULLDIR");
+    dir.makeDirectory("RO");
+    chmod(dir.file("RO").c_str(), 0555);
+    dir.write("QUORVALE.CFG",
+              dosLines({"B", "S", c.ansiLine, "BULLETIN.BBS", "TRIBBS"}));
+    auto before = dataFiles(dir);
+    ProgramResult result =
+        runProgram(dir.path(), c.appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
+    expectOneLineNaming(result, std::string(c.ansiLine).substr(0, 5));
+    EXPECT_EQ(result.exitCode, 2) << c.what;
+    if (c.appendData) {
+      // The analysis has saved its store; no per-item data file was touched.
+      for (const char* name : {"DAT1.pas", "DAT2.pas", "DAT3.pas", "DAT4.pas", "DAT5.pas"}) {
+        EXPECT_EQ(dir.read(name), before[name]) << c.what << " " << name;
+      }
+    }
+    expectNoTemporaryFiles(dir);
+  }
+}
+
+TEST(Faults, FullDiskWhileADataFileIsSavedLeavesItWhole) {
+  TempDir dir;
+  writeBoard(dir, logOfCallers(250));
+  ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
+  ASSERT_GT(dir.read("DAT1.pas").size(), 20000u);
+  auto before = dataFiles(dir);
+  writeBoard(dir, logOfCallers(1));
+  // Room for the store, the extract files and the main bulletin, but not
+  // for "DAT1.pas" (more than 20 KB).
+  ProgramResult result = runProgram(dir.path(), {"/A"}, {}, 18000);
+  expectOneLineNaming(result, "DAT1.pas");
+  EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+  for (const char* name : {"DAT1.pas", "DAT2.pas", "DAT3.pas", "DAT4.pas", "DAT5.pas"}) {
+    EXPECT_EQ(dir.read(name), before[name]) << name;
+  }
+  expectNoTemporaryFiles(dir);
+}
+
+TEST(Faults, FullDiskDuringTheAnalysisLeavesTheStoreAsItWas) {
+  TempDir dir;
+  writeBoard(dir, logOfCallers(5));
+  ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
+  auto before = dataFiles(dir);
+  writeBoard(dir, logOfCallers(400));  // "Tem1.pas" alone passes 40 KB
+  ProgramResult result = runProgram(dir.path(), {"/A"}, {}, 30000);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+  EXPECT_EQ(dataFiles(dir), before);
+  expectNoTemporaryFiles(dir);
+}
+
+TEST(Faults, DataFilesEditedIntoGarbageStopTheRunUntouched) {
+  struct Case {
+    const char* file;
+    std::string garbage;
+  };
+  const Case cases[] = {
+      {"DAT1.pas", dosLines({"header", "rule", "                       JOHN DOE  oops"})},
+      {"DAT2.pas", dosLines({"h", "r", "   FILE1.ZIP many"})},
+      {"DAT3.pas", dosLines({"h", "r", std::string(41, 'x') + "          12   ninety"})},
+      {"DAT4.pas", dosLines({"h", "r", std::string(41, 'c') + " 1e5"})},
+      {"DAT5.pas", dosLines({std::string(41, ' ') + "  zz"})},
+      {"Quorvale.Dat", dosLines({"12", "x13"})},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeBoard(dir, logOfCallers(3));
+    ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
+    dir.write(c.file, c.garbage);
+    ProgramResult result = runProgram(dir.path(), {"/A"});
+    expectOneLineNaming(result, c.file);
+    EXPECT_EQ(result.exitCode, 2) << c.file;
+    EXPECT_EQ(dir.read(c.file), c.garbage) << c.file;
+    expectNoTemporaryFiles(dir);
+  }
+}
+
+TEST(Faults, CallerLogOfJunkIsReadWithoutHarm) {
+  TempDir dir;
+  std::string junk = logOfCallers(2);
+  junk += std::string("\x00\x01\x1b[31m\xff\xfe", 9) + "\r\n";
+  junk += std::string(10000, 'A') + " logged on at 01-15-95 10:00 at 2400\r\n";
+  junk += "EVIL\x1b]0;pwned\x07 NAME logged off at 01-15-95 10:30.\r\n";
+  for (int i = 0; i < 300; ++i) junk.push_back(static_cast<char>((i * 37) % 256 == 0x1a ? 0 : (i * 37) % 256));
+  junk += kSeparator;  // no final line end
+  writeBoard(dir, junk);
+  ProgramResult result = runProgram(dir.path(), {});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "an escape reached the console";
+  EXPECT_EQ(result.out.find('\x07'), std::string::npos);
+  std::string store = dir.read("Quorvale.Dat");
+  EXPECT_EQ(std::count(store.begin(), store.end(), '\n'), 78);
+  expectNoTemporaryFiles(dir);
+}
+
+}  // namespace
+}  // namespace quorvale::testing
