@@ -55,17 +55,22 @@ constexpr std::size_t kLastDateLength = 15;
 
 struct GeneralStats {
   std::array<Count, kCounterCount> counters{};  // counters[n - 1] is counter n
-  std::string firstDate;                         // at most 14 characters
-  std::string lastDate;                          // at most 15 characters
-  std::array<Count, kSpeedRows> speedCounts{};   // speedCounts[k - 1] is row k
-  std::array<Count, kHours> hourCounts{};        // hourCounts[h] is hour h
+  std::string firstDate;                        // at most 14 characters
+  std::string lastDate;                         // at most 15 characters
+  std::array<Count, kSpeedRows> speedCounts{};  // speedCounts[k - 1] is row k
+  std::array<Count, kHours> hourCounts{};       // hourCounts[h] is hour h
 };
 
 // Counter n (1 to 28).
-inline Count& counter(GeneralStats& stats, int n) { return stats.counters[static_cast<std::size_t>(n - 1)]; }
+inline Count& counter(GeneralStats& stats, int n) {
+  return stats.counters[static_cast<std::size_t>(n - 1)];
+}
 inline Count counter(const GeneralStats& stats, int n) {
   return stats.counters[static_cast<std::size_t>(n - 1)];
 }
+
+// Counter n (1 to 28) as a failure message names it when it overflows.
+const char* counterName(int n);
 
 // The speed words of the 24 rows ("300" ... "115200", "300E" ... "115200E").
 const std::array<std::string, kSpeedRows>& speedWords();

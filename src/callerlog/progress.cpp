@@ -1,6 +1,9 @@
 #include "callerlog/progress.h"
 
+#include <string>
+
 #include "common/console.h"
+#include "common/text.h"
 
 namespace quorvale {
 
@@ -18,6 +21,10 @@ const LegendEntry kLegend[] = {
     {console::kLightRed, "   Invalid Logon"},
 };
 
+constexpr std::size_t kNameColumns = 31;
+constexpr std::size_t kNumberColumns = 7;
+constexpr char kSingleLine = static_cast<char>(196);
+
 }  // namespace
 
 void showLegend() {
@@ -26,6 +33,41 @@ void showLegend() {
     console::setTextColour(entry.colour);
     console::write(entry.text);
   }
+  console::lineBreak();
+  console::lineBreak();
+}
+
+void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
+  int colour = console::kWhite;
+  if (newUser) colour = console::kYellow;
+  if (hidden) colour = console::kLightBlue;
+  if (name == "Invalid Logon") colour = console::kLightRed;
+  console::setTextColour(colour);
+  if (name.size() < kNameColumns) console::write(blanks(kNameColumns - name.size()));
+  console::write(name);
+  console::write(" ");
+  console::setTextColour(console::kLightRed);
+  console::write(decimalField(usersProcessed, kNumberColumns));
+  if (usersProcessed % 2 == 0) console::lineBreak();
+}
+
+void warnLongName(std::string_view label, std::string_view name) {
+  console::lineBreak();
+  console::write(label);
+  console::write(name);
+  console::lineBreak();
+}
+
+void showSummary(const ProgressCounts& counts) {
+  console::setTextColour(console::kWhite);
+  console::lineBreak();
+  console::write(repeated(kSingleLine, 80));
+  console::lineBreak();
+  console::setTextColour(console::kLightCyan);
+  console::write("               Users Processed: ");
+  console::write(decimalField(counts.usersProcessed, kNumberColumns));
+  console::write("               New Users......: ");
+  console::write(decimalField(counts.newUsers, kNumberColumns));
   console::lineBreak();
   console::lineBreak();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
@@ -56,10 +57,8 @@ TextReader openCallerLog(const Configuration& config) {
 // The phases of a run, in their fixed order (steps 11 to 18).
 void runPhases(const RunSwitches& switches, const Configuration& config, TextReader& log,
                GeneralStats& stats) {
+  analyseCallerLog(log, config, stats);
   (void)switches;
-  (void)config;
-  (void)log;
-  (void)stats;
 }
 
 }  // namespace
