@@ -19,10 +19,11 @@ struct WordList {
   int count = 0;  // words the line has (at most 30), empty ones included
 
   std::string_view word(int n) const {
-    return n >= 1 && n <= count ? words[static_cast<std::size_t>(n - 1)] : std::string_view();
+    return n >= 1 && n <= count && n <= kMaxWords ? words[static_cast<std::size_t>(n - 1)]
+                                                  : std::string_view();
   }
   void replace(int n, std::string_view text) {
-    if (n >= 1 && n <= count) words[static_cast<std::size_t>(n - 1)] = text;
+    if (n >= 1 && n <= count && n <= kMaxWords) words[static_cast<std::size_t>(n - 1)] = text;
   }
 };
 

@@ -37,12 +37,16 @@ void showLegend() {
   console::lineBreak();
 }
 
-void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
+int userColour(std::string_view name, bool newUser, bool hidden) {
   int colour = console::kWhite;
   if (newUser) colour = console::kYellow;
   if (hidden) colour = console::kLightBlue;
   if (name == "Invalid Logon") colour = console::kLightRed;
-  console::setTextColour(colour);
+  return colour;
+}
+
+void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
+  console::setTextColour(userColour(name, newUser, hidden));
   if (name.size() < kNameColumns) console::write(blanks(kNameColumns - name.size()));
   console::write(name);
   console::write(" ");

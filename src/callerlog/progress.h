@@ -17,6 +17,10 @@ struct ProgressCounts {
 // line breaks.
 void showLegend();
 
+// The colour a caller is shown in: white, yellow for a new user, light blue
+// for a hidden one, light red for "Invalid Logon" (a later one wins).
+int userColour(std::string_view name, bool newUser, bool hidden);
+
 // One caller closed at a logoff: the name right-aligned in 31 columns in the
 // colour of its kind, one space, the number of users so far in 7 columns;
 // the line ends after every second user.
