@@ -43,7 +43,7 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
   stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
   replaceFile(stage.path, "");
 
-  readEntries(log, stage, [&analysis](const std::string& line) {
+  readEntries(log, stage, [&analysis](std::string_view line) {
     WordList words = splitWords(line);
     applyRules(words, analysis);
   });

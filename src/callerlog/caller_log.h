@@ -46,40 +46,36 @@ void saveStage(EntryStage& stage);
 // last line that begins an entry is not analysed.
 template <typename AnalyseLine>
 void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine) {
-  std::string line;
   bool separatorSeen = false;
-  while (!separatorSeen && !log.atEnd()) {
-    log.readLine(line);
-    separatorSeen = line == kEntrySeparator;
-  }
+  while (!separatorSeen && !log.atEnd()) separatorSeen = log.readLineView() == kEntrySeparator;
   if (!separatorSeen) return;
 
   // An entry's lines are analysed once it is known to have at least three:
   // the first two wait here until the third arrives.
   std::string held[2];
   std::size_t lines = 0;
-  auto take = [&](const std::string& text) {
+  auto take = [&](std::string_view text) {
     stageLine(stage, text);
     ++lines;
     if (lines < 3) {
-      held[lines - 1] = text;
+      held[lines - 1].assign(text);
       return;
     }
     if (lines == 3) {
-      analyseLine(held[0]);
-      analyseLine(held[1]);
+      analyseLine(std::string_view(held[0]));
+      analyseLine(std::string_view(held[1]));
     }
     analyseLine(text);
   };
 
   while (!log.atEnd()) {
-    log.readLine(line);
+    std::string_view line = log.readLineView();
     beginEntry(stage);
     lines = 0;
     if (log.atEnd()) break;
     while (line != kEntrySeparator) {
       take(line);
-      log.readLine(line);
+      line = log.readLineView();
       if (log.atEnd()) {
         take(line);
         break;

@@ -24,7 +24,7 @@ EntriesRead readAll(const std::string& log) {
   TextReader reader = TextReader::fromBytes(log);
   EntriesRead result;
   readEntries(reader, stage,
-              [&result](const std::string& line) { result.analysed.push_back(line); });
+              [&result](std::string_view line) { result.analysed.emplace_back(line); });
   saveStage(stage);
   result.lastEntry = dir.read("LastCall.pas");
   return result;
@@ -107,7 +107,7 @@ TEST(ReadEntries, AHugeEntryGoesOnIntoTheWorkFile) {
   stage.memoryLimit = 64;
   TextReader reader = TextReader::fromBytes(log);
   std::size_t analysed = 0;
-  readEntries(reader, stage, [&analysed](const std::string&) { ++analysed; });
+  readEntries(reader, stage, [&analysed](std::string_view) { ++analysed; });
   saveStage(stage);
   EXPECT_EQ(analysed, 40u + 3u + 40u);
   EXPECT_EQ(dir.read("LastCall.pas"), big);

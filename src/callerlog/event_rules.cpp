@@ -1,5 +1,7 @@
 #include "callerlog/event_rules.h"
 
+#include <cstring>
+
 #include "common/text.h"
 
 namespace quorvale {
@@ -104,6 +106,79 @@ void addToTally(CallTally& tally, Count CallTally::*field, Count value) {
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// Whole-word equality. Most words of a line differ from a keyword in length
+// or first character, so those are looked at before the rest.
+inline bool same(std::string_view word, std::string_view keyword) {
+  return word.size() == keyword.size() && !word.empty() && word[0] == keyword[0] &&
+         std::memcmp(word.data() + 1, keyword.data() + 1, word.size() - 1) == 0;
+}
+
+constexpr std::size_t kRuleCount = sizeof kEventRules / sizeof kEventRules[0];
+
+// Rules 1 and 28 may match anywhere after word 1 and stand first and last
+// in the table; every rule between them is keyed by word 1, and the rules
+// that share a first keyword stand together. So a line needs rule 1, the
+// one slice of rules whose first keyword is its word 1, and rule 28, in
+// that order, which is the order of the table.
+constexpr bool tableIsSliced() {
+  if (kEventRules[0].lastPosition == 0 || kEventRules[kRuleCount - 1].lastPosition == 0) {
+    return false;
+  }
+  for (std::size_t i = 1; i + 1 < kRuleCount; ++i) {
+    if (kEventRules[i].lastPosition != 0) return false;
+    for (std::size_t j = i + 2; j + 1 < kRuleCount; ++j) {
+      if (kEventRules[j].first == kEventRules[i].first &&
+          kEventRules[j - 1].first != kEventRules[i].first) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(tableIsSliced(), "rules sharing a first keyword must stand together");
+
+struct RuleSlice {
+  std::string_view keyword;  // empty: a free slot
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+constexpr std::size_t kSlots = 64;
+
+std::size_t slotOf(std::string_view word) {
+  return (word.size() * 7 + static_cast<unsigned char>(word.front()) * 3 +
+          static_cast<unsigned char>(word.back())) %
+         kSlots;
+}
+
+struct FirstWordIndex {
+  RuleSlice slots[kSlots];
+};
+
+FirstWordIndex buildFirstWordIndex() {
+  FirstWordIndex index;
+  for (std::size_t i = 1; i + 1 < kRuleCount;) {
+    std::size_t end = i;
+    while (end + 1 < kRuleCount && kEventRules[end].first == kEventRules[i].first) ++end;
+    std::size_t slot = slotOf(kEventRules[i].first);
+    while (!index.slots[slot].keyword.empty()) slot = (slot + 1) % kSlots;
+    index.slots[slot] = RuleSlice{kEventRules[i].first, i, end};
+    i = end;
+  }
+  return index;
+}
+
+// The slice of the rules keyed by `word`, or nothing.
+const RuleSlice* rulesKeyedBy(std::string_view word) {
+  static const FirstWordIndex index = buildFirstWordIndex();
+  if (word.empty()) return nullptr;
+  for (std::size_t slot = slotOf(word); !index.slots[slot].keyword.empty();
+       slot = (slot + 1) % kSlots) {
+    if (same(word, index.slots[slot].keyword)) return &index.slots[slot];
+  }
+  return nullptr;
 }
 
 void logon(const WordList& words, int r, CallerLogAnalysis& a) {
@@ -245,22 +320,30 @@ void apply(const EventRule& rule, WordList& words, int r, CallerLogAnalysis& a) 
   }
 }
 
+// Tests one rule on the words of a line and applies it where it matches.
+void tryRule(const EventRule& rule, WordList& words, CallerLogAnalysis& a) {
+  if (rule.lastPosition > 0) {
+    int last = rule.lastPosition < words.count - 1 ? rule.lastPosition : words.count - 1;
+    for (int r = 2; r <= last; ++r) {
+      if (same(words.word(r), rule.first) && same(words.word(r + 1), rule.second)) {
+        apply(rule, words, r, a);
+      }
+    }
+  } else if (same(words.word(1), rule.first) && same(words.word(2), rule.second) &&
+             (rule.third.empty() || same(words.word(3), rule.third))) {
+    apply(rule, words, 0, a);
+  }
+}
+
 }  // namespace
 
 void applyRules(WordList& words, CallerLogAnalysis& analysis) {
-  for (const EventRule& rule : kEventRules) {
-    if (rule.lastPosition > 0) {
-      int last = rule.lastPosition < words.count - 1 ? rule.lastPosition : words.count - 1;
-      for (int r = 2; r <= last; ++r) {
-        if (words.word(r) == rule.first && words.word(r + 1) == rule.second) {
-          apply(rule, words, r, analysis);
-        }
-      }
-    } else if (words.word(1) == rule.first && words.word(2) == rule.second &&
-               (rule.third.empty() || words.word(3) == rule.third)) {
-      apply(rule, words, 0, analysis);
-    }
+  tryRule(kEventRules[0], words, analysis);
+  if (const RuleSlice* slice = rulesKeyedBy(words.word(1))) {
+    for (std::size_t i = slice->begin; i < slice->end; ++i)
+      tryRule(kEventRules[i], words, analysis);
   }
+  tryRule(kEventRules[kRuleCount - 1], words, analysis);
 }
 
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {

@@ -43,9 +43,10 @@ bool onList(const ExclusionList& list, std::string_view item) {
 
 void writeNumber(Extracts& out, Count value, std::size_t width) {
   char digits[16];
-  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  appendRightAligned(out.line, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)),
-                     width);
+  std::size_t length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (length < width) out.line.append(width - length, ' ');
+  out.line.append(digits, length);
 }
 
 }  // namespace

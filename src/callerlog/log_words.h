@@ -1,7 +1,7 @@
 // The words of one caller-log line, and the numbers and times inside them.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "common/count.h"
@@ -15,16 +15,23 @@ constexpr int kMaxWords = 30;
 // line it was split from (or a shorter view of such a word), so the line
 // must outlive the list. Words that the line does not have are empty.
 struct WordList {
-  std::array<std::string_view, kMaxWords> words{};
+  // Only the first `count` spans are set; the rest are never read.
+  struct Span {
+    const char* data;
+    std::size_t size;
+  };
+  Span spans[kMaxWords];
   int count = 0;  // words the line has (at most 30), empty ones included
 
   std::string_view word(int n) const {
-    return n >= 1 && n <= count && n <= kMaxWords ? words[static_cast<std::size_t>(n - 1)]
-                                                  : std::string_view();
+    if (n < 1 || n > count || n > kMaxWords) return {};
+    const Span& span = spans[n - 1];
+    return std::string_view(span.data, span.size);
   }
   void replace(int n, std::string_view text) {
-    if (n >= 1 && n <= count && n <= kMaxWords) words[static_cast<std::size_t>(n - 1)] = text;
+    if (n >= 1 && n <= count && n <= kMaxWords) spans[n - 1] = Span{text.data(), text.size()};
   }
+  void add(std::string_view text) { spans[count++] = Span{text.data(), text.size()}; }
 };
 
 // Splits a line: spaces before the first word are skipped, every later

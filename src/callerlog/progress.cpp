@@ -1,5 +1,7 @@
 #include "callerlog/progress.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "common/console.h"
@@ -46,12 +48,21 @@ int userColour(std::string_view name, bool newUser, bool hidden) {
 }
 
 void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
+  // Built in place: this runs once for every call of the log.
+  char field[kNameColumns + 1];
+  std::size_t pad = name.size() < kNameColumns ? kNameColumns - name.size() : 0;
+  std::memset(field, ' ', pad);
   console::setTextColour(userColour(name, newUser, hidden));
-  if (name.size() < kNameColumns) console::write(blanks(kNameColumns - name.size()));
+  console::write(std::string_view(field, pad));
   console::write(name);
   console::write(" ");
   console::setTextColour(console::kLightRed);
-  console::write(decimalField(usersProcessed, kNumberColumns));
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, usersProcessed).ptr;
+  std::size_t length = static_cast<std::size_t>(end - digits);
+  pad = length < kNumberColumns ? kNumberColumns - length : 0;
+  console::write(std::string_view(field, pad));
+  console::write(std::string_view(digits, length));
   if (usersProcessed % 2 == 0) console::lineBreak();
 }
 
