@@ -49,11 +49,11 @@ int userColour(std::string_view name, bool newUser, bool hidden) {
 
 void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
   // Built in place: this runs once for every call of the log.
-  char field[kNameColumns + 1];
+  char spaces[kNameColumns];
+  std::memset(spaces, ' ', sizeof spaces);
   std::size_t pad = name.size() < kNameColumns ? kNameColumns - name.size() : 0;
-  std::memset(field, ' ', pad);
   console::setTextColour(userColour(name, newUser, hidden));
-  console::write(std::string_view(field, pad));
+  console::write(std::string_view(spaces, pad));
   console::write(name);
   console::write(" ");
   console::setTextColour(console::kLightRed);
@@ -61,7 +61,7 @@ void reportUser(std::string_view name, bool newUser, bool hidden, Count usersPro
   char* end = std::to_chars(digits, digits + sizeof digits, usersProcessed).ptr;
   std::size_t length = static_cast<std::size_t>(end - digits);
   pad = length < kNumberColumns ? kNumberColumns - length : 0;
-  console::write(std::string_view(field, pad));
+  console::write(std::string_view(spaces, pad));
   console::write(std::string_view(digits, length));
   if (usersProcessed % 2 == 0) console::lineBreak();
 }

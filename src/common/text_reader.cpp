@@ -25,7 +25,7 @@ TextReader TextReader::fromBytes(std::string bytes, std::string name) {
   reader.name_ = std::move(name);
   reader.buffer_.assign(bytes.begin(), bytes.end());
   reader.end_ = reader.buffer_.size();
-  const void* z = std::memchr(reader.buffer_.data(), kCtrlZ, reader.end_);
+  const void* z = reader.end_ > 0 ? std::memchr(reader.buffer_.data(), kCtrlZ, reader.end_) : nullptr;
   if (z != nullptr) reader.end_ = static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer_.data());
   reader.exhausted_ = true;
   return reader;
