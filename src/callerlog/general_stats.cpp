@@ -7,6 +7,40 @@
 
 namespace quorvale {
 
+const char* counterName(int n) {
+  static const char* const names[kCounterCount] = {
+      "Quorvale.Dat counter 1 (logons)",
+      "Quorvale.Dat counter 2 (uploads completed)",
+      "Quorvale.Dat counter 3 (downloads completed)",
+      "Quorvale.Dat counter 4 (doors used)",
+      "Quorvale.Dat counter 5 (bulletins read)",
+      "Quorvale.Dat counter 6 (messages entered)",
+      "Quorvale.Dat counter 7 (questionnaires used)",
+      "Quorvale.Dat counter 8 (new users added)",
+      "Quorvale.Dat counter 9 (incorrect passwords)",
+      "Quorvale.Dat counter 10 (sysop chats)",
+      "Quorvale.Dat counter 11 (keyboard time outs)",
+      "Quorvale.Dat counter 12 (users paged)",
+      "Quorvale.Dat counter 13 (drop carriers)",
+      "Quorvale.Dat counter 14 (local logons)",
+      "Quorvale.Dat counter 15 (edits of the user base)",
+      "Quorvale.Dat counter 16 (edits of the file base)",
+      "Quorvale.Dat counter 17 (edits of the message base)",
+      "Quorvale.Dat counter 18 (edits of the events base)",
+      "Quorvale.Dat counter 19 (viewed caller logs)",
+      "Quorvale.Dat counter 20 (sorted file lists)",
+      "Quorvale.Dat counter 21 (packed user bases)",
+      "Quorvale.Dat counter 22 (moved files)",
+      "Quorvale.Dat counter 23 (removed files)",
+      "Quorvale.Dat counter 24 (total online minutes)",
+      "Quorvale.Dat counter 25 (total door minutes)",
+      "Quorvale.Dat counter 26 (bad uploads)",
+      "Quorvale.Dat counter 27 (locked or deleted users)",
+      "Quorvale.Dat counter 28 (duplicated messages)",
+  };
+  return n >= 1 && n <= kCounterCount ? names[n - 1] : "Quorvale.Dat counter";
+}
+
 const std::array<std::string, kSpeedRows>& speedWords() {
   static const std::array<std::string, kSpeedRows> words = {
       "300",   "1200",   "2400",   "4800",   "9600",   "12000",  "14400",  "16800",

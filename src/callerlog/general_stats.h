@@ -69,6 +69,9 @@ inline Count counter(const GeneralStats& stats, int n) {
   return stats.counters[static_cast<std::size_t>(n - 1)];
 }
 
+// Counter n (1 to 28) as a failure message names it when it overflows.
+const char* counterName(int n);
+
 // The speed words of the 24 rows ("300" ... "115200", "300E" ... "115200E").
 const std::array<std::string, kSpeedRows>& speedWords();
 

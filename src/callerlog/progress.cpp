@@ -1,6 +1,11 @@
 #include "callerlog/progress.h"
 
+#include <charconv>
+#include <cstring>
+#include <string>
+
 #include "common/console.h"
+#include "common/text.h"
 
 namespace quorvale {
 
@@ -18,6 +23,10 @@ const LegendEntry kLegend[] = {
     {console::kLightRed, "   Invalid Logon"},
 };
 
+constexpr std::size_t kNameColumns = 31;
+constexpr std::size_t kNumberColumns = 7;
+constexpr char kSingleLine = static_cast<char>(196);
+
 }  // namespace
 
 void showLegend() {
@@ -26,6 +35,54 @@ void showLegend() {
     console::setTextColour(entry.colour);
     console::write(entry.text);
   }
+  console::lineBreak();
+  console::lineBreak();
+}
+
+int userColour(std::string_view name, bool newUser, bool hidden) {
+  int colour = console::kWhite;
+  if (newUser) colour = console::kYellow;
+  if (hidden) colour = console::kLightBlue;
+  if (name == "Invalid Logon") colour = console::kLightRed;
+  return colour;
+}
+
+void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
+  // Built in place: this runs once for every call of the log.
+  char spaces[kNameColumns];
+  std::memset(spaces, ' ', sizeof spaces);
+  std::size_t pad = name.size() < kNameColumns ? kNameColumns - name.size() : 0;
+  console::setTextColour(userColour(name, newUser, hidden));
+  console::write(std::string_view(spaces, pad));
+  console::write(name);
+  console::write(" ");
+  console::setTextColour(console::kLightRed);
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, usersProcessed).ptr;
+  std::size_t length = static_cast<std::size_t>(end - digits);
+  pad = length < kNumberColumns ? kNumberColumns - length : 0;
+  console::write(std::string_view(spaces, pad));
+  console::write(std::string_view(digits, length));
+  if (usersProcessed % 2 == 0) console::lineBreak();
+}
+
+void warnLongName(std::string_view label, std::string_view name) {
+  console::lineBreak();
+  console::write(label);
+  console::write(name);
+  console::lineBreak();
+}
+
+void showSummary(const ProgressCounts& counts) {
+  console::setTextColour(console::kWhite);
+  console::lineBreak();
+  console::write(repeated(kSingleLine, 80));
+  console::lineBreak();
+  console::setTextColour(console::kLightCyan);
+  console::write("               Users Processed: ");
+  console::write(decimalField(counts.usersProcessed, kNumberColumns));
+  console::write("               New Users......: ");
+  console::write(decimalField(counts.newUsers, kNumberColumns));
   console::lineBreak();
   console::lineBreak();
 }

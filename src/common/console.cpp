@@ -71,13 +71,20 @@ void clearScreen() {
 
 void write(std::string_view text) {
   std::string& o = out();
-  for (char c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A run of printable ASCII goes out as it is.
+    std::size_t run = i;
+    while (run < text.size() && text[run] >= 32 && text[run] < 127) ++run;
+    o.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    unsigned char b = static_cast<unsigned char>(text[run]);
     if (b < 32 || b == 127) {
       o.push_back('?');
     } else {
       appendCp437AsUtf8(o, b);
     }
+    i = run + 1;
   }
   if (state().sink == nullptr && state().buffer.size() >= (1 << 16)) flush();
 }

@@ -140,6 +140,32 @@ void TextReader::readLine(std::string& line) {
   }
 }
 
+std::string_view TextReader::readLineView() {
+  if (fill()) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t available = end_ - pos_;
+    const char* stop = static_cast<const char*>(std::memchr(start, '\n', available));
+    std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - start) : available;
+    const void* cr = std::memchr(start, '\r', length);
+    if (cr != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    // The line end and the byte after it must be in the buffer, so that
+    // consuming the line end cannot refill the buffer under the view; a
+    // line that ends the buffer is copied, as the view would not outlast
+    // the next atEnd().
+    if (length + 1 < available) {
+      pos_ += length;
+      consumeLineEnd();
+      std::string_view line(start, std::min(length, kMaxText));
+      if (pos_ < end_) return line;
+      // The buffer is used up: the next look at the reader refills it.
+      spill_.assign(line);
+      return spill_;
+    }
+  }
+  readLine(spill_);
+  return spill_;
+}
+
 std::string TextReader::readLine() {
   std::string line;
   readLine(line);

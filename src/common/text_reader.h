@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/count.h"
@@ -44,6 +45,10 @@ class TextReader {
   void readLine(std::string& line);
   std::string readLine();
 
+  // Reads the next line like readLine(), without copying it when it lies
+  // whole in the buffer. The view is valid until the next read.
+  std::string_view readLineView();
+
   // Reads the next `width` characters of the current line, fewer if the
   // line or the file ends first; the line end is not consumed.
   std::string readField(std::size_t width);
@@ -73,6 +78,7 @@ class TextReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // no more bytes come from the source
+  std::string spill_;       // a line of readLineView() that crossed the buffer
   long line_ = 1;
 };
 

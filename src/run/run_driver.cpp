@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bulletin/general_usage.h"
+#include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
@@ -59,9 +60,7 @@ TextReader openCallerLog(const Configuration& config) {
 // The phases of a run, in their fixed order (steps 11 to 18).
 void runPhases(const RunSwitches& switches, const Configuration& config, TextReader& log,
                GeneralStats& stats) {
-  (void)config;
-  (void)log;
-  (void)stats;
+  analyseCallerLog(log, config, stats);
   runGeneralUsagePhase();
   if (!switches.excludeUsers) runUserStatisticsPhase();
   if (!switches.excludeDownloads) runDownloadsPhase();

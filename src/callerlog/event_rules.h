@@ -1,0 +1,46 @@
+// The event rules: the program's whole knowledge of the caller log. Every
+// analysed line goes through the 28 rules of the table in their order; a
+// line that satisfies several rules is counted by each.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "callerlog/event_state.h"
+#include "callerlog/extracts.h"
+#include "callerlog/general_stats.h"
+#include "callerlog/log_words.h"
+#include "callerlog/progress.h"
+#include "run/configuration.h"
+
+namespace quorvale {
+
+// Everything one analysis works on, from set-up to wrap-up.
+struct CallerLogAnalysis {
+  const Configuration& config;
+  GeneralStats& stats;
+  ExclusionLists lists;
+  Extracts extracts;
+  CallTally tally{};
+  AnalysisState state{};
+  ProgressCounts progress{};
+  std::string name{};  // the item name being built by a rule
+};
+
+// Applies rules 1 to 28 to the words of one line. Rule 5 replaces word 3,
+// and the later rules see the replaced word.
+void applyRules(WordList& words, CallerLogAnalysis& analysis);
+
+// Closes the call whose logoff line has "logged" at word r and "off" at
+// word r + 1: the user line, the console, the general counters, the reset.
+void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis);
+
+// Door and conference names keep at most 41 characters: a longer one is
+// reported with its label and becomes its first 40 characters and its last.
+void shortenName(std::string& name, std::string_view label);
+
+// LOGON.BAT, NEWUSER.BAT and every door whose name begins with "SEC" are run
+// by the board itself and are not counted as doors.
+bool isSystemDoor(std::string_view doorName);
+
+}  // namespace quorvale

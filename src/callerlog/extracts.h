@@ -1,0 +1,81 @@
+// The extract files that hand the analysis's findings to the later phases,
+// the new-users file, and the operator's five exclusion lists.
+//
+// The exclusion lists are read once when the analysis starts and held in
+// memory for the run; each membership test gives the answer that reading
+// the list file line by line would give.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "callerlog/event_state.h"
+#include "common/count.h"
+#include "common/files.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+// How the lines of an exclusion list are compared with an item.
+enum class ListMatch {
+  kWholeLine,       // the line equals the item exactly
+  kUpperCasedLine,  // the line, upper-cased (a to z only), equals the item exactly
+  kNumber,          // the line's first token, read as an integer, equals the item
+};
+
+struct ExclusionList {
+  std::set<std::string, std::less<>> lines;  // kWholeLine and kUpperCasedLine
+  std::set<Count> numbers;                   // kNumber
+};
+
+// Reads a list by its matching rule. Lines are taken whole (spaces at either
+// end included, at most 255 characters). For kNumber, blank lines are passed
+// over and a line whose first token is not an integer is skipped.
+ExclusionList readExclusionList(TextReader& reader, ListMatch match);
+
+struct ExclusionLists {
+  ExclusionList hiddenUsers;  // "Quorvale.D1"
+  ExclusionList downloads;    // "Quorvale.D2"
+  ExclusionList doors;        // "Quorvale.D3"
+  ExclusionList conferences;  // "Quorvale.D4"
+  ExclusionList bulletins;    // "Quorvale.D5"
+};
+
+// Creates each missing list as an empty file, then reads all five.
+ExclusionLists loadExclusionLists();
+
+bool isHiddenUser(const ExclusionLists& lists, std::string_view name);
+bool isExcludedDownload(const ExclusionLists& lists, std::string_view fileName);
+bool isExcludedDoor(const ExclusionLists& lists, std::string_view doorName);
+bool isExcludedConference(const ExclusionLists& lists, std::string_view conferenceName);
+bool isExcludedBulletin(const ExclusionLists& lists, Count number);
+
+// The open extract files of one analysis.
+struct Extracts {
+  OutputFile users;        // "Tem1.pas"
+  OutputFile downloads;    // "Tem2.pas"
+  OutputFile doors;        // "Tem3.pas"
+  OutputFile conferences;  // "Tem4.pas"
+  OutputFile bulletins;    // "Tem5.pas"
+  OutputFile newUsers;     // "NewUsers.dat", appended to
+  std::string line;        // the line being formatted
+};
+
+// Starts "Tem1.pas" to "Tem5.pas" afresh (they replace any earlier files when
+// closed) and opens "NewUsers.dat" for appending, creating it when missing.
+Extracts openExtracts();
+
+void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally);
+void writeDownloadLine(Extracts& out, std::string_view fileName);
+void writeDoorLine(Extracts& out, std::string_view doorName, Count minutes);
+void writeConferenceLine(Extracts& out, std::string_view conferenceName);
+void writeNewUser(Extracts& out, std::string_view name);
+void writeBulletinCounts(Extracts& out, const BulletinReads& reads);
+
+// Closes the five extract files and the new-users file.
+void closeExtracts(Extracts& out);
+
+}  // namespace quorvale

@@ -1,0 +1,62 @@
+// The words of one caller-log line, and the numbers and times inside them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/count.h"
+
+namespace quorvale {
+
+// A log line holds at most 30 words; words past the 30th are dropped.
+constexpr int kMaxWords = 30;
+
+// The words of one line, numbered 1 to 30. Each word is a view into the
+// line it was split from (or a shorter view of such a word), so the line
+// must outlive the list. Words that the line does not have are empty.
+struct WordList {
+  // Only the first `count` spans are set; the rest are never read.
+  struct Span {
+    const char* data;
+    std::size_t size;
+  };
+  Span spans[kMaxWords];
+  int count = 0;  // words the line has (at most 30), empty ones included
+
+  std::string_view word(int n) const {
+    if (n < 1 || n > count || n > kMaxWords) return {};
+    const Span& span = spans[n - 1];
+    return std::string_view(span.data, span.size);
+  }
+  void replace(int n, std::string_view text) {
+    if (n >= 1 && n <= count && n <= kMaxWords) spans[n - 1] = Span{text.data(), text.size()};
+  }
+  void add(std::string_view text) { spans[count++] = Span{text.data(), text.size()}; }
+};
+
+// Splits a line: spaces before the first word are skipped, every later
+// space starts a new word (two spaces leave an empty word that keeps its
+// position; a space at the end opens an empty last word). A tab is an
+// ordinary character.
+WordList splitWords(std::string_view line);
+
+// A time word: hour and minute, read from characters 1-2 and 4-5.
+struct LogTime {
+  Count hour = 0;
+  Count minute = 0;
+};
+
+// Characters 1-2 and 4-5 of the word, each read as a decimal integer; text
+// that is not a number gives 0.
+LogTime parseLogTime(std::string_view word);
+
+// The minutes from start to end, with 1440 added when the end is earlier in
+// the day than the start (equal times give 0).
+Count minutesBetween(LogTime start, LogTime end);
+
+// The word without its last character (empty stays empty).
+inline std::string_view withoutLastCharacter(std::string_view word) {
+  return word.empty() ? word : word.substr(0, word.size() - 1);
+}
+
+}  // namespace quorvale
