@@ -1,7 +1,8 @@
 # Thin wrapper around CMake so that the README can give one-line commands.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build check test asan fuzz clean deps
+.PHONY: all build check test asan fuzz demo clean deps
 
 all: build
 
@@ -23,10 +24,15 @@ asan: deps
 
 check: test asan
 
+# Builds the program, runs it on a scratch copy of examples/demo-board and
+# shows the main bulletin.
+demo: build
+	@scripts/demo.sh
+
 # Runs every fuzz target for FUZZ_SECONDS seconds (default 60).
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz demo-run

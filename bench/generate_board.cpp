@@ -518,6 +518,16 @@ int main(int argc, char** argv) {
   Output hidden = openOutput(b.options.out + "/Quorvale.D1");
   hidden.line(kSysop);
   closeOutput(hidden);
+  // The operator leaves one file out (entered in lower case: list lines are
+  // upper-cased before they are compared) and one bulletin.
+  Output files = openOutput(b.options.out + "/Quorvale.D2");
+  std::string excluded = b.files.empty() ? "" : b.files[0];
+  for (char& c : excluded) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (!excluded.empty()) files.line(excluded);
+  closeOutput(files);
+  Output bulletins = openOutput(b.options.out + "/Quorvale.D5");
+  bulletins.line("   7");
+  closeOutput(bulletins);
 
   Output log = openOutput(b.options.out + "/TRIBBS/MWORK/CALLERS.LOG");
   log.line("TriBBS caller log");
