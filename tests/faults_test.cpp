@@ -17,9 +17,8 @@
 namespace quorvale::testing {
 namespace {
 
-const char* const kDataFiles[] = {"DAT1.pas", "DAT2.pas",     "DAT3.pas",
-                                  "DAT4.pas", "DAT5.pas",     "Quorvale.Dat",
-                                  "NewUsers.dat"};
+const char* const kDataFiles[] = {"DAT1.pas", "DAT2.pas",     "DAT3.pas",    "DAT4.pas",
+                                  "DAT5.pas", "Quorvale.Dat", "NewUsers.dat"};
 
 const std::string kSeparator(40, '*');
 
@@ -84,11 +83,10 @@ TEST(Faults, MainBulletinThatCannotBeCreated) {
     dir.makeDirectory("BULLDIR");
     dir.makeDirectory("RO");
     chmod(dir.file("RO").c_str(), 0555);
-    dir.write("QUORVALE.CFG",
-              dosLines({"B", "S", c.ansiLine, "BULLETIN.BBS", "TRIBBS"}));
+    dir.write("QUORVALE.CFG", dosLines({"B", "S", c.ansiLine, "BULLETIN.BBS", "TRIBBS"}));
     auto before = dataFiles(dir);
-    ProgramResult result =
-        runProgram(dir.path(), c.appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
+    ProgramResult result = runProgram(
+        dir.path(), c.appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
     expectOneLineNaming(result, std::string(c.ansiLine).substr(0, 5));
     EXPECT_EQ(result.exitCode, 2) << c.what;
     if (c.appendData) {
@@ -164,7 +162,8 @@ TEST(Faults, CallerLogOfJunkIsReadWithoutHarm) {
   junk += std::string("\x00\x01\x1b[31m\xff\xfe", 9) + "\r\n";
   junk += std::string(10000, 'A') + " logged on at 01-15-95 10:00 at 2400\r\n";
   junk += "EVIL\x1b]0;pwned\x07 NAME logged off at 01-15-95 10:30.\r\n";
-  for (int i = 0; i < 300; ++i) junk.push_back(static_cast<char>((i * 37) % 256 == 0x1a ? 0 : (i * 37) % 256));
+  for (int i = 0; i < 300; ++i)
+    junk.push_back(static_cast<char>((i * 37) % 256 == 0x1a ? 0 : (i * 37) % 256));
   junk += kSeparator;  // no final line end
   writeBoard(dir, junk);
   ProgramResult result = runProgram(dir.path(), {});

@@ -16,18 +16,11 @@ namespace {
 const std::string kSeparator(40, '*');
 
 const std::string kLog1 = dosLines({
-    "TriBBS caller log",
-    kSeparator,
-    "JOHN DOE logged on at 01-15-95 13:45 at 2400 baud on Node 1.",
-    "Downloaded file: FILE.ZIP.",
-    "Executed door: LORD at 13:50.",
-    "Returned from door at 14:10.",
-    "Entered message 12 in Main Board.",
-    "Read Bulletin No. 3.",
-    "JOHN DOE logged off at 01-15-95 14:20.",
-    kSeparator,
-    "SYSOP logged on at 01-15-95 23:58 at 0 baud on Node 1.",
-    "SYSOP logged off at 01-16-95 00:03.",
+    "TriBBS caller log", kSeparator, "JOHN DOE logged on at 01-15-95 13:45 at 2400 baud on Node 1.",
+    "Downloaded file: FILE.ZIP.", "Executed door: LORD at 13:50.", "Returned from door at 14:10.",
+    "Entered message 12 in Main Board.", "Read Bulletin No. 3.",
+    "JOHN DOE logged off at 01-15-95 14:20.", kSeparator,
+    "SYSOP logged on at 01-15-95 23:58 at 0 baud on Node 1.", "SYSOP logged off at 01-16-95 00:03.",
     kSeparator,  // read at the end of the log: it makes the entry three lines long
 });
 
@@ -138,7 +131,8 @@ TEST(MultiRun, FourNightsOfOneBoard) {
                    userLine("SYSOP", {0, 0, 0, 0, 0, 0, 0, 1, 5, 0})}),
              1);
   expectFile(dir, "DAT2.pas", dat2({"    FILE.ZIP 1"}), 1);
-  expectFile(dir, "DAT3.pas", dat3({field("LORD", 41) + " " + field("1", 12) + field("20", 12)}), 1);
+  expectFile(dir, "DAT3.pas", dat3({field("LORD", 41) + " " + field("1", 12) + field("20", 12)}),
+             1);
   expectFile(dir, "DAT4.pas", dat4({field("Main Board", 41) + " 1"}), 1);
   expectFile(dir, "DAT5.pas", dat5({{3, 1}}), 1);
   expectFile(dir, "NewUsers.dat", "", 1);
@@ -148,27 +142,29 @@ TEST(MultiRun, FourNightsOfOneBoard) {
   dir.write("TRIBBS/MWORK/CALLERS.LOG", kLog2);
   ProgramResult night2 = runProgram(dir.path(), {"/A"});
   ASSERT_EQ(night2.exitCode, 0) << night2.err;
-  expectFile(dir, "Quorvale.Dat",
-             store({{1, 4}, {2, 1}, {3, 3}, {4, 2}, {5, 1}, {6, 2}, {8, 1}, {14, 1}, {24, 80}, {25, 30}},
-                   "01-15-95 13:45", "01-16-95 10:10.", {{3, 2}, {19, 1}}, {{9, 1}, {10, 1}, {13, 1}}),
-             2);
+  expectFile(
+      dir, "Quorvale.Dat",
+      store({{1, 4}, {2, 1}, {3, 3}, {4, 2}, {5, 1}, {6, 2}, {8, 1}, {14, 1}, {24, 80}, {25, 30}},
+            "01-15-95 13:45", "01-16-95 10:10.", {{3, 2}, {19, 1}}, {{9, 1}, {10, 1}, {13, 1}}),
+      2);
   expectFile(dir, "DAT1.pas",
              dat1({userLine("JOHN DOE", {1, 3, 2, 1, 0, 1, 0, 2, 65, 0}),
                    userLine("SYSOP", {0, 0, 0, 0, 0, 0, 0, 1, 5, 0}),
                    userLine("JANE ROE", {0, 0, 0, 1, 0, 0, 0, 1, 10, 0})}),
              2);
   expectFile(dir, "DAT2.pas", dat2({"    FILE.ZIP 2", "   OTHER.ZIP 1"}), 2);
-  expectFile(dir, "DAT3.pas", dat3({field("LORD", 41) + " " + field("2", 12) + field("30", 12)}), 2);
+  expectFile(dir, "DAT3.pas", dat3({field("LORD", 41) + " " + field("2", 12) + field("30", 12)}),
+             2);
   expectFile(dir, "DAT4.pas", dat4({field("Main Board", 41) + " 2"}), 2);
   expectFile(dir, "DAT5.pas", dat5({{3, 1}}), 2);
   expectFile(dir, "NewUsers.dat", field("JANE ROE", 31) + "\r\n", 2);
   expectFile(dir, "TRIBBS/Callers.log", kLog1 + kLog2, 2);
   // The downloads section of the main bulletin, in the ASCII file.
   std::string ascii = dir.read("BULLETIN.BBS");
-  EXPECT_NE(ascii.find("@MOREON@@MORE@@CLS@\r\n" + std::string(29, ' ') +
-                       "-= Top Downloads! =-\r\n\r\n" + "          FILE.ZIP     2" +
-                       "         OTHER.ZIP     1\r\n\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ascii.find("@MOREON@@MORE@@CLS@\r\n" + std::string(29, ' ') + "-= Top Downloads! =-\r\n\r\n" +
+                 "          FILE.ZIP     2" + "         OTHER.ZIP     1\r\n\r\n"),
+      std::string::npos);
 
   // Night 3: "/A /E2 /E4" with another log.
   std::string dat2Before = dir.read("DAT2.pas");
@@ -176,18 +172,20 @@ TEST(MultiRun, FourNightsOfOneBoard) {
   dir.write("TRIBBS/MWORK/CALLERS.LOG", kLog3);
   ProgramResult night3 = runProgram(dir.path(), {"/A", "/E2", "/E4"});
   ASSERT_EQ(night3.exitCode, 0) << night3.err;
-  expectFile(dir, "Quorvale.Dat",
-             store({{1, 5}, {2, 1}, {3, 4}, {4, 2}, {5, 1}, {6, 3}, {8, 1}, {14, 1}, {24, 95}, {25, 30}},
-                   "01-15-95 13:45", "01-17-95 20:15.", {{3, 3}, {19, 1}},
-                   {{9, 1}, {10, 1}, {13, 1}, {20, 1}}),
-             3);
+  expectFile(
+      dir, "Quorvale.Dat",
+      store({{1, 5}, {2, 1}, {3, 4}, {4, 2}, {5, 1}, {6, 3}, {8, 1}, {14, 1}, {24, 95}, {25, 30}},
+            "01-15-95 13:45", "01-17-95 20:15.", {{3, 3}, {19, 1}},
+            {{9, 1}, {10, 1}, {13, 1}, {20, 1}}),
+      3);
   expectFile(dir, "DAT1.pas",
              dat1({userLine("JOHN DOE", {1, 4, 2, 2, 0, 1, 0, 3, 80, 0}),
                    userLine("SYSOP", {0, 0, 0, 0, 0, 0, 0, 1, 5, 0}),
                    userLine("JANE ROE", {0, 0, 0, 1, 0, 0, 0, 1, 10, 0})}),
              3);
   expectFile(dir, "DAT2.pas", dat2Before, 3);
-  expectFile(dir, "DAT3.pas", dat3({field("LORD", 41) + " " + field("2", 12) + field("30", 12)}), 3);
+  expectFile(dir, "DAT3.pas", dat3({field("LORD", 41) + " " + field("2", 12) + field("30", 12)}),
+             3);
   expectFile(dir, "DAT4.pas", dat4Before, 3);
   expectFile(dir, "DAT5.pas", dat5({{3, 1}}), 3);
   expectFile(dir, "NewUsers.dat", field("JANE ROE", 31) + "\r\n", 3);

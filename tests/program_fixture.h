@@ -55,11 +55,14 @@ class ScopedCurrentDirectory {
 // writes (RLIMIT_FSIZE, with SIGXFSZ ignored so that a write past it fails
 // with EFBIG, as on a full disk).
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment = {},
-                         long fileSizeLimit = -1);
+                         const std::vector<std::string>& environment = {}, long fileSizeLimit = -1);
 
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);
+
+// The lines of DOS text, each of which must end with CR LF (a failure is
+// reported for bytes after the last line end).
+std::vector<std::string> splitDosLines(const std::string& bytes);
 
 // A board tree for whole-program tests: "QUORVALE.CFG" whose main bulletin
 // is BULLETIN.ANS / BULLETIN.BBS in the directory and whose TriBBS

@@ -18,15 +18,7 @@ const std::string kYellow = "\x1b[1;33m";
 const std::string kCyan = "\x1b[1;36m";
 const std::string kRed = "\x1b[1;31m";
 
-std::vector<std::string> lines(const std::string& bytes) {
-  std::vector<std::string> all;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    all.push_back(bytes.substr(start, end - start));
-  }
-  EXPECT_EQ(start, bytes.size()) << "bytes after the last line end";
-  return all;
-}
+std::vector<std::string> lines(const std::string& bytes) { return testing::splitDosLines(bytes); }
 
 // Normal speeds 1 to 12, error-corrected 100 to 1100 and -32768 at 115200E.
 std::array<Count, kSpeedRows> speedSample() {

@@ -24,15 +24,7 @@ std::string summaryPage(Target target, const GeneralStats& stats) {
   return out.bytes;
 }
 
-std::vector<std::string> lines(const std::string& bytes) {
-  std::vector<std::string> all;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    all.push_back(bytes.substr(start, end - start));
-  }
-  EXPECT_EQ(start, bytes.size()) << "bytes after the last line end";
-  return all;
-}
+std::vector<std::string> lines(const std::string& bytes) { return testing::splitDosLines(bytes); }
 
 // Every counter n holds 10 n, except the logons and the two minute totals.
 GeneralStats distinctCounters() {
