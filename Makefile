@@ -1,7 +1,7 @@
 # Thin wrapper around CMake so that the README can give one-line commands.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build check test asan fuzz clean deps
+.PHONY: all build check test asan fuzz bench clean deps
 
 all: build
 
@@ -27,6 +27,11 @@ check: test asan
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# Generates a large board under bench-data/ (kept for the next run) and
+# prints the time of each step, throughputs and peak memory of one run.
+bench: deps
+	@JOBS=$(JOBS) scripts/bench.sh
 
 clean:
 	rm -rf build build-asan build-fuzz
