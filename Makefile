@@ -26,7 +26,7 @@ check: test asan
 # Runs every fuzz target for FUZZ_SECONDS seconds (default 60).
 FUZZ_SECONDS ?= 60
 fuzz:
-	@scripts/fuzz.sh $(FUZZ_SECONDS)
+	@JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Generates a large board under bench-data/ (kept for the next run) and
 # prints the time of each step, throughputs and peak memory of one run.

@@ -240,8 +240,8 @@ const char* const kConferenceNames[] = {"Main Board",
                                         "Games Talk",
                                         "Hardware",
                                         "Music",
-                                        "The Big Conference Of "
-                                        "Everything Else Going"};
+                                        ("The Big Conference Of "
+                                         "Everything Else Going")};
 
 std::vector<std::string> makeConferences(const Options& o) {
   std::vector<std::string> conferences;

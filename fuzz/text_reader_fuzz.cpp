@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!reader.atEnd()) {
       reader.readLine(line);
       if (line.size() > quorvale::kMaxText) __builtin_trap();
-      if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos) __builtin_trap();
+      if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos)
+        __builtin_trap();
       if (++lines > size + 1) __builtin_trap();  // every line consumes at least one byte
     }
   }
