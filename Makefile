@@ -2,7 +2,7 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build check test asan fuzz demo clean deps
+.PHONY: all build check test asan fuzz demo bench clean deps
 
 all: build
 
@@ -32,7 +32,12 @@ demo: build
 # Runs every fuzz target for FUZZ_SECONDS seconds (default 60).
 FUZZ_SECONDS ?= 60
 fuzz:
-	@scripts/fuzz.sh $(FUZZ_SECONDS)
+	@JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# Generates a large board under bench-data/ (kept for the next run) and
+# prints the time of each step, throughputs and peak memory of one run.
+bench: deps
+	@JOBS=$(JOBS) scripts/bench.sh
 
 clean:
 	rm -rf build build-asan build-fuzz demo-run

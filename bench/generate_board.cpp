@@ -187,10 +187,13 @@ const char* const kStems[] = {"GAME", "TOOL", "UTIL", "TEXT", "PIC",  "DEMO", "M
                               "EDIT", "COMM", "FONT", "DISK", "TERM", "ZIP",  "ART", "SND"};
 const char* const kExtensions[] = {".ZIP", ".ARJ", ".LZH", ".EXE", ".TXT", ".GIF"};
 
+// DOS names: a stem and a number of at most 8 characters before the
+// extension (for up to 160,000 files), so that each fits the 12 columns of
+// a download line; every 97th is longer on purpose.
 std::vector<std::string> makeFiles(const Options& o, Random& random) {
   std::vector<std::string> files;
   for (int n = 0; n < o.files; ++n) {
-    std::string name = kStems[random.below(16)] + std::to_string(n + 1);
+    std::string name = kStems[n % 16] + std::to_string(n / 16 + 1);
     if (n % 97 == 5) {
       name = "LONGFILENAME" + std::to_string(n);  // longer than the 12 columns of a line
     } else if (n % 41 == 3) {
@@ -237,8 +240,8 @@ const char* const kConferenceNames[] = {"Main Board",
                                         "Games Talk",
                                         "Hardware",
                                         "Music",
-                                        "The Big Conference Of "
-                                        "Everything Else Going"};
+                                        ("The Big Conference Of "
+                                         "Everything Else Going")};
 
 std::vector<std::string> makeConferences(const Options& o) {
   std::vector<std::string> conferences;

@@ -196,5 +196,87 @@ TEST(RunProgram, HelpAndVersionTouchNoFile) {
   }
 }
 
+// The steps that --timings reports on standard error, with their seconds
+// checked for form: "  " + name padded to 22 + seconds in 10 with 3 decimals.
+std::vector<std::string> reportedSteps(const std::string& err) {
+  const std::string heading = "Wall time of each step of the run, in seconds:\n";
+  EXPECT_EQ(err.substr(0, heading.size()), heading);
+  std::vector<std::string> names;
+  std::size_t at = heading.size();
+  while (at < err.size()) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "unterminated line: " << err.substr(at);
+      break;
+    }
+    std::string line = err.substr(at, end - at);
+    at = end + 1;
+    if (line.size() != 34 || line.substr(0, 2) != "  ") {
+      ADD_FAILURE() << "bad line: \"" << line << "\"";
+      continue;
+    }
+    std::string name = line.substr(2, 22);
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::string seconds = line.substr(24);
+    seconds.erase(0, seconds.find_first_not_of(' '));
+    bool decimal = seconds.size() >= 5 && seconds[seconds.size() - 4] == '.' &&
+                   seconds.find_first_not_of("0123456789.") == std::string::npos;
+    EXPECT_TRUE(decimal) << "seconds of " << name << ": \"" << seconds << "\"";
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(RunProgram, TimingsNameEveryPhaseThatRanAndChangeNothingElse) {
+  const std::string log = dosLines({
+      "Log start",
+      "****************************************",
+      "JOHN DOE logged on at 01-15-95 13:45 at 2400 baud on Node 1.",
+      "Downloaded file: FILE.ZIP.",
+      "Executed door: LORD at 13:50.",
+      "Returned from door at 14:00.",
+      "Entered message 1 in Main Board.",
+      "Read Bulletin No. 1.",
+      "JOHN DOE logged off at 01-15-95 14:05.",
+      "****************************************",
+  });
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {{},
+       {"set-up", "caller-log analysis", "general usage", "user statistics", "downloads", "doors",
+        "conferences", "bulletins read", "clean-up", "housekeeping", "whole run"}},
+      {{"/E1", "/e3", "/E5"},
+       {"set-up", "caller-log analysis", "general usage", "downloads", "conferences", "clean-up",
+        "housekeeping", "whole run"}},
+      {{"/A", "/e2", "/E4"},
+       {"set-up", "caller-log analysis", "general usage", "user statistics", "doors",
+        "bulletins read", "clean-up", "housekeeping", "whole run"}},
+      {kAllPhasesOff,
+       {"set-up", "caller-log analysis", "general usage", "clean-up", "housekeeping", "whole run"}},
+  };
+  for (const Case& c : cases) {
+    TempDir timed;
+    TempDir plain;
+    writeBoard(timed, log);
+    writeBoard(plain, log);
+    std::vector<std::string> timedArgs = c.args;
+    timedArgs.push_back("--timings");
+    ProgramResult withTimings = runProgram(timed.path(), timedArgs);
+    ProgramResult without = runProgram(plain.path(), c.args);
+    ASSERT_EQ(withTimings.exitCode, 0) << withTimings.err;
+    ASSERT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_EQ(reportedSteps(withTimings.err), c.steps) << withTimings.err;
+    EXPECT_EQ(without.err, "");
+    EXPECT_EQ(withTimings.out, without.out);
+    for (const char* file : {"BULLETIN.ANS", "BULLETIN.BBS", "Quorvale.Dat", "DAT1.pas", "DAT3.pas",
+                             "TRIBBS/Callers.log"}) {
+      EXPECT_EQ(timed.read(file), plain.read(file)) << file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvale::testing

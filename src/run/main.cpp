@@ -2,7 +2,8 @@
 //
 // The DOS switches ("/A", "/L", "/E1" to "/E5") go to the run driver. The
 // GNU options cannot collide with them: --help and --version print and exit
-// without touching any file; --drive X:=DIR maps a DOS drive letter.
+// without touching any file; --drive X:=DIR maps a DOS drive letter;
+// --timings reports the wall time of each step of the run on standard error.
 
 #include <csignal>
 #include <cstdio>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: quorvale [/A] [/L] [/E1] [/E2] [/E3] [/E4] [/E5] [--drive X:=DIR]...\n"
+    "Usage: quorvale [/A] [/L] [/E1] [/E2] [/E3] [/E4] [/E5] [--drive X:=DIR]... [--timings]\n"
     "Reads the TriBBS caller log named by QUORVALE.CFG in the current directory,\n"
     "keeps running totals in the data files there and writes the bulletins.\n"
     "\n"
@@ -28,6 +29,8 @@ constexpr const char* kHelp =
     "  /E1 ... /E5    leave out the user, download, door, conference or\n"
     "                 bulletin statistics\n"
     "  --drive X:=DIR map DOS drive X: (as used in QUORVALE.CFG) to a directory\n"
+    "  --timings      after the run, write the wall time of the set-up, of each\n"
+    "                 phase that ran and of the housekeeping to standard error\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -45,6 +48,7 @@ void restoreTerminal(int signalNumber) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   quorvale::DriveMap drives;
+  bool reportTimings = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help") {
@@ -54,6 +58,10 @@ int main(int argc, char** argv) {
     if (arg == "--version") {
       std::puts("Quorvale version 1.00");
       return 0;
+    }
+    if (arg == "--timings") {
+      reportTimings = true;
+      continue;
     }
     if (arg == "--drive" || arg.rfind("--drive=", 0) == 0) {
       std::string value;
@@ -84,8 +92,9 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, restoreTerminal);
   std::signal(SIGHUP, restoreTerminal);
   int code;
+  std::vector<quorvale::StepTime> timings;
   try {
-    code = quorvale::runQuorvale(args);
+    code = quorvale::runQuorvale(args, reportTimings ? &timings : nullptr);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();
     if (failure.what()[0] != '\0') {
@@ -99,5 +108,6 @@ int main(int argc, char** argv) {
     return failure.exitCode;
   }
   quorvale::console::finish();
+  if (reportTimings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
   return code;
 }

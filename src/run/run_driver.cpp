@@ -1,7 +1,9 @@
 #include "run/run_driver.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -57,22 +59,60 @@ TextReader openCallerLog(const Configuration& config) {
   return TextReader::openOrFail(path, path);
 }
 
+// What the phases are handed: the analysis reads the open log with the
+// configuration and fills the statistics; the later phases read their
+// files again themselves.
+struct PhaseInputs {
+  const Configuration& config;
+  TextReader& log;
+  GeneralStats& stats;
+};
+
+struct RunPhase {
+  const char* name;  // as --timings shows it
+  void (*run)(PhaseInputs& inputs);
+  bool RunSwitches::*excludedBy;  // the switch that leaves the phase out; nullptr: none
+};
+
 // The phases of a run, in their fixed order (steps 11 to 18).
-void runPhases(const RunSwitches& switches, const Configuration& config, TextReader& log,
-               GeneralStats& stats) {
-  analyseCallerLog(log, config, stats);
-  runGeneralUsagePhase();
-  if (!switches.excludeUsers) runUserStatisticsPhase();
-  if (!switches.excludeDownloads) runDownloadsPhase();
-  if (!switches.excludeDoors) runDoorsPhase();
-  if (!switches.excludeConferences) runConferencesPhase();
-  if (!switches.excludeBulletins) runBulletinsReadPhase();
-  runCleanUp();
+static const RunPhase kRunPhases[] = {
+    {"caller-log analysis", [](PhaseInputs& in) { analyseCallerLog(in.log, in.config, in.stats); },
+     nullptr},
+    {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
+    {"user statistics", [](PhaseInputs&) { runUserStatisticsPhase(); }, &RunSwitches::excludeUsers},
+    {"downloads", [](PhaseInputs&) { runDownloadsPhase(); }, &RunSwitches::excludeDownloads},
+    {"doors", [](PhaseInputs&) { runDoorsPhase(); }, &RunSwitches::excludeDoors},
+    {"conferences", [](PhaseInputs&) { runConferencesPhase(); }, &RunSwitches::excludeConferences},
+    {"bulletins read", [](PhaseInputs&) { runBulletinsReadPhase(); },
+     &RunSwitches::excludeBulletins},
+    {"clean-up", [](PhaseInputs&) { runCleanUp(); }, nullptr},
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Marks the end of one step of the run: its wall time since the end of the
+// step before goes to `timings`.
+void endStep(const char* name, Clock::time_point& stepStart, std::vector<StepTime>* timings) {
+  Clock::time_point now = Clock::now();
+  if (timings != nullptr) {
+    timings->push_back({name, std::chrono::duration<double>(now - stepStart).count()});
+  }
+  stepStart = now;
+}
+
+void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_point& stepStart,
+               std::vector<StepTime>* timings) {
+  for (const RunPhase& phase : kRunPhases) {
+    if (phase.excludedBy != nullptr && switches.*phase.excludedBy) continue;
+    phase.run(inputs);
+    endStep(phase.name, stepStart, timings);
+  }
 }
 
 }  // namespace
 
-int runQuorvale(const std::vector<std::string>& args) {
+int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings) {
+  Clock::time_point stepStart = Clock::now();
   revealDataFiles();
   showBanner();
   std::signal(SIGINT, SIG_IGN);
@@ -88,13 +128,30 @@ int runQuorvale(const std::vector<std::string>& args) {
 
   console::clearScreen();
   showLegend();
-  runPhases(switches, config, log, stats);
+  endStep("set-up", stepStart, timings);
+  PhaseInputs inputs{config, log, stats};
+  runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();
   hideDataFiles();
   handOverCallerLog();
   console::lineBreak();
+  endStep("housekeeping", stepStart, timings);
   return 0;
+}
+
+std::string formatTimings(const std::vector<StepTime>& timings) {
+  std::string out = "Wall time of each step of the run, in seconds:\n";
+  double total = 0;
+  char line[80];
+  for (const StepTime& step : timings) {
+    std::snprintf(line, sizeof line, "  %-22s%10.3f\n", step.name, step.seconds);
+    out += line;
+    total += step.seconds;
+  }
+  std::snprintf(line, sizeof line, "  %-22s%10.3f\n", "whole run", total);
+  out += line;
+  return out;
 }
 
 }  // namespace quorvale

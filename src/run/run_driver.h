@@ -7,8 +7,21 @@
 
 namespace quorvale {
 
+// The wall time of one step of a run: the set-up (everything before the
+// analysis), a phase, or the closing housekeeping.
+struct StepTime {
+  const char* name;
+  double seconds;
+};
+
 // Runs the program with the DOS-style arguments (the GNU options already
 // taken out) and returns the exit code. Failures are thrown as Failure.
-int runQuorvale(const std::vector<std::string>& args);
+// When `timings` is given, it receives the steps of a complete run in their
+// order: the set-up, each phase that ran, the housekeeping.
+int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings = nullptr);
+
+// The report of --timings: a heading, one line per step with its seconds,
+// and the whole run.
+std::string formatTimings(const std::vector<StepTime>& timings);
 
 }  // namespace quorvale

@@ -69,7 +69,14 @@ void mergeUserLines(UserTable& table, TextReader& extract) {
 
 std::string formatUserRecord(const UserRecord& record) {
   std::string out = record.nameField;
-  for (Count count : record.counts) appendRightAligned(out, decimal(count), kUserCountWidth);
+  for (Count count : record.counts) {
+    // A count of seven or more characters would fill its column and run
+    // into the one before, and the file would read back as other numbers:
+    // such a count is written after one blank of its own.
+    std::string text = decimal(count);
+    if (text.size() >= kUserCountWidth) out += ' ';
+    appendRightAligned(out, text, kUserCountWidth);
+  }
   return out;
 }
 

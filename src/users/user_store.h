@@ -59,7 +59,10 @@ UserTable readUserRecords(TextReader& reader);
 // that would leave 32 bits stops the run before anything is saved.
 void mergeUserLines(UserTable& table, TextReader& extract);
 
-// One record line (101 characters for a 31-character name field).
+// One record line (101 characters for a 31-character name field). Each
+// count is right-aligned in 7 columns; one of 7 characters or more (a
+// total past 999999 or below -99999) follows a blank, so that every count
+// reads back as written.
 std::string formatUserRecord(const UserRecord& record);
 
 // The two header lines of a file newly created by the load, and of a saved

@@ -43,6 +43,24 @@ TEST(UserStore, RecordLineLayout) {
   EXPECT_EQ(formatUserRecord(record).size(), 101u);
 }
 
+TEST(UserStore, CountsTooWideForTheirColumnsStillReadBackAsSaved) {
+  // Six characters keep the 7-column layout; seven or more get a blank of
+  // their own, where they would otherwise run into the count before.
+  UserRecord record{
+      std::string(23, ' ') + "JOHN DOE",
+      {999999, 1000000, -99999, -100000, 2147483647, -2147483647 - 1, 5, 1, 1804482, 0}};
+  EXPECT_EQ(formatUserRecord(record),
+            "                       JOHN DOE 999999 1000000 -99999 -100000 2147483647 -2147483648"
+            "      5      1 1804482      0");
+  TextReader saved = TextReader::fromBytes(formatUserData({record}));
+  saved.skipLine();
+  saved.skipLine();
+  UserTable table = readUserRecords(saved);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].nameField, record.nameField);
+  EXPECT_EQ(table[0].counts, record.counts);
+}
+
 TEST(UserStore, ReadingRuleTakesThirtyOneCharactersThenTenNumbers) {
   // Numbers may spread over lines; the rest of the record's last line is
   // skipped; a short line gives a short name field.
