@@ -38,7 +38,8 @@ void saveStage(EntryStage& stage) {
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats) {
   stats = loadStats();
-  CallerLogAnalysis analysis{config, stats, loadExclusionLists(), openExtracts()};
+  CallerLogAnalysis analysis{config, stats, indexDoorTitles(config), loadExclusionLists(),
+                             openExtracts()};
   EntryStage stage;
   stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
   replaceFile(stage.path, "");

@@ -238,7 +238,7 @@ void doorStart(const WordList& words, CallerLogAnalysis& a) {
   LogTime start = parseLogTime(words.word(at + 1));
   a.state.doorStartHour = start.hour;
   a.state.doorStartMinute = start.minute;
-  a.state.currentDoorName = translateDoorName(a.config, a.name);
+  a.state.currentDoorName = translateDoorName(a.doorTitles, a.name);
   shortenName(a.state.currentDoorName, "Invalid Door Name:");
 }
 
