@@ -21,7 +21,7 @@ void stageLine(EntryStage& stage, std::string_view line) {
   stage.bytes.append(line);
   stage.bytes.append("\r\n");
   if (stage.bytes.size() > stage.memoryLimit) {
-    stage.spill.emplace(OutputFile::replace(stage.path));
+    stage.spill.emplace(OutputFile::replace(stage.path, FileKind::kWork));
     stage.spill->write(stage.bytes);
     stage.bytes.clear();
   }
@@ -32,7 +32,7 @@ void saveStage(EntryStage& stage) {
     stage.spill->commit();
     stage.spill.reset();
   } else {
-    replaceFile(stage.path, stage.bytes);
+    replaceFile(stage.path, stage.bytes, FileKind::kWork);
   }
 }
 
@@ -42,7 +42,7 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
                              openExtracts()};
   EntryStage stage;
   stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
-  replaceFile(stage.path, "");
+  replaceFile(stage.path, "", FileKind::kWork);
 
   readEntries(log, stage, [&analysis](std::string_view line) {
     WordList words = splitWords(line);

@@ -105,11 +105,11 @@ bool isExcludedBulletin(const ExclusionLists& lists, Count number) {
 
 Extracts openExtracts() {
   return Extracts{
-      OutputFile::replace(hostPath("Tem1.pas")),
-      OutputFile::replace(hostPath("Tem2.pas")),
-      OutputFile::replace(hostPath("Tem3.pas")),
-      OutputFile::replace(hostPath("Tem4.pas")),
-      OutputFile::replace(hostPath("Tem5.pas")),
+      OutputFile::replace(hostPath("Tem1.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem2.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem3.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem4.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem5.pas"), FileKind::kWork),
       OutputFile::append(hostPath("NewUsers.dat"), true),
       std::string(),
   };

@@ -63,7 +63,8 @@ void buildTopUserLists() {
     const TopUserList& list = kTopUserLists[k];
     console::writeLine(std::string("Searching Top Users - ") + list.word);
     UserTable table = reloadUserData();
-    replaceFile(hostPath(list.workFile), formatTopUserList(table, static_cast<UserCount>(k)));
+    replaceFile(hostPath(list.workFile), formatTopUserList(table, static_cast<UserCount>(k)),
+                FileKind::kWork);
   }
 }
 
