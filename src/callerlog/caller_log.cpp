@@ -8,32 +8,11 @@
 
 namespace quorvale {
 
-void beginEntry(EntryStage& stage) {
-  stage.bytes.clear();
-  stage.spill.reset();
-}
-
-void stageLine(EntryStage& stage, std::string_view line) {
-  if (stage.spill) {
-    stage.spill->writeLine(line);
-    return;
-  }
-  stage.bytes.append(line);
-  stage.bytes.append("\r\n");
-  if (stage.bytes.size() > stage.memoryLimit) {
-    stage.spill.emplace(OutputFile::replace(stage.path, FileKind::kWork));
-    stage.spill->write(stage.bytes);
-    stage.bytes.clear();
-  }
-}
-
-void saveStage(EntryStage& stage) {
-  if (stage.spill) {
-    stage.spill->commit();
-    stage.spill.reset();
-  } else {
-    replaceFile(stage.path, stage.bytes, FileKind::kWork);
-  }
+void saveStage(TextReader& log, const EntryStage& stage) {
+  OutputFile file = OutputFile::replace(stage.path, FileKind::kWork);
+  log.seek(stage.begin);
+  while (log.offset() < stage.end && !log.atEnd()) file.writeLine(log.readLineView());
+  file.commit();
 }
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats) {
@@ -48,7 +27,7 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
     WordList words = splitWords(line);
     applyRules(words, analysis);
   });
-  saveStage(stage);
+  saveStage(log, stage);
 
   writeBulletinCounts(analysis.extracts, analysis.state.bulletinReads);
   closeExtracts(analysis.extracts);

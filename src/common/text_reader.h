@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,22 @@ class TextReader {
   // whole in the buffer. The view is valid until the next read.
   std::string_view readLineView();
 
+  // Reads as many whole lines as lie in the buffer that readLine() gives
+  // back unchanged: each of at most kMaxText characters and ended by CR LF
+  // (no lone CR inside). They are returned as they stand, line ends
+  // included, without copying; the view is valid until the next call on
+  // the reader. Empty when the next line is not such a line or does not lie
+  // whole in the buffer (read it with readLine()).
+  std::string_view readDosLines();
+
+  // The byte offset of the next byte to be read, counted from the start of
+  // the file.
+  std::uint64_t offset() const { return bufferStart_ + pos_; }
+
+  // Goes back (or forward) to a byte offset given by offset(); the next read
+  // starts there. lineNumber() is not changed.
+  void seek(std::uint64_t offset);
+
   // Reads the next `width` characters of the current line, fewer if the
   // line or the file ends first; the line end is not consumed.
   std::string readField(std::size_t width);
@@ -75,6 +92,7 @@ class TextReader {
   int fd_ = -1;
   std::string name_;
   std::vector<char> buffer_;
+  std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // no more bytes come from the source
