@@ -1,6 +1,6 @@
 #include "callerlog/event_rules.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "common/text.h"
 
@@ -109,10 +109,14 @@ bool isDigit(char c) {
 }
 
 // Whole-word equality. Most words of a line differ from a keyword in length
-// or first character, so those are looked at before the rest.
+// or first character, so those are looked at before the rest; keywords are
+// short, so the rest is compared in place rather than by a library call.
 inline bool same(std::string_view word, std::string_view keyword) {
-  return word.size() == keyword.size() && !word.empty() && word[0] == keyword[0] &&
-         std::memcmp(word.data() + 1, keyword.data() + 1, word.size() - 1) == 0;
+  if (word.size() != keyword.size() || word.empty() || word[0] != keyword[0]) return false;
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    if (word[i] != keyword[i]) return false;
+  }
+  return true;
 }
 
 constexpr std::size_t kRuleCount = sizeof kEventRules / sizeof kEventRules[0];
@@ -335,15 +339,37 @@ void tryRule(const EventRule& rule, WordList& words, CallerLogAnalysis& a) {
   }
 }
 
+// Rules 1 and 28 have the same first keyword.
+static_assert(kEventRules[0].first == kEventRules[kRuleCount - 1].first);
+
+// Whether any of words 2 to `last` is `keyword`.
+bool holdsWord(const WordList& words, std::string_view keyword, int last) {
+  int stop = last < words.count ? last : words.count;
+  for (int r = 2; r <= stop; ++r) {
+    if (same(words.word(r), keyword)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void applyRules(WordList& words, CallerLogAnalysis& analysis) {
-  tryRule(kEventRules[0], words, analysis);
+  const EventRule& first = kEventRules[0];
+  const EventRule& last = kEventRules[kRuleCount - 1];
+  // Most lines hold no word "logged" after word 1 and so cannot match rule
+  // 1 or 28: one look at their words settles both.
+  bool logged = holdsWord(words, first.first, std::max(first.lastPosition, last.lastPosition));
+  if (logged) tryRule(first, words, analysis);
+  std::string_view word3 = words.word(3);
   if (const RuleSlice* slice = rulesKeyedBy(words.word(1))) {
     for (std::size_t i = slice->begin; i < slice->end; ++i)
       tryRule(kEventRules[i], words, analysis);
   }
-  tryRule(kEventRules[kRuleCount - 1], words, analysis);
+  // Rule 5 replaces word 3, and rule 28 sees the replaced word.
+  std::string_view replaced = words.word(3);
+  if (logged || replaced.data() != word3.data() || replaced.size() != word3.size()) {
+    tryRule(last, words, analysis);
+  }
 }
 
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
