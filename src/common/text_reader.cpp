@@ -198,6 +198,15 @@ std::string_view TextReader::readDosLines() {
   return std::string_view(start, taken);
 }
 
+std::optional<std::string_view> TextReader::currentLine() {
+  if (!fill()) return std::nullopt;
+  const char* start = buffer_.data() + pos_;
+  std::size_t available = end_ - pos_;
+  std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
+  if (length < available || exhausted_) return std::string_view(start, length);
+  return std::nullopt;
+}
+
 void TextReader::seek(std::uint64_t offset) {
   if (offset >= bufferStart_ && offset - bufferStart_ <= end_) {
     pos_ = static_cast<std::size_t>(offset - bufferStart_);

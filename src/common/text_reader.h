@@ -66,6 +66,12 @@ class TextReader {
   // starts there. lineNumber() is not changed.
   void seek(std::uint64_t offset);
 
+  // The rest of the current line, without its line end, when it lies whole
+  // in the buffer followed by its line end or the end of the file; nothing
+  // otherwise (then read it by fields). Nothing is consumed; the view is
+  // valid until the next read.
+  std::optional<std::string_view> currentLine();
+
   // Reads the next `width` characters of the current line, fewer if the
   // line or the file ends first; the line end is not consumed.
   std::string readField(std::size_t width);

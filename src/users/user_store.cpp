@@ -15,12 +15,45 @@ namespace {
 constexpr std::size_t kHeaderIndent = 22;
 constexpr const char* kHeaderLabels = "User Name  U/L  D/L Door Mess Page Bull Ques";
 
-UserRecord readUserRecord(TextReader& reader) {
-  UserRecord record;
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The longest number token that the field-by-field reading accepts.
+constexpr std::size_t kMaxToken = 24;
+
+// Reads a record from one whole line as the field-by-field reading below
+// would; false when the line does not hold all ten numbers or one of them
+// is not a number, which the field-by-field reading then settles.
+bool parseRecordLine(std::string_view line, UserRecord& record) {
+  record.nameField.assign(leading(line, kNameFieldWidth));
+  std::size_t pos = record.nameField.size();
+  for (Count& count : record.counts) {
+    while (pos < line.size() && isBlank(line[pos])) ++pos;
+    std::size_t start = pos;
+    while (pos < line.size() && !isBlank(line[pos])) ++pos;
+    if (pos == start || pos - start > kMaxToken) return false;
+    std::optional<Count> value = parseCount(line.substr(start, pos - start));
+    if (!value) return false;
+    count = *value;
+  }
+  return true;
+}
+
+// Reads the next record into `record`: the name field is the next 31
+// characters of the line, then come ten integers (blanks and line ends
+// skipped), then the rest of the line is skipped. A record that lies on one
+// line in the buffer, as nearly all do, is taken from the line at once.
+void readUserRecord(TextReader& reader, UserRecord& record) {
+  if (std::optional<std::string_view> line = reader.currentLine()) {
+    if (parseRecordLine(*line, record)) {
+      reader.skipLine();
+      return;
+    }
+  }
   record.nameField = reader.readField(kNameFieldWidth);
   for (Count& count : record.counts) count = reader.readInteger();
   reader.skipLine();
-  return record;
 }
 
 std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
@@ -39,7 +72,7 @@ UserTable readUserDataFile(TextReader& reader) {
 
 UserTable readUserRecords(TextReader& reader) {
   UserTable table;
-  while (!reader.atEnd()) table.push_back(readUserRecord(reader));
+  while (!reader.atEnd()) readUserRecord(reader, table.emplace_back());
   return table;
 }
 
@@ -50,12 +83,13 @@ void mergeUserLines(UserTable& table, TextReader& extract) {
   entries.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) entries[table[i].nameField].push_back(i);
 
+  UserRecord line;
   while (!extract.atEnd()) {
-    UserRecord line = readUserRecord(extract);
+    readUserRecord(extract, line);
     auto found = entries.find(line.nameField);
     if (found == entries.end()) {
       entries[line.nameField].push_back(table.size());
-      table.push_back(std::move(line));
+      table.push_back(line);
       continue;
     }
     for (std::size_t i : found->second) {
@@ -67,9 +101,18 @@ void mergeUserLines(UserTable& table, TextReader& extract) {
   }
 }
 
+namespace {
+
+void appendUserRecord(std::string& out, const UserRecord& record) {
+  out += record.nameField;
+  for (Count count : record.counts) appendDecimalField(out, count, kUserCountWidth);
+}
+
+}  // namespace
+
 std::string formatUserRecord(const UserRecord& record) {
-  std::string out = record.nameField;
-  for (Count count : record.counts) appendRightAligned(out, decimal(count), kUserCountWidth);
+  std::string out;
+  appendUserRecord(out, record);
   return out;
 }
 
@@ -85,7 +128,7 @@ std::string formatUserData(const UserTable& table) {
   std::string out = savedUserDataHeader();
   out.reserve(out.size() + table.size() * 103);
   for (const UserRecord& record : table) {
-    out += formatUserRecord(record);
+    appendUserRecord(out, record);
     out += "\r\n";
   }
   return out;
