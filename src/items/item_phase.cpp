@@ -1,13 +1,14 @@
 #include "items/item_phase.h"
 
+#include <cstdint>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "run/configuration.h"
@@ -23,20 +24,29 @@ bool isBlank(char c) {
 }
 
 // Entries by name field. An equal name may stand in several entries (a data
-// file edited by hand); they are chained, and each of them takes the use.
-struct NameIndex {
-  std::unordered_map<std::string, std::size_t> first;
-  std::vector<std::size_t> next;  // the next entry with the same name field, or kNone
+// file edited by hand); they are chained, and each of them takes the use,
+// the latest entry first.
+struct EntryIndex {
+  NameIndex names;
+  std::vector<std::size_t> latest;  // by name number: its latest entry
+  std::vector<std::size_t>
+      next;  // by entry: the entry before it with the same name field, or kNone
 
   void add(const std::string& name, std::size_t entry) {
-    auto [it, inserted] = first.try_emplace(name, entry);
-    next.push_back(inserted ? kNone : it->second);
-    if (!inserted) it->second = entry;
+    bool added = false;
+    std::uint32_t number = addName(names, name, &added);
+    if (added) {
+      latest.push_back(entry);
+      next.push_back(kNone);
+    } else {
+      next.push_back(latest[number]);
+      latest[number] = entry;
+    }
   }
 
   std::size_t find(const std::string& name) const {
-    auto it = first.find(name);
-    return it == first.end() ? kNone : it->second;
+    std::uint32_t number = findName(names, name);
+    return number == kNoName ? kNone : latest[number];
   }
 };
 
@@ -104,8 +114,7 @@ ItemTable loadItemTable(const ItemPhase& phase) {
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
-  NameIndex index;
-  index.first.reserve(table.size());
+  EntryIndex index;
   index.next.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) index.add(table[i].nameField, i);
 

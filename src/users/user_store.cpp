@@ -1,10 +1,11 @@
 #include "users/user_store.h"
 
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -78,21 +79,38 @@ UserTable readUserRecords(TextReader& reader) {
 
 void mergeUserLines(UserTable& table, TextReader& extract) {
   // Entries by name field. A hand-edited data file may hold one name more
-  // than once; every such entry receives every matching line.
-  std::unordered_map<std::string, std::vector<std::size_t>> entries;
-  entries.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) entries[table[i].nameField].push_back(i);
+  // than once; every such entry receives every matching line, the earliest
+  // entry first.
+  constexpr std::uint32_t kNone = kNoName;
+  NameIndex names;
+  std::vector<std::uint32_t> firstEntry;  // by name number
+  std::vector<std::uint32_t> lastEntry;   // by name number
+  std::vector<std::uint32_t> nextEntry;   // by entry: the next one of its name
+  auto addEntry = [&](std::string_view name, std::size_t entry) {
+    bool added = false;
+    std::uint32_t number = addName(names, name, &added);
+    auto e = static_cast<std::uint32_t>(entry);
+    if (added) {
+      firstEntry.push_back(e);
+      lastEntry.push_back(e);
+    } else {
+      nextEntry[lastEntry[number]] = e;
+      lastEntry[number] = e;
+    }
+    nextEntry.push_back(kNone);
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) addEntry(table[i].nameField, i);
 
   UserRecord line;
   while (!extract.atEnd()) {
     readUserRecord(extract, line);
-    auto found = entries.find(line.nameField);
-    if (found == entries.end()) {
-      entries[line.nameField].push_back(table.size());
+    std::uint32_t number = findName(names, line.nameField);
+    if (number == kNoName) {
+      addEntry(line.nameField, table.size());
       table.push_back(line);
       continue;
     }
-    for (std::size_t i : found->second) {
+    for (std::uint32_t i = firstEntry[number]; i != kNone; i = nextEntry[i]) {
       UserRecord& entry = table[i];
       for (std::size_t k = 0; k < kUserCounts; ++k) {
         increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
