@@ -96,12 +96,20 @@ const char* tallyName(Count CallTally::*field) {
   return "count of the current call";
 }
 
+// The names of what overflowed are looked up only when something does.
 void addToCounter(GeneralStats& stats, int number, Count value) {
-  increase(counter(stats, number), value, counterName(number));
+  Count& count = counter(stats, number);
+  Count sum;
+  if (__builtin_add_overflow(count, value, &sum))
+    failCountOverflow(count, value, counterName(number));
+  count = sum;
 }
 
 void addToTally(CallTally& tally, Count CallTally::*field, Count value) {
-  increase(tally.*field, value, tallyName(field));
+  Count& count = tally.*field;
+  Count sum;
+  if (__builtin_add_overflow(count, value, &sum)) failCountOverflow(count, value, tallyName(field));
+  count = sum;
 }
 
 bool isDigit(char c) {
@@ -151,7 +159,7 @@ struct RuleSlice {
 
 constexpr std::size_t kSlots = 64;
 
-std::size_t slotOf(std::string_view word) {
+constexpr std::size_t slotOf(std::string_view word) {
   return (word.size() * 7 + static_cast<unsigned char>(word.front()) * 3 +
           static_cast<unsigned char>(word.back())) %
          kSlots;
@@ -161,7 +169,7 @@ struct FirstWordIndex {
   RuleSlice slots[kSlots];
 };
 
-FirstWordIndex buildFirstWordIndex() {
+constexpr FirstWordIndex buildFirstWordIndex() {
   FirstWordIndex index;
   for (std::size_t i = 1; i + 1 < kRuleCount;) {
     std::size_t end = i;
@@ -175,12 +183,13 @@ FirstWordIndex buildFirstWordIndex() {
 }
 
 // The slice of the rules keyed by `word`, or nothing.
+constexpr FirstWordIndex kFirstWordIndex = buildFirstWordIndex();
+
 const RuleSlice* rulesKeyedBy(std::string_view word) {
-  static const FirstWordIndex index = buildFirstWordIndex();
   if (word.empty()) return nullptr;
-  for (std::size_t slot = slotOf(word); !index.slots[slot].keyword.empty();
+  for (std::size_t slot = slotOf(word); !kFirstWordIndex.slots[slot].keyword.empty();
        slot = (slot + 1) % kSlots) {
-    if (same(word, index.slots[slot].keyword)) return &index.slots[slot];
+    if (same(word, kFirstWordIndex.slots[slot].keyword)) return &kFirstWordIndex.slots[slot];
   }
   return nullptr;
 }
@@ -227,7 +236,7 @@ void download(WordList& words, CallerLogAnalysis& a) {
 void doorStart(const WordList& words, CallerLogAnalysis& a) {
   int at = 0;
   for (int p = 3; p < kMaxWords; ++p) {
-    if (words.word(p) == "at") {
+    if (same(words.word(p), "at")) {
       at = p;
       break;
     }
