@@ -1,5 +1,6 @@
 #include "items/item_phase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -32,7 +33,7 @@ struct EntryIndex {
   std::vector<std::size_t>
       next;  // by entry: the entry before it with the same name field, or kNone
 
-  void add(const std::string& name, std::size_t entry) {
+  void add(std::string_view name, std::size_t entry) {
     bool added = false;
     std::uint32_t number = addName(names, name, &added);
     if (added) {
@@ -44,7 +45,7 @@ struct EntryIndex {
     }
   }
 
-  std::size_t find(const std::string& name) const {
+  std::size_t find(std::string_view name) const {
     std::uint32_t number = findName(names, name);
     return number == kNoName ? kNone : latest[number];
   }
@@ -58,12 +59,13 @@ void announcePhase(const char* heading) {
   console::setTextColour(console::kWhite);
 }
 
-ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
-                          const std::string& fileName, long lineNumber) {
-  ItemRecord entry;
-  entry.nameField = std::string(leading(line, width));
-  std::size_t pos = entry.nameField.size();
-  Count values[2] = {0, 0};
+namespace {
+
+// Reads the `numbers` integers that follow the name field of `width`
+// characters into values[0 .. numbers - 1].
+void parseNumbers(std::string_view line, std::size_t width, int numbers, Count* values,
+                  const std::string& fileName, long lineNumber) {
+  std::size_t pos = std::min(width, line.size());
   for (int k = 0; k < numbers; ++k) {
     while (pos < line.size() && isBlank(line[pos])) ++pos;
     std::size_t start = pos;
@@ -81,6 +83,16 @@ ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
     }
     values[k] = *value;
   }
+}
+
+}  // namespace
+
+ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
+                          const std::string& fileName, long lineNumber) {
+  Count values[2] = {0, 0};
+  parseNumbers(line, width, numbers, values, fileName, lineNumber);
+  ItemRecord entry;
+  entry.nameField = std::string(leading(line, width));
   entry.count = values[0];
   entry.minutes = values[1];
   return entry;
@@ -90,10 +102,9 @@ ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes, s
   ItemTable table;
   reader.skipLine();
   reader.skipLine();
-  std::string line;
   while (!reader.atEnd() && (limit == 0 || table.size() < limit)) {
     long lineNumber = reader.lineNumber();
-    reader.readLine(line);
+    std::string_view line = reader.readLineView();
     table.push_back(parseEntryLine(line, width, withMinutes ? 2 : 1, reader.name(), lineNumber));
   }
   return table;
@@ -118,18 +129,16 @@ void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table)
   index.next.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) index.add(table[i].nameField, i);
 
-  std::string line;
-  std::string name;
   while (!extract.atEnd()) {
     long lineNumber = extract.lineNumber();
-    extract.readLine(line);
+    std::string_view line = extract.readLineView();
     Count minutes = 0;
+    std::string_view name;
     if (phase.withMinutes) {
-      ItemRecord use = parseEntryLine(line, phase.nameWidth, 1, extract.name(), lineNumber);
-      name = std::move(use.nameField);
-      minutes = use.count;
+      parseNumbers(line, phase.nameWidth, 1, &minutes, extract.name(), lineNumber);
+      name = leading(line, phase.nameWidth);
     } else {
-      name.assign(phase.wholeLineIsName ? std::string_view(line) : leading(line, phase.nameWidth));
+      name = phase.wholeLineIsName ? line : leading(line, phase.nameWidth);
     }
     std::size_t entry = index.find(name);
     if (entry == kNone) {
