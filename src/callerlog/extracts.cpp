@@ -57,6 +57,12 @@ char* putRightAligned(char* p, std::string_view text, std::size_t width) {
 }
 
 char* putNumber(char* p, Count value, std::size_t width) {
+  if (value >= 0 && value < 10 && width >= 1) {
+    // One digit, as most counts of a call are.
+    std::memset(p, ' ', width - 1);
+    p[width - 1] = static_cast<char>('0' + value);
+    return p + width;
+  }
   char digits[16];
   char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   return putRightAligned(p, std::string_view(digits, static_cast<std::size_t>(end - digits)),
