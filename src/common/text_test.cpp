@@ -56,7 +56,9 @@ TEST(Text, AppendedDecimalFieldsAreDecimalFields) {
     for (std::size_t width : {0u, 1u, 2u, 7u, 15u}) {
       std::string out = "x";
       appendDecimalField(out, value, width);
-      EXPECT_EQ(out, "x" + decimalField(value, width)) << value << " in " << width;
+      std::string expected = "x";
+      expected += decimalField(value, width);
+      EXPECT_EQ(out, expected) << value << " in " << width;
     }
   }
 }
