@@ -126,10 +126,6 @@ int TextReader::peek() {
   return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-bool TextReader::atEnd() {
-  return peek() < 0;
-}
-
 void TextReader::consumeLineEnd() {
   int c = peek();
   if (c == '\r') {

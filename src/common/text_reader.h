@@ -38,7 +38,7 @@ class TextReader {
   ~TextReader();
 
   // True when no byte is left before the end of the file or a Ctrl-Z.
-  bool atEnd();
+  bool atEnd() { return pos_ >= end_ && !fill(); }
 
   // Reads the rest of the current line into `line`, keeping at most
   // kMaxText characters (the rest of the line is skipped), and consumes the
