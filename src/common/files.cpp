@@ -136,7 +136,7 @@ void OutputFile::flush() {
 }
 
 void OutputFile::write(std::string_view bytes) {
-  if (bytes.size() >= kFlushSize) {
+  if (bytes.size() >= kFlushSize / 2) {
     // A large block goes out as it is, after what is buffered.
     flush();
     writeAll(fd_, path_, bytes.data(), bytes.size());
