@@ -100,8 +100,9 @@ const char* tallyName(Count CallTally::*field) {
 void addToCounter(GeneralStats& stats, int number, Count value) {
   Count& count = counter(stats, number);
   Count sum;
-  if (__builtin_add_overflow(count, value, &sum))
+  if (__builtin_add_overflow(count, value, &sum)) {
     failCountOverflow(count, value, counterName(number));
+  }
   count = sum;
 }
 
@@ -182,9 +183,9 @@ constexpr FirstWordIndex buildFirstWordIndex() {
   return index;
 }
 
-// The slice of the rules keyed by `word`, or nothing.
 constexpr FirstWordIndex kFirstWordIndex = buildFirstWordIndex();
 
+// The slice of the rules keyed by `word`, or nothing.
 const RuleSlice* rulesKeyedBy(std::string_view word) {
   if (word.empty()) return nullptr;
   for (std::size_t slot = slotOf(word); !kFirstWordIndex.slots[slot].keyword.empty();
