@@ -6,7 +6,8 @@
 // The analysis runs in the board directory, from an empty store, with its
 // console output sent to /dev/null (as a run whose output goes to a file).
 // Each figure is the best of N runs; the log is read once by `wc -l` first
-// so that both read it from the page cache.
+// so that both read it from the page cache. Two more figures show where the
+// time goes: reading the lines alone, and reading and splitting them.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
+#include "callerlog/log_words.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -95,6 +97,24 @@ double timeAnalysis(const quorvale::Configuration& config, const std::string& lo
   return seconds;
 }
 
+// Reads every line of the log as a view (and, when `split`, splits it into
+// words); returns the seconds. `sink` keeps the work from being optimised away.
+double timeReading(const std::string& logPath, bool split, std::size_t& sink) {
+  using namespace quorvale;
+  Clock::time_point start = Clock::now();
+  TextReader log = TextReader::openOrFail(logPath, logPath);
+  while (!log.atEnd()) {
+    std::string_view line = log.readLineView();
+    if (split) {
+      WordList words = splitWords(line);
+      sink += static_cast<std::size_t>(words.count) + words.word(2).size();
+    } else {
+      sink += line.size();
+    }
+  }
+  return secondsSince(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,12 +141,19 @@ int main(int argc, char** argv) {
     timeWordCount(logPath, lines);  // brings the log into the page cache
     double bestWc = 1e30;
     double bestAnalysis = 1e30;
+    double bestReading = 1e30;
+    double bestSplitting = 1e30;
+    std::size_t sink = 0;
     GeneralStats stats;
     for (int i = 0; i < repeat; ++i) {
       double wc = timeWordCount(logPath, lines);
       if (wc < bestWc) bestWc = wc;
       double analysis = timeAnalysis(config, logPath, stats);
       if (analysis < bestAnalysis) bestAnalysis = analysis;
+      double reading = timeReading(logPath, false, sink);
+      if (reading < bestReading) bestReading = reading;
+      double splitting = timeReading(logPath, true, sink);
+      if (splitting < bestSplitting) bestSplitting = splitting;
     }
     for (const char* name : {"Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas", "Tem5.pas"}) {
       deleteFile(hostPath(name));
@@ -140,6 +167,9 @@ int main(int argc, char** argv) {
     std::printf("analysis: %8.3f s  %8.1f MB/s   (best of %d)\n", bestAnalysis, analysisRate,
                 repeat);
     std::printf("wc -l:    %8.3f s  %8.1f MB/s   (best of %d)\n", bestWc, wcRate, repeat);
+    std::printf("lines read:          %8.3f s  %8.1f MB/s\n", bestReading, megabytes / bestReading);
+    std::printf("lines read and split: %7.3f s  %8.1f MB/s   (%zu)\n", bestSplitting,
+                megabytes / bestSplitting, sink % 10);
     std::printf("analysis / wc -l: %.3f\n", analysisRate / wcRate);
   } catch (const Failure& failure) {
     std::fprintf(stderr, "analysis_bench: %s\n", failure.what());

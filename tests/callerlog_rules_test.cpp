@@ -241,6 +241,30 @@ TEST(EventRules, DownloadCutsWord3ForTheRulesAfterIt) {
   EXPECT_EQ(run.tem[1], userLine("Downloaded file: X.ZIP", {0, 1, 0, 0, 0, 0, 0, 1, 20, 0}));
 }
 
+TEST(EventRules, TheLogoffRuleSeesWord3AsTheDownloadLeftIt) {
+  struct Case {
+    const char* line;
+    const char* downloadLine;
+    bool closesTheCall;  // with the name "Downloaded file:"
+  };
+  const Case cases[] = {
+      // Cut to "logged", word 3 makes a logoff of a line that was none ...
+      {"Downloaded file: loggedX off at 01-15-95 14:05.", "      logged\r\n", true},
+      // ... and cut to "logge", it unmakes one.
+      {"Downloaded file: logged off at 01-15-95 14:05.", "       logge\r\n", false},
+  };
+  for (const Case& c : cases) {
+    Outcome run = analyse(logOf({{logonLine("JOHN DOE", "13:45"), "Nothing to see.", c.line,
+                                  logoffLine("JOHN DOE", "14:10")}}));
+    EXPECT_EQ(run.tem[2], c.downloadLine) << c.line;
+    std::string users = c.closesTheCall
+                            ? userLine("Downloaded file:", {0, 1, 0, 0, 0, 0, 0, 1, 20, 0}) +
+                                  userLine("JOHN DOE", {0, 0, 0, 0, 0, 0, 0, 1, 25, 0})
+                            : userLine("JOHN DOE", {0, 1, 0, 0, 0, 0, 0, 1, 25, 0});
+    EXPECT_EQ(run.tem[1], users) << c.line;
+  }
+}
+
 TEST(EventRules, ConferenceNamesSkipEmptyWordsAndAreShortened) {
   const std::string longConference = "The Great Big Conference Of Everything Under The Sun";
   Outcome run = analyse(

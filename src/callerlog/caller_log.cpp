@@ -8,46 +8,26 @@
 
 namespace quorvale {
 
-void beginEntry(EntryStage& stage) {
-  stage.bytes.clear();
-  stage.spill.reset();
-}
-
-void stageLine(EntryStage& stage, std::string_view line) {
-  if (stage.spill) {
-    stage.spill->writeLine(line);
-    return;
-  }
-  stage.bytes.append(line);
-  stage.bytes.append("\r\n");
-  if (stage.bytes.size() > stage.memoryLimit) {
-    stage.spill.emplace(OutputFile::replace(stage.path));
-    stage.spill->write(stage.bytes);
-    stage.bytes.clear();
-  }
-}
-
-void saveStage(EntryStage& stage) {
-  if (stage.spill) {
-    stage.spill->commit();
-    stage.spill.reset();
-  } else {
-    replaceFile(stage.path, stage.bytes);
-  }
+void saveStage(TextReader& log, const EntryStage& stage) {
+  OutputFile file = OutputFile::replace(stage.path, FileKind::kWork);
+  log.seek(stage.begin);
+  while (log.offset() < stage.end && !log.atEnd()) file.writeLine(log.readLineView());
+  file.commit();
 }
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats) {
   stats = loadStats();
-  CallerLogAnalysis analysis{config, stats, loadExclusionLists(), openExtracts()};
+  CallerLogAnalysis analysis{config, stats, indexDoorTitles(config), loadExclusionLists(),
+                             openExtracts()};
   EntryStage stage;
   stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
-  replaceFile(stage.path, "");
+  replaceFile(stage.path, "", FileKind::kWork);
 
   readEntries(log, stage, [&analysis](std::string_view line) {
     WordList words = splitWords(line);
     applyRules(words, analysis);
   });
-  saveStage(stage);
+  saveStage(log, stage);
 
   writeBulletinCounts(analysis.extracts, analysis.state.bulletinReads);
   closeExtracts(analysis.extracts);

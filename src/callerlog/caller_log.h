@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,24 +19,19 @@ namespace quorvale {
 constexpr std::string_view kEntrySeparator = "****************************************";
 
 // The lines of the entry being read, kept for the work file "LastCall.pas",
-// which ends holding the last entry read. An entry is held in memory; one
-// that grows past `memoryLimit` bytes goes on into a file that will replace
-// the work file, so that even a log with one huge entry is read in constant
-// memory.
+// which ends holding the last entry read. The lines are not copied: the
+// stage notes where they lie in the log, and the last entry is read from
+// the log again when it is saved, so even a log with one huge entry is
+// read in constant memory.
 struct EntryStage {
-  std::string path;  // host path of the work file
-  std::size_t memoryLimit = 1 << 20;
-  std::string bytes;  // the staged lines, each followed by CR LF
-  std::optional<OutputFile> spill;
+  std::string path;         // host path of the work file
+  std::uint64_t begin = 0;  // byte offsets in the log of the staged lines
+  std::uint64_t end = 0;
 };
 
-// Starts a new entry: the lines staged so far are dropped.
-void beginEntry(EntryStage& stage);
-
-void stageLine(EntryStage& stage, std::string_view line);
-
-// Replaces the work file by the lines of the last entry staged.
-void saveStage(EntryStage& stage);
+// Replaces the work file by the lines of the last entry staged, read again
+// from `log` (the reader is left after them).
+void saveStage(TextReader& log, const EntryStage& stage);
 
 // Reads the whole log, staging each entry in `stage` and calling
 // analyseLine(line) for every line of each entry of three or more lines, in
@@ -55,7 +50,7 @@ void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine) 
   std::string held[2];
   std::size_t lines = 0;
   auto take = [&](std::string_view text) {
-    stageLine(stage, text);
+    stage.end = log.offset();
     ++lines;
     if (lines < 3) {
       held[lines - 1].assign(text);
@@ -69,8 +64,9 @@ void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine) 
   };
 
   while (!log.atEnd()) {
+    stage.begin = log.offset();
+    stage.end = stage.begin;
     std::string_view line = log.readLineView();
-    beginEntry(stage);
     lines = 0;
     if (log.atEnd()) break;
     while (line != kEntrySeparator) {

@@ -25,7 +25,7 @@ EntriesRead readAll(const std::string& log) {
   EntriesRead result;
   readEntries(reader, stage,
               [&result](std::string_view line) { result.analysed.emplace_back(line); });
-  saveStage(stage);
+  saveStage(reader, stage);
   result.lastEntry = dir.read("LastCall.pas");
   return result;
 }
@@ -95,7 +95,7 @@ TEST(ReadEntries, CutsTheLogIntoEntriesOfThreeOrMoreLines) {
   }
 }
 
-TEST(ReadEntries, AHugeEntryGoesOnIntoTheWorkFile) {
+TEST(ReadEntries, AHugeEntryGoesWholeIntoTheWorkFile) {
   testing::TempDir dir;
   std::string log = kSep + "\r\n";
   std::string big;
@@ -104,14 +104,59 @@ TEST(ReadEntries, AHugeEntryGoesOnIntoTheWorkFile) {
 
   EntryStage stage;
   stage.path = dir.file("LastCall.pas");
-  stage.memoryLimit = 64;
   TextReader reader = TextReader::fromBytes(log);
   std::size_t analysed = 0;
   readEntries(reader, stage, [&analysed](std::string_view) { ++analysed; });
-  saveStage(stage);
+  saveStage(reader, stage);
   EXPECT_EQ(analysed, 40u + 3u + 40u);
   EXPECT_EQ(dir.read("LastCall.pas"), big);
   EXPECT_FALSE(dir.exists("LastCall.pas.qvtmp"));
+}
+
+// A log file several times the reader's buffer, whose lines have every kind
+// of line end and some are too long to keep: the lines analysed and the
+// work file are those of the same log read from memory, and the work file
+// holds the last entry as read, even when it started buffers earlier.
+TEST(ReadEntries, AFileLogGivesWhatTheSameBytesInMemoryGive) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  for (std::size_t lastEntryLines : {3u, 5000u}) {
+    std::string log = "preamble\r\n" + kSep + "\r\n";
+    std::size_t n = 0;
+    while (log.size() < 300000) {
+      for (int k = 0; k < 6; ++k, ++n) {
+        std::string line = "entry " + std::to_string(n) + " line " + std::to_string(k);
+        if (n % 50 == 7 && k == 2) line += std::string(300, 'L');
+        log += line + ends[(n + static_cast<std::size_t>(k)) % 3];
+      }
+      log += kSep + ends[n % 2];
+    }
+    for (std::size_t k = 0; k < lastEntryLines; ++k) {
+      log += "last entry line " + std::to_string(k) + (k % 9 == 4 ? std::string(260, 'x') : "");
+      log += ends[k % 3];
+    }
+
+    testing::TempDir dir;
+    dir.write("log", log);
+    EntryStage stage;
+    stage.path = dir.file("LastCall.pas");
+    TextReader fileReader = TextReader::openOrFail(dir.file("log"), "log");
+    std::vector<std::string> analysed;
+    readEntries(fileReader, stage,
+                [&analysed](std::string_view line) { analysed.emplace_back(line); });
+    saveStage(fileReader, stage);
+
+    EntriesRead inMemory = readAll(log);
+    EXPECT_EQ(analysed, inMemory.analysed);
+    std::string lastCall = dir.read("LastCall.pas");
+    EXPECT_EQ(lastCall, inMemory.lastEntry);
+    std::string expected;
+    for (std::size_t k = 0; k < lastEntryLines; ++k) {
+      expected += "last entry line " + std::to_string(k);
+      if (k % 9 == 4) expected += std::string(255 - expected.size() + expected.rfind("last"), 'x');
+      expected += "\r\n";
+    }
+    EXPECT_EQ(lastCall, expected) << lastEntryLines << " lines";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "callerlog/event_rules.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "common/text.h"
 
@@ -96,12 +96,21 @@ const char* tallyName(Count CallTally::*field) {
   return "count of the current call";
 }
 
+// The names of what overflowed are looked up only when something does.
 void addToCounter(GeneralStats& stats, int number, Count value) {
-  increase(counter(stats, number), value, counterName(number));
+  Count& count = counter(stats, number);
+  Count sum;
+  if (__builtin_add_overflow(count, value, &sum)) {
+    failCountOverflow(count, value, counterName(number));
+  }
+  count = sum;
 }
 
 void addToTally(CallTally& tally, Count CallTally::*field, Count value) {
-  increase(tally.*field, value, tallyName(field));
+  Count& count = tally.*field;
+  Count sum;
+  if (__builtin_add_overflow(count, value, &sum)) failCountOverflow(count, value, tallyName(field));
+  count = sum;
 }
 
 bool isDigit(char c) {
@@ -109,10 +118,14 @@ bool isDigit(char c) {
 }
 
 // Whole-word equality. Most words of a line differ from a keyword in length
-// or first character, so those are looked at before the rest.
+// or first character, so those are looked at before the rest; keywords are
+// short, so the rest is compared in place rather than by a library call.
 inline bool same(std::string_view word, std::string_view keyword) {
-  return word.size() == keyword.size() && !word.empty() && word[0] == keyword[0] &&
-         std::memcmp(word.data() + 1, keyword.data() + 1, word.size() - 1) == 0;
+  if (word.size() != keyword.size() || word.empty() || word[0] != keyword[0]) return false;
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    if (word[i] != keyword[i]) return false;
+  }
+  return true;
 }
 
 constexpr std::size_t kRuleCount = sizeof kEventRules / sizeof kEventRules[0];
@@ -147,7 +160,7 @@ struct RuleSlice {
 
 constexpr std::size_t kSlots = 64;
 
-std::size_t slotOf(std::string_view word) {
+constexpr std::size_t slotOf(std::string_view word) {
   return (word.size() * 7 + static_cast<unsigned char>(word.front()) * 3 +
           static_cast<unsigned char>(word.back())) %
          kSlots;
@@ -157,7 +170,7 @@ struct FirstWordIndex {
   RuleSlice slots[kSlots];
 };
 
-FirstWordIndex buildFirstWordIndex() {
+constexpr FirstWordIndex buildFirstWordIndex() {
   FirstWordIndex index;
   for (std::size_t i = 1; i + 1 < kRuleCount;) {
     std::size_t end = i;
@@ -170,13 +183,14 @@ FirstWordIndex buildFirstWordIndex() {
   return index;
 }
 
+constexpr FirstWordIndex kFirstWordIndex = buildFirstWordIndex();
+
 // The slice of the rules keyed by `word`, or nothing.
 const RuleSlice* rulesKeyedBy(std::string_view word) {
-  static const FirstWordIndex index = buildFirstWordIndex();
   if (word.empty()) return nullptr;
-  for (std::size_t slot = slotOf(word); !index.slots[slot].keyword.empty();
+  for (std::size_t slot = slotOf(word); !kFirstWordIndex.slots[slot].keyword.empty();
        slot = (slot + 1) % kSlots) {
-    if (same(word, index.slots[slot].keyword)) return &index.slots[slot];
+    if (same(word, kFirstWordIndex.slots[slot].keyword)) return &kFirstWordIndex.slots[slot];
   }
   return nullptr;
 }
@@ -223,7 +237,7 @@ void download(WordList& words, CallerLogAnalysis& a) {
 void doorStart(const WordList& words, CallerLogAnalysis& a) {
   int at = 0;
   for (int p = 3; p < kMaxWords; ++p) {
-    if (words.word(p) == "at") {
+    if (same(words.word(p), "at")) {
       at = p;
       break;
     }
@@ -238,7 +252,7 @@ void doorStart(const WordList& words, CallerLogAnalysis& a) {
   LogTime start = parseLogTime(words.word(at + 1));
   a.state.doorStartHour = start.hour;
   a.state.doorStartMinute = start.minute;
-  a.state.currentDoorName = translateDoorName(a.config, a.name);
+  a.state.currentDoorName = translateDoorName(a.doorTitles, a.name);
   shortenName(a.state.currentDoorName, "Invalid Door Name:");
 }
 
@@ -335,15 +349,37 @@ void tryRule(const EventRule& rule, WordList& words, CallerLogAnalysis& a) {
   }
 }
 
+// Rules 1 and 28 have the same first keyword.
+static_assert(kEventRules[0].first == kEventRules[kRuleCount - 1].first);
+
+// Whether any of words 2 to `last` is `keyword`.
+bool holdsWord(const WordList& words, std::string_view keyword, int last) {
+  int stop = last < words.count ? last : words.count;
+  for (int r = 2; r <= stop; ++r) {
+    if (same(words.word(r), keyword)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void applyRules(WordList& words, CallerLogAnalysis& analysis) {
-  tryRule(kEventRules[0], words, analysis);
+  const EventRule& first = kEventRules[0];
+  const EventRule& last = kEventRules[kRuleCount - 1];
+  // Most lines hold no word "logged" after word 1 and so cannot match rule
+  // 1 or 28: one look at their words settles both.
+  bool logged = holdsWord(words, first.first, std::max(first.lastPosition, last.lastPosition));
+  if (logged) tryRule(first, words, analysis);
+  std::string_view word3 = words.word(3);
   if (const RuleSlice* slice = rulesKeyedBy(words.word(1))) {
     for (std::size_t i = slice->begin; i < slice->end; ++i)
       tryRule(kEventRules[i], words, analysis);
   }
-  tryRule(kEventRules[kRuleCount - 1], words, analysis);
+  // Rule 5 replaces word 3, and rule 28 sees the replaced word.
+  std::string_view replaced = words.word(3);
+  if (logged || replaced.data() != word3.data() || replaced.size() != word3.size()) {
+    tryRule(last, words, analysis);
+  }
 }
 
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {

@@ -19,6 +19,7 @@ namespace quorvale {
 struct CallerLogAnalysis {
   const Configuration& config;
   GeneralStats& stats;
+  DoorTitleIndex doorTitles;
   ExclusionLists lists;
   Extracts extracts;
   CallTally tally{};

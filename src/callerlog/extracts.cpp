@@ -1,6 +1,8 @@
 #include "callerlog/extracts.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -41,12 +43,41 @@ bool onList(const ExclusionList& list, std::string_view item) {
   return list.lines.find(item) != list.lines.end();
 }
 
-void writeNumber(Extracts& out, Count value, std::size_t width) {
+// The most a number takes: a sign and ten digits.
+constexpr std::size_t kMaxNumberLength = 11;
+
+// Writes `text` right-aligned in `width` columns at p; returns the end.
+char* putRightAligned(char* p, std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    std::memset(p, ' ', width - text.size());
+    p += width - text.size();
+  }
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+char* putNumber(char* p, Count value, std::size_t width) {
+  if (value >= 0 && value < 10 && width >= 1) {
+    // One digit, as most counts of a call are.
+    std::memset(p, ' ', width - 1);
+    p[width - 1] = static_cast<char>('0' + value);
+    return p + width;
+  }
   char digits[16];
-  std::size_t length =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  if (length < width) out.line.append(width - length, ' ');
-  out.line.append(digits, length);
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return putRightAligned(p, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                         width);
+}
+
+// The line being formatted, with room for `most` characters; finish() cuts
+// it to what was written.
+char* startLine(Extracts& out, std::size_t most) {
+  if (out.line.size() < most) out.line.resize(most);
+  return out.line.data();
+}
+
+std::string_view finishedLine(const Extracts& out, const char* end) {
+  return std::string_view(out.line.data(), static_cast<std::size_t>(end - out.line.data()));
 }
 
 }  // namespace
@@ -105,53 +136,58 @@ bool isExcludedBulletin(const ExclusionLists& lists, Count number) {
 
 Extracts openExtracts() {
   return Extracts{
-      OutputFile::replace(hostPath("Tem1.pas")),
-      OutputFile::replace(hostPath("Tem2.pas")),
-      OutputFile::replace(hostPath("Tem3.pas")),
-      OutputFile::replace(hostPath("Tem4.pas")),
-      OutputFile::replace(hostPath("Tem5.pas")),
+      OutputFile::replace(hostPath("Tem1.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem2.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem3.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem4.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath("Tem5.pas"), FileKind::kWork),
       OutputFile::append(hostPath("NewUsers.dat"), true),
       std::string(),
   };
 }
 
 void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally) {
-  out.line.clear();
-  appendRightAligned(out.line, name, kUserNameColumns);
-  for (const TallyField& field : kTallyOrder) writeNumber(out, tally.*field.field, kTallyColumns);
-  out.users.writeLine(out.line);
+  char* p = startLine(out, std::max(name.size(), kUserNameColumns) +
+                               kTallyFields * (std::max(kMaxNumberLength, kTallyColumns) + 1));
+  char* end = putRightAligned(p, name, kUserNameColumns);
+  for (const TallyField& field : kTallyOrder) {
+    // A value of seven or more characters would fill its column and run into
+    // the one before; it is written after one blank of its own, so that the
+    // line reads back as the same numbers.
+    Count value = tally.*field.field;
+    if (value >= 1000000 || value <= -100000) *end++ = ' ';
+    end = putNumber(end, value, kTallyColumns);
+  }
+  out.users.writeLine(finishedLine(out, end));
 }
 
 void writeDownloadLine(Extracts& out, std::string_view fileName) {
-  out.line.clear();
-  appendRightAligned(out.line, fileName, kFileNameColumns);
-  out.downloads.writeLine(out.line);
+  char* p = startLine(out, std::max(fileName.size(), kFileNameColumns));
+  out.downloads.writeLine(finishedLine(out, putRightAligned(p, fileName, kFileNameColumns)));
 }
 
 void writeDoorLine(Extracts& out, std::string_view doorName, Count minutes) {
-  out.line.clear();
-  appendRightAligned(out.line, doorName, kItemNameColumns);
-  writeNumber(out, minutes, kDoorMinuteColumns);
-  out.doors.writeLine(out.line);
+  char* p = startLine(out, std::max(doorName.size(), kItemNameColumns) +
+                               std::max(kMaxNumberLength, kDoorMinuteColumns));
+  char* end = putRightAligned(p, doorName, kItemNameColumns);
+  out.doors.writeLine(finishedLine(out, putNumber(end, minutes, kDoorMinuteColumns)));
 }
 
 void writeConferenceLine(Extracts& out, std::string_view conferenceName) {
-  out.line.clear();
-  appendRightAligned(out.line, conferenceName, kItemNameColumns);
-  out.conferences.writeLine(out.line);
+  char* p = startLine(out, std::max(conferenceName.size(), kItemNameColumns));
+  out.conferences.writeLine(
+      finishedLine(out, putRightAligned(p, conferenceName, kItemNameColumns)));
 }
 
 void writeNewUser(Extracts& out, std::string_view name) {
-  out.line.clear();
-  appendRightAligned(out.line, name, kUserNameColumns);
-  out.newUsers.writeLine(out.line);
+  char* p = startLine(out, std::max(name.size(), kUserNameColumns));
+  out.newUsers.writeLine(finishedLine(out, putRightAligned(p, name, kUserNameColumns)));
 }
 
 void writeBulletinCounts(Extracts& out, const BulletinReads& reads) {
   for (Count count : reads) {
-    out.line.clear();
-    writeNumber(out, count, 0);
-    out.bulletins.writeLine(out.line);
+    char* p = startLine(out, kMaxNumberLength);
+    out.bulletins.writeLine(finishedLine(out, putNumber(p, count, 0)));
   }
 }
 

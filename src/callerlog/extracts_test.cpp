@@ -6,6 +6,7 @@
 
 #include "common/paths.h"
 #include "program_fixture.h"
+#include "users/user_store.h"
 
 namespace quorvale {
 namespace {
@@ -126,7 +127,13 @@ TEST(Extracts, LinesAreRightAlignedInTheirColumns) {
   closeExtracts(out);
 
   EXPECT_EQ(dir.read("Tem1.pas"), std::string(23, ' ') + "JOHN DOE" + "      1     22     -3" +
-                                      "      0      0      0      0      11234567      9\r\n");
+                                      "      0      0      0      0      1 1234567      9\r\n");
+  // Read back by the per-user store's rule, the wide value stays whole.
+  TextReader tem1 = TextReader::fromBytes(dir.read("Tem1.pas"));
+  UserTable users = readUserRecords(tem1);
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].counts[8], 1234567);
+  EXPECT_EQ(users[0].counts[9], 9);
   EXPECT_EQ(dir.read("Tem2.pas"), "    FILE.ZIP\r\nAVERYLONGNAME.ZIP\r\n");
   EXPECT_EQ(dir.read("Tem3.pas"), std::string(37, ' ') + "LORD       20\r\n");
   EXPECT_EQ(dir.read("Tem4.pas"), std::string(31, ' ') + "Main Board\r\n");

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text.h"
 
 namespace quorvale {
@@ -30,8 +34,8 @@ WordList splitWords(std::string_view line) {
   while (i < line.size() && line[i] == ' ') ++i;
   if (i == line.size()) return list;  // nothing but spaces: word 1 stays empty
 
-  // Eight bytes at a time, then the rest one by one: every space found ends
-  // the current word.
+  // Sixteen bytes at a time where the machine can, then eight, then the
+  // rest one by one: every space found ends the current word.
   const char* text = line.data();
   std::size_t wordStart = i;
   auto endWord = [&](std::size_t stop) {
@@ -40,6 +44,17 @@ WordList splitWords(std::string_view line) {
     wordStart = stop + 1;
   };
   std::size_t at = i;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  for (; at + 16 <= line.size(); at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, space)));
+    for (; bits != 0; bits &= bits - 1) {
+      endWord(at + static_cast<std::size_t>(__builtin_ctz(bits)));
+      if (list.count == kMaxWords) return list;
+    }
+  }
+#endif
   for (; at + 8 <= line.size(); at += 8) {
     for (std::uint64_t bits = spaceBits(text + at); bits != 0; bits &= bits - 1) {
       endWord(at + static_cast<std::size_t>(__builtin_ctzll(bits)) / 8);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,47 @@ TEST(SplitWords, CutsAWordAt255Characters) {
   std::string line = "A " + std::string(300, 'x');
   WordList list = splitWords(line);
   EXPECT_EQ(list.word(2), std::string(255, 'x'));
+}
+
+// The splitting rule taken character by character, as the rule is written.
+std::vector<std::string> plainSplit(std::string_view line) {
+  std::vector<std::string> words(kMaxWords);
+  std::size_t n = 0;
+  int used = 0;  // words that the line has reached
+  for (char c : line) {
+    if (c != ' ') {
+      if (n >= words.size()) break;
+      if (words[n].size() < 255) words[n] += c;
+      used = static_cast<int>(n) + 1;
+    } else if (!words[0].empty()) {
+      ++n;
+      if (n < words.size()) used = static_cast<int>(n) + 1;
+    }
+  }
+  words.resize(static_cast<std::size_t>(used));
+  return words;
+}
+
+TEST(SplitWords, GivesTheWordsOfThePlainRuleOnManyLines) {
+  // Lines of every length up to 300 from a few letters, spaces, tabs and
+  // bytes above 127, with runs of spaces that leave empty words; the
+  // sixteen- and eight-byte steps of the splitter meet spaces at every
+  // position.
+  const char alphabet[] = {'a', 'b', ' ', ' ', ' ', '\t', '\xc4', 'Z'};
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::size_t length = next() % 301;
+    std::string line;
+    std::size_t spaceEvery = 1 + next() % 20;
+    for (std::size_t i = 0; i < length; ++i) {
+      line += next() % spaceEvery == 0 ? ' ' : alphabet[next() % sizeof alphabet];
+    }
+    EXPECT_EQ(wordsOf(line), plainSplit(line)) << "line: \"" << line << "\"";
+  }
 }
 
 TEST(LogTime, ReadsCharactersOneTwoAndFourFiveAsNumbers) {

@@ -48,21 +48,28 @@ int userColour(std::string_view name, bool newUser, bool hidden) {
 }
 
 void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
-  // Built in place: this runs once for every call of the log.
-  char spaces[kNameColumns];
-  std::memset(spaces, ' ', sizeof spaces);
-  std::size_t pad = name.size() < kNameColumns ? kNameColumns - name.size() : 0;
+  // Built in place, in two pieces of one colour each: this runs once for
+  // every call of the log.
+  char text[kNameColumns + 1 + 16];
   console::setTextColour(userColour(name, newUser, hidden));
-  console::write(std::string_view(spaces, pad));
-  console::write(name);
-  console::write(" ");
+  if (name.size() < kNameColumns) {
+    std::size_t pad = kNameColumns - name.size();
+    std::memset(text, ' ', pad);
+    std::memcpy(text + pad, name.data(), name.size());
+    text[kNameColumns] = ' ';
+    console::write(std::string_view(text, kNameColumns + 1));
+  } else {
+    console::write(name);
+    console::write(" ");
+  }
   console::setTextColour(console::kLightRed);
   char digits[16];
   char* end = std::to_chars(digits, digits + sizeof digits, usersProcessed).ptr;
   std::size_t length = static_cast<std::size_t>(end - digits);
-  pad = length < kNumberColumns ? kNumberColumns - length : 0;
-  console::write(std::string_view(spaces, pad));
-  console::write(std::string_view(digits, length));
+  std::size_t pad = length < kNumberColumns ? kNumberColumns - length : 0;
+  std::memset(text, ' ', pad);
+  std::memcpy(text + pad, digits, length);
+  console::write(std::string_view(text, pad + length));
   if (usersProcessed % 2 == 0) console::lineBreak();
 }
 

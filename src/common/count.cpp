@@ -7,13 +7,9 @@
 
 namespace quorvale {
 
-Count addCount(Count a, Count b, std::string_view what) {
-  Count sum;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    fail(std::string(what) + ": count out of range (the sum of " + std::to_string(a) + " and " +
-         std::to_string(b) + " does not fit in 32 bits)");
-  }
-  return sum;
+void failCountOverflow(Count a, Count b, std::string_view what) {
+  fail(std::string(what) + ": count out of range (the sum of " + std::to_string(a) + " and " +
+       std::to_string(b) + " does not fit in 32 bits)");
 }
 
 std::optional<Count> parseCount(std::string_view text) {

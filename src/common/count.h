@@ -14,11 +14,30 @@ namespace quorvale {
 
 using Count = std::int32_t;
 
+// Stops the run: the sum of a and b, named `what`, leaves 32 bits.
+[[noreturn]] void failCountOverflow(Count a, Count b, std::string_view what);
+
 // Returns a + b, or stops the run naming `what` when the sum leaves 32 bits.
-Count addCount(Count a, Count b, std::string_view what);
+// The name is looked at only then, so a name given as a C string costs
+// nothing on the way that adds.
+inline Count addCount(Count a, Count b, std::string_view what) {
+  Count sum;
+  if (__builtin_add_overflow(a, b, &sum)) failCountOverflow(a, b, what);
+  return sum;
+}
+
+inline Count addCount(Count a, Count b, const char* what) {
+  Count sum;
+  if (__builtin_add_overflow(a, b, &sum)) failCountOverflow(a, b, what);
+  return sum;
+}
 
 // Adds b to a in place, checked like addCount.
 inline void increase(Count& a, Count b, std::string_view what) {
+  a = addCount(a, b, what);
+}
+
+inline void increase(Count& a, Count b, const char* what) {
   a = addCount(a, b, what);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,40 @@ TEST(ExchangeSort, GivesExactlyTheOrderOfThePassByPassProcedure) {
     passByPass(expected);
     exchangeSort(got, [](const std::pair<int, int>& e) { return e.first; });
     ASSERT_EQ(got, expected) << "round " << round << ", n " << n;
+  }
+}
+
+TEST(ExchangeSort, WideAndNegativeKeysGiveThePassByPassOrderToo) {
+  // Keys from the ends of the range and around zero, and keys that are not
+  // integers (sorted the other way), against the procedure.
+  const int extremes[] = {std::numeric_limits<int>::min(), -1, 0, 1,
+                          std::numeric_limits<int>::max()};
+  unsigned seed = 99;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) & 0x7fff);
+  };
+  for (int round = 0; round < 100; ++round) {
+    std::size_t n = static_cast<std::size_t>(next() % 300);
+    std::vector<std::pair<int, int>> expected;
+    for (std::size_t i = 0; i < n; ++i) {
+      int key = round % 2 == 0 ? extremes[next() % 5] : next() % 41 - 20;
+      expected.push_back({key, static_cast<int>(i)});
+    }
+    std::vector<std::pair<int, int>> got = expected;
+    std::vector<std::pair<int, int>> byDouble = expected;
+    passByPass(expected);
+    exchangeSort(got, [](const std::pair<int, int>& e) { return e.first; });
+    ASSERT_EQ(got, expected) << "round " << round << ", n " << n;
+    exchangeSort(byDouble,
+                 [](const std::pair<int, int>& e) { return static_cast<double>(e.first); });
+    ASSERT_EQ(byDouble, expected) << "round " << round << ", n " << n;
+    std::vector<std::pair<int, int>> byShort = got;
+    for (auto& e : byShort) e.first = static_cast<short>(e.first);
+    std::vector<std::pair<int, int>> shortExpected = byShort;
+    passByPass(shortExpected);
+    exchangeSort(byShort, [](const std::pair<int, int>& e) { return static_cast<short>(e.first); });
+    ASSERT_EQ(byShort, shortExpected) << "round " << round << ", n " << n;
   }
 }
 

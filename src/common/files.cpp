@@ -91,10 +91,11 @@ int dosAttribute(const std::string& hostPath) {
   return static_cast<int>(std::strtol(text, nullptr, 16));
 }
 
-OutputFile OutputFile::replace(const std::string& hostPath) {
+OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
   OutputFile file;
   file.path_ = hostPath;
   file.tempPath_ = hostPath + ".qvtmp";
+  file.sync_ = kind == FileKind::kData;
   mode_t mode = 0666;
   struct stat info;
   if (::stat(hostPath.c_str(), &info) == 0) mode = info.st_mode & 07777;
@@ -121,6 +122,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       path_(std::move(other.path_)),
       tempPath_(std::move(other.tempPath_)),
       buffer_(std::move(other.buffer_)),
+      sync_(other.sync_),
       committed_(std::exchange(other.committed_, true)) {}
 
 OutputFile::~OutputFile() {
@@ -134,6 +136,12 @@ void OutputFile::flush() {
 }
 
 void OutputFile::write(std::string_view bytes) {
+  if (bytes.size() >= kFlushSize / 2) {
+    // A large block goes out as it is, after what is buffered.
+    flush();
+    writeAll(fd_, path_, bytes.data(), bytes.size());
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) flush();
 }
@@ -146,7 +154,7 @@ void OutputFile::writeLine(std::string_view text) {
 
 void OutputFile::commit() {
   flush();
-  if (!tempPath_.empty() && ::fsync(fd_) != 0) failFile(path_, reason("cannot sync"));
+  if (sync_ && ::fsync(fd_) != 0) failFile(path_, reason("cannot sync"));
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) failFile(path_, reason("write error"));
   if (!tempPath_.empty() && ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
@@ -155,8 +163,8 @@ void OutputFile::commit() {
   committed_ = true;
 }
 
-void replaceFile(const std::string& hostPath, std::string_view bytes) {
-  OutputFile file = OutputFile::replace(hostPath);
+void replaceFile(const std::string& hostPath, std::string_view bytes, FileKind kind) {
+  OutputFile file = OutputFile::replace(hostPath, kind);
   file.write(bytes);
   file.commit();
 }

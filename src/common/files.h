@@ -33,6 +33,12 @@ void setDosAttribute(const std::string& hostPath, int value);
 // The DOS attribute kept for a file, or -1 when none is kept.
 int dosAttribute(const std::string& hostPath);
 
+// What a replaced file holds. A data file is synced to the disk before it
+// takes the old file's place, so that even a crash of the machine leaves
+// the old content or the new one; a work file of the run (rewritten by every
+// run, deleted at its end) is renamed into place without waiting for the disk.
+enum class FileKind { kData, kWork };
+
 // A file being written. Output is buffered; commit() makes it final. An
 // OutputFile destroyed without commit() (the run stopped) removes its
 // temporary file, leaving the old content of a replaced file in place.
@@ -40,7 +46,7 @@ class OutputFile {
  public:
   // The whole file will be replaced by what is written (temporary file,
   // then rename). `name` is used in failure messages.
-  static OutputFile replace(const std::string& hostPath);
+  static OutputFile replace(const std::string& hostPath, FileKind kind = FileKind::kData);
 
   // What is written is added at the end of the file. A Ctrl-Z within the
   // file's last 128 bytes is overwritten, from the first one there, so DOS
@@ -71,11 +77,13 @@ class OutputFile {
   std::string path_;
   std::string tempPath_;  // empty when appending
   std::string buffer_;
+  bool sync_ = false;
   bool committed_ = false;
 };
 
 // Replaces a file by `bytes` (atomically, as OutputFile::replace).
-void replaceFile(const std::string& hostPath, std::string_view bytes);
+void replaceFile(const std::string& hostPath, std::string_view bytes,
+                 FileKind kind = FileKind::kData);
 
 // Appends `bytes` to a file (as OutputFile::append).
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing);

@@ -61,6 +61,29 @@ TEST(ReplaceFile, LeavesTheOldFileWholeWhenTheRunStopsAndNoTemporaryFile) {
   EXPECT_FALSE(dir.exists("DAT2.pas.qvtmp"));
 }
 
+TEST(OutputFile, WritesOfEverySizeKeepTheirOrder) {
+  // Small writes are buffered and large blocks go out at once; the file
+  // holds everything in the order written, whichever way it went.
+  for (FileKind kind : {FileKind::kData, FileKind::kWork}) {
+    TempDir dir;
+    std::string expected;
+    OutputFile out = OutputFile::replace(dir.file("Tem2.pas"), kind);
+    for (std::size_t size : {5u, 40000u, 3u, 32767u, 32768u, 0u, 70000u, 65536u, 1u, 200000u}) {
+      std::string block(size, static_cast<char>('a' + size % 26));
+      if (size % 2 == 0) {
+        out.write(block);
+        expected += block;
+      } else {
+        out.writeLine(block);
+        expected += block + "\r\n";
+      }
+    }
+    out.commit();
+    EXPECT_EQ(dir.read("Tem2.pas"), expected);
+    EXPECT_FALSE(dir.exists("Tem2.pas.qvtmp"));
+  }
+}
+
 TEST(ReplaceFile, AReadOnlyDataFileCanBeReplaced) {
   TempDir dir;
   dir.write("DAT1.pas", "old");

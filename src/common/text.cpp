@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace quorvale {
 
@@ -33,6 +34,17 @@ std::string decimal(std::int64_t value) {
 
 std::string decimalField(std::int64_t value, std::size_t width) {
   return rightAligned(decimal(value), width);
+}
+
+void appendDecimalField(std::string& out, std::int64_t value, std::size_t width) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  auto length = static_cast<std::size_t>(end - digits);
+  std::size_t pad = length < width ? width - length : 0;
+  std::size_t at = out.size();
+  out.resize(at + pad + length);
+  std::memset(out.data() + at, ' ', pad);
+  std::memcpy(out.data() + at + pad, digits, length);
 }
 
 std::string fixedPoint(double value, int decimals) {

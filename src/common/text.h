@@ -33,6 +33,9 @@ std::string decimal(std::int64_t value);
 // decimal(value) right-aligned in `width` (0 means no padding).
 std::string decimalField(std::int64_t value, std::size_t width);
 
+// Appends decimalField(value, width) to out.
+void appendDecimalField(std::string& out, std::int64_t value, std::size_t width);
+
 // A real number in fixed point with `decimals` decimals, rounded on the
 // exact decimal value of the double with an exact half going away from zero
 // (0.125 -> "0.13", 0.625 -> "0.63"); a negative value gets a minus sign.

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -18,6 +22,23 @@ constexpr char kCtrlZ = 0x1A;
 
 bool isLineEnd(char c) {
   return c == '\n' || c == '\r';
+}
+
+// The first CR or LF in [p, end), or end: where a line read from p ends.
+const char* findLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
+    p += 16;
+  }
+#endif
+  while (p < end && !isLineEnd(*p)) ++p;
+  return p;
 }
 
 }  // namespace
@@ -61,6 +82,7 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
+    bufferStart_ = other.bufferStart_;
     pos_ = other.pos_;
     end_ = other.end_;
     exhausted_ = other.exhausted_;
@@ -76,6 +98,7 @@ TextReader::~TextReader() {
 bool TextReader::fill() {
   if (pos_ < end_) return true;
   if (exhausted_) return false;
+  bufferStart_ += end_;
   pos_ = 0;
   end_ = 0;
   while (true) {
@@ -103,10 +126,6 @@ int TextReader::peek() {
   return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-bool TextReader::atEnd() {
-  return peek() < 0;
-}
-
 void TextReader::consumeLineEnd() {
   int c = peek();
   if (c == '\r') {
@@ -124,16 +143,10 @@ void TextReader::readLine(std::string& line) {
   while (fill()) {
     const char* start = buffer_.data() + pos_;
     std::size_t available = end_ - pos_;
-    const char* stop = static_cast<const char*>(std::memchr(start, '\n', available));
-    std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - start) : available;
-    const void* cr = std::memchr(start, '\r', length);
-    if (cr != nullptr) {
-      length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-      stop = start + length;
-    }
+    std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
     if (line.size() < kMaxText) line.append(start, std::min(length, kMaxText - line.size()));
     pos_ += length;
-    if (stop != nullptr) {
+    if (length < available) {
       consumeLineEnd();
       return;
     }
@@ -144,26 +157,68 @@ std::string_view TextReader::readLineView() {
   if (fill()) {
     const char* start = buffer_.data() + pos_;
     std::size_t available = end_ - pos_;
-    const char* stop = static_cast<const char*>(std::memchr(start, '\n', available));
-    std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - start) : available;
-    const void* cr = std::memchr(start, '\r', length);
-    if (cr != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-    // The line end and the byte after it must be in the buffer, so that
-    // consuming the line end cannot refill the buffer under the view; a
-    // line that ends the buffer is copied, as the view would not outlast
-    // the next atEnd().
-    if (length + 1 < available) {
-      pos_ += length;
-      consumeLineEnd();
-      std::string_view line(start, std::min(length, kMaxText));
-      if (pos_ < end_) return line;
-      // The buffer is used up: the next look at the reader refills it.
-      spill_.assign(line);
-      return spill_;
+    std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
+    // The line end and a byte after it must lie in the buffer: a CR LF is
+    // then not cut in two, and looking at the reader after this read cannot
+    // refill the buffer under the view. Any other line is copied.
+    std::size_t next = length + 1;
+    if (next < available && start[length] == '\r' && start[next] == '\n') ++next;
+    if (next < available) {
+      pos_ += next;
+      ++line_;
+      return std::string_view(start, std::min(length, kMaxText));
     }
   }
   readLine(spill_);
   return spill_;
+}
+
+std::string_view TextReader::readDosLines() {
+  if (!fill()) return {};
+  const char* start = buffer_.data() + pos_;
+  std::size_t available = end_ - pos_;
+  std::size_t taken = 0;
+  long lines = 0;
+  while (true) {
+    std::size_t stop =
+        static_cast<std::size_t>(findLineEnd(start + taken, start + available) - start);
+    if (stop + 1 >= available || start[stop] != '\r' || start[stop + 1] != '\n' ||
+        stop - taken > kMaxText) {
+      break;
+    }
+    taken = stop + 2;
+    ++lines;
+  }
+  pos_ += taken;
+  line_ += lines;
+  return std::string_view(start, taken);
+}
+
+std::optional<std::string_view> TextReader::currentLine() {
+  if (!fill()) return std::nullopt;
+  const char* start = buffer_.data() + pos_;
+  std::size_t available = end_ - pos_;
+  std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
+  if (length < available || exhausted_) return std::string_view(start, length);
+  return std::nullopt;
+}
+
+void TextReader::seek(std::uint64_t offset) {
+  if (offset >= bufferStart_ && offset - bufferStart_ <= end_) {
+    pos_ = static_cast<std::size_t>(offset - bufferStart_);
+    return;
+  }
+  if (fd_ < 0) {
+    pos_ = end_;  // text in memory lies whole in the buffer: past it is its end
+    return;
+  }
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    failFile(name_, std::string("cannot seek: ") + std::strerror(errno));
+  }
+  bufferStart_ = offset;
+  pos_ = 0;
+  end_ = 0;
+  exhausted_ = false;
 }
 
 std::string TextReader::readLine() {

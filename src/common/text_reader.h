@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ class TextReader {
   ~TextReader();
 
   // True when no byte is left before the end of the file or a Ctrl-Z.
-  bool atEnd();
+  bool atEnd() { return pos_ >= end_ && !fill(); }
 
   // Reads the rest of the current line into `line`, keeping at most
   // kMaxText characters (the rest of the line is skipped), and consumes the
@@ -48,6 +49,28 @@ class TextReader {
   // Reads the next line like readLine(), without copying it when it lies
   // whole in the buffer. The view is valid until the next read.
   std::string_view readLineView();
+
+  // Reads as many whole lines as lie in the buffer that readLine() gives
+  // back unchanged: each of at most kMaxText characters and ended by CR LF
+  // (no lone CR inside). They are returned as they stand, line ends
+  // included, without copying; the view is valid until the next call on
+  // the reader. Empty when the next line is not such a line or does not lie
+  // whole in the buffer (read it with readLine()).
+  std::string_view readDosLines();
+
+  // The byte offset of the next byte to be read, counted from the start of
+  // the file.
+  std::uint64_t offset() const { return bufferStart_ + pos_; }
+
+  // Goes back (or forward) to a byte offset given by offset(); the next read
+  // starts there. lineNumber() is not changed.
+  void seek(std::uint64_t offset);
+
+  // The rest of the current line, without its line end, when it lies whole
+  // in the buffer followed by its line end or the end of the file; nothing
+  // otherwise (then read it by fields). Nothing is consumed; the view is
+  // valid until the next read.
+  std::optional<std::string_view> currentLine();
 
   // Reads the next `width` characters of the current line, fewer if the
   // line or the file ends first; the line end is not consumed.
@@ -75,6 +98,7 @@ class TextReader {
   int fd_ = -1;
   std::string name_;
   std::vector<char> buffer_;
+  std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // no more bytes come from the source

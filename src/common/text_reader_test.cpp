@@ -172,5 +172,67 @@ TEST(TextReaderView, ViewsOutlastTheLookAheadAcrossBufferEdges) {
   }
 }
 
+// Copying a text by readDosLines() where it gives lines and readLine()
+// elsewhere gives the bytes of copying it line by line with CR LF.
+std::string copyByRuns(TextReader& reader) {
+  std::string out;
+  std::string line;
+  while (!reader.atEnd()) {
+    std::string_view lines = reader.readDosLines();
+    if (!lines.empty()) {
+      out += lines;
+      continue;
+    }
+    reader.readLine(line);
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::string copyByLines(TextReader& reader) {
+  std::string out;
+  while (!reader.atEnd()) out += reader.readLine() + "\r\n";
+  return out;
+}
+
+TEST(TextReaderRuns, CopyingRunsOfLinesGivesTheLineByLineCopy) {
+  const std::string cases[] = {
+      "",
+      "a\r\nb\r\n",
+      "a\r\nb",
+      "a\nb\r\nc\rd\r\n",
+      "a\r\r\nb\r\n",
+      "\r\n\r\n\n",
+      "a\r\nb\x1a"
+      "c\r\n",
+      std::string(255, 'k') + "\r\n" + std::string(256, 'm') + "\r\nshort\r\n",
+      "tab\tand\x01control\r\n\xc4\xcd\r\n",
+      "ends with CR\r",
+  };
+  for (const std::string& bytes : cases) {
+    TextReader runs = TextReader::fromBytes(bytes);
+    TextReader lines = TextReader::fromBytes(bytes);
+    EXPECT_EQ(copyByRuns(runs), copyByLines(lines)) << ::testing::PrintToString(bytes);
+  }
+
+  // In a file, lines cross the edges of the reader's buffer, and a CR LF
+  // falls on an edge for some of the shifts.
+  for (int shift = 0; shift < 6; ++shift) {
+    std::string bytes;
+    for (int n = 0; bytes.size() < 200000; ++n) {
+      bytes += "line " + std::to_string(n) + std::string(static_cast<std::size_t>(shift), 's');
+      if (n % 997 == 3) bytes += std::string(300, 'L');
+      bytes += n % 1500 == 9 ? "\n" : (n % 1700 == 11 ? "\r" : "\r\n");
+    }
+    testing::TempDir dir;
+    dir.write("log", bytes);
+    TextReader runs = TextReader::openOrFail(dir.file("log"), "log");
+    TextReader lines = TextReader::openOrFail(dir.file("log"), "log");
+    std::string byRuns = copyByRuns(runs);
+    EXPECT_EQ(byRuns, copyByLines(lines)) << "shift " << shift;
+    EXPECT_EQ(runs.lineNumber(), lines.lineNumber()) << "shift " << shift;
+  }
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -49,6 +49,20 @@ TEST(Text, RightAlignedNeverCuts) {
   EXPECT_EQ(decimalField(5, 0), "5");
 }
 
+TEST(Text, AppendedDecimalFieldsAreDecimalFields) {
+  const std::int64_t values[] = {0,     5,      -5,      9,          10,         -32768,
+                                 32767, 123456, 1234567, 2147483647, -2147483648};
+  for (std::int64_t value : values) {
+    for (std::size_t width : {0u, 1u, 2u, 7u, 15u}) {
+      std::string out = "x";
+      appendDecimalField(out, value, width);
+      std::string expected = "x";
+      expected += decimalField(value, width);
+      EXPECT_EQ(out, expected) << value << " in " << width;
+    }
+  }
+}
+
 TEST(Text, UpperCaseTouchesOnlyAToZ) {
   EXPECT_EQ(upperCase("c:\\tribbs\\messt.bat"), "C:\\TRIBBS\\MESST.BAT");
   EXPECT_EQ(upperCase("\x84\xe1{}`~z"), "\x84\xe1{}`~Z");

@@ -1,13 +1,15 @@
 #include "items/item_phase.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "run/configuration.h"
@@ -23,20 +25,29 @@ bool isBlank(char c) {
 }
 
 // Entries by name field. An equal name may stand in several entries (a data
-// file edited by hand); they are chained, and each of them takes the use.
-struct NameIndex {
-  std::unordered_map<std::string, std::size_t> first;
-  std::vector<std::size_t> next;  // the next entry with the same name field, or kNone
+// file edited by hand); they are chained, and each of them takes the use,
+// the latest entry first.
+struct EntryIndex {
+  NameIndex names;
+  std::vector<std::size_t> latest;  // by name number: its latest entry
+  std::vector<std::size_t>
+      next;  // by entry: the entry before it with the same name field, or kNone
 
-  void add(const std::string& name, std::size_t entry) {
-    auto [it, inserted] = first.try_emplace(name, entry);
-    next.push_back(inserted ? kNone : it->second);
-    if (!inserted) it->second = entry;
+  void add(std::string_view name, std::size_t entry) {
+    bool added = false;
+    std::uint32_t number = addName(names, name, &added);
+    if (added) {
+      latest.push_back(entry);
+      next.push_back(kNone);
+    } else {
+      next.push_back(latest[number]);
+      latest[number] = entry;
+    }
   }
 
-  std::size_t find(const std::string& name) const {
-    auto it = first.find(name);
-    return it == first.end() ? kNone : it->second;
+  std::size_t find(std::string_view name) const {
+    std::uint32_t number = findName(names, name);
+    return number == kNoName ? kNone : latest[number];
   }
 };
 
@@ -48,12 +59,13 @@ void announcePhase(const char* heading) {
   console::setTextColour(console::kWhite);
 }
 
-ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
-                          const std::string& fileName, long lineNumber) {
-  ItemRecord entry;
-  entry.nameField = std::string(leading(line, width));
-  std::size_t pos = entry.nameField.size();
-  Count values[2] = {0, 0};
+namespace {
+
+// Reads the `numbers` integers that follow the name field of `width`
+// characters into values[0 .. numbers - 1].
+void parseNumbers(std::string_view line, std::size_t width, int numbers, Count* values,
+                  const std::string& fileName, long lineNumber) {
+  std::size_t pos = std::min(width, line.size());
   for (int k = 0; k < numbers; ++k) {
     while (pos < line.size() && isBlank(line[pos])) ++pos;
     std::size_t start = pos;
@@ -71,6 +83,16 @@ ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
     }
     values[k] = *value;
   }
+}
+
+}  // namespace
+
+ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
+                          const std::string& fileName, long lineNumber) {
+  Count values[2] = {0, 0};
+  parseNumbers(line, width, numbers, values, fileName, lineNumber);
+  ItemRecord entry;
+  entry.nameField = std::string(leading(line, width));
   entry.count = values[0];
   entry.minutes = values[1];
   return entry;
@@ -80,10 +102,9 @@ ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes, s
   ItemTable table;
   reader.skipLine();
   reader.skipLine();
-  std::string line;
   while (!reader.atEnd() && (limit == 0 || table.size() < limit)) {
     long lineNumber = reader.lineNumber();
-    reader.readLine(line);
+    std::string_view line = reader.readLineView();
     table.push_back(parseEntryLine(line, width, withMinutes ? 2 : 1, reader.name(), lineNumber));
   }
   return table;
@@ -104,23 +125,20 @@ ItemTable loadItemTable(const ItemPhase& phase) {
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
-  NameIndex index;
-  index.first.reserve(table.size());
+  EntryIndex index;
   index.next.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) index.add(table[i].nameField, i);
 
-  std::string line;
-  std::string name;
   while (!extract.atEnd()) {
     long lineNumber = extract.lineNumber();
-    extract.readLine(line);
+    std::string_view line = extract.readLineView();
     Count minutes = 0;
+    std::string_view name;
     if (phase.withMinutes) {
-      ItemRecord use = parseEntryLine(line, phase.nameWidth, 1, extract.name(), lineNumber);
-      name = std::move(use.nameField);
-      minutes = use.count;
+      parseNumbers(line, phase.nameWidth, 1, &minutes, extract.name(), lineNumber);
+      name = leading(line, phase.nameWidth);
     } else {
-      name.assign(phase.wholeLineIsName ? std::string_view(line) : leading(line, phase.nameWidth));
+      name = phase.wholeLineIsName ? line : leading(line, phase.nameWidth);
     }
     std::size_t entry = index.find(name);
     if (entry == kNone) {

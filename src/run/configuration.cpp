@@ -63,6 +63,20 @@ const std::string& translateDoorName(const Configuration& config, const std::str
   return loggedName;
 }
 
+DoorTitleIndex indexDoorTitles(const Configuration& config) {
+  DoorTitleIndex index;
+  index.titles.reserve(config.doorPairs.size());
+  // emplace() keeps the first pair of a name that appears more than once.
+  for (const DoorPair& pair : config.doorPairs)
+    index.titles.emplace(pair.doorName, &pair.doorTitle);
+  return index;
+}
+
+const std::string& translateDoorName(const DoorTitleIndex& index, const std::string& loggedName) {
+  auto found = index.titles.find(loggedName);
+  return found != index.titles.end() ? *found->second : loggedName;
+}
+
 const std::vector<std::string>& missingConfigurationText() {
   static const std::vector<std::string> text = {
       "Quorvale.CFG NOT FOUND!",

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvale {
@@ -41,6 +42,18 @@ std::string configurationLine(int n);
 // The title a logged door name is counted under: the title of the first
 // pair whose door name equals it exactly, else the name itself.
 const std::string& translateDoorName(const Configuration& config, const std::string& loggedName);
+
+// The door pairs keyed by door name, each name mapped to the title of its
+// first pair, for translating many names against a long door table. It
+// refers to the configuration's pairs, which must outlive it.
+struct DoorTitleIndex {
+  std::unordered_map<std::string_view, const std::string*> titles;
+};
+
+DoorTitleIndex indexDoorTitles(const Configuration& config);
+
+// Gives what translateDoorName() gives for the indexed configuration.
+const std::string& translateDoorName(const DoorTitleIndex& index, const std::string& loggedName);
 
 // The text shown when the configuration file is missing, one entry a line.
 const std::vector<std::string>& missingConfigurationText();

@@ -56,6 +56,52 @@ TEST(Configuration, MoreThanNinetyNineDoorPairsKeepWorking) {
   EXPECT_EQ(translateDoorName(config, "DOOR120"), "Title 120");
 }
 
+TEST(Configuration, DoorTitleIndexTranslatesAsTheTableDoes) {
+  std::vector<std::string> lines = twentyLines();
+  const char* const pairs[][2] = {
+      {"c:\\tribbs\\messt.bat", "TriBBS Mail Door"},
+      {"C:\\TRIBBS\\MESST.BAT", "Second Title"},  // a repeated name: the first pair counts
+      {"LORD", ""},                               // an empty title
+      {"", "Nameless"},                           // an empty door name
+      {"DOOR1", "Door One"},
+      {"DOOR10", "Door Ten"},
+      {"DOOR1 ", "Door One With A Blank"},
+  };
+  for (const auto& pair : pairs) {
+    lines.push_back(pair[0]);
+    lines.push_back(pair[1]);
+  }
+  for (int i = 1; i <= 300; ++i) {
+    lines.push_back("GAME" + std::to_string(i % 150));  // every name twice
+    lines.push_back("Game " + std::to_string(i));
+  }
+  Configuration config = parseConfiguration(dosLines(lines));
+  DoorTitleIndex index = indexDoorTitles(config);
+
+  std::vector<std::string> names = {"C:\\TRIBBS\\MESST.BAT",
+                                    "c:\\tribbs\\messt.bat",
+                                    "LORD",
+                                    "",
+                                    "DOOR1",
+                                    "DOOR10",
+                                    "DOOR1 ",
+                                    " DOOR1",
+                                    "DOOR",
+                                    "Door One",
+                                    "GAME",
+                                    "GAME0",
+                                    "GAME149",
+                                    "GAME150"};
+  for (int i = 0; i < 160; ++i) names.push_back("GAME" + std::to_string(i));
+  for (const std::string& name : names) {
+    EXPECT_EQ(translateDoorName(index, name), translateDoorName(config, name)) << name;
+  }
+  EXPECT_EQ(translateDoorName(index, "C:\\TRIBBS\\MESST.BAT"), "TriBBS Mail Door");
+  EXPECT_EQ(translateDoorName(index, "GAME7"), "Game 7");
+  EXPECT_EQ(translateDoorName(index, ""), "Nameless");
+  EXPECT_EQ(translateDoorName(index, "GAME150"), "GAME150");
+}
+
 TEST(Configuration, LineByNumberFromTheFile) {
   testing::TempDir dir;
   dir.write("quorvale.cfg", dosLines({"a", "b", "c"}));

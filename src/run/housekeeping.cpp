@@ -67,8 +67,15 @@ void handOverCallerLog() {
     replaceFile(analysed, "");
     reader = TextReader::openOrFail(analysed, analysed);
   }
+  // Runs of lines that the copy leaves as they are go out whole; any other
+  // line is read and written on its own.
   std::string line;
   while (!reader->atEnd()) {
+    std::string_view lines = reader->readDosLines();
+    if (!lines.empty()) {
+      out.write(lines);
+      continue;
+    }
     reader->readLine(line);
     out.writeLine(line);
   }

@@ -52,18 +52,22 @@ std::string formatTopUserList(const UserTable& table, UserCount key) {
     const UserRecord& entry = table[order[p]];
     out += entry.nameField;
     out += ' ';
-    appendRightAligned(out, decimal(entry.counts[key]), kCountWidth);
+    appendDecimalField(out, entry.counts[key], kCountWidth);
     out += "\r\n";
   }
   return out;
 }
 
 void buildTopUserLists() {
+  // Every ranking starts from the saved file. The file does not change
+  // while they are made, so it is read once, when the first one starts.
+  UserTable table;
   for (std::size_t k = 0; k < kUserCounts; ++k) {
     const TopUserList& list = kTopUserLists[k];
     console::writeLine(std::string("Searching Top Users - ") + list.word);
-    UserTable table = reloadUserData();
-    replaceFile(hostPath(list.workFile), formatTopUserList(table, static_cast<UserCount>(k)));
+    if (k == 0) table = reloadUserData();
+    replaceFile(hostPath(list.workFile), formatTopUserList(table, static_cast<UserCount>(k)),
+                FileKind::kWork);
   }
 }
 

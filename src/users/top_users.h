@@ -1,7 +1,7 @@
 // The ten top-user rankings: every user ranked by each of the ten counts
 // into the work files "Up30.pas" to "Hang30.pas".
 //
-// Each ranking starts again from the saved "DAT1.pas", sorts by its count
+// Each ranking starts from the saved "DAT1.pas", sorts by its count
 // with the exchange sort and writes the entries from the largest count
 // down. The work files hold every user; the bulletins show the first 30.
 #pragma once
@@ -30,7 +30,7 @@ const std::array<TopUserList, kUserCounts>& topUserLists();
 // right-aligned in 15), from the last sorted position back to the first.
 std::string formatTopUserList(const UserTable& table, UserCount key);
 
-// Builds the ten work files, each from a fresh reload of "DAT1.pas".
+// Builds the ten work files from "DAT1.pas" as saved, read again once.
 void buildTopUserLists();
 
 }  // namespace quorvale

@@ -1,10 +1,11 @@
 #include "users/user_store.h"
 
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/name_index.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -15,12 +16,45 @@ namespace {
 constexpr std::size_t kHeaderIndent = 22;
 constexpr const char* kHeaderLabels = "User Name  U/L  D/L Door Mess Page Bull Ques";
 
-UserRecord readUserRecord(TextReader& reader) {
-  UserRecord record;
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The longest number token that the field-by-field reading accepts.
+constexpr std::size_t kMaxToken = 24;
+
+// Reads a record from one whole line as the field-by-field reading below
+// would; false when the line does not hold all ten numbers or one of them
+// is not a number, which the field-by-field reading then settles.
+bool parseRecordLine(std::string_view line, UserRecord& record) {
+  record.nameField.assign(leading(line, kNameFieldWidth));
+  std::size_t pos = record.nameField.size();
+  for (Count& count : record.counts) {
+    while (pos < line.size() && isBlank(line[pos])) ++pos;
+    std::size_t start = pos;
+    while (pos < line.size() && !isBlank(line[pos])) ++pos;
+    if (pos == start || pos - start > kMaxToken) return false;
+    std::optional<Count> value = parseCount(line.substr(start, pos - start));
+    if (!value) return false;
+    count = *value;
+  }
+  return true;
+}
+
+// Reads the next record into `record`: the name field is the next 31
+// characters of the line, then come ten integers (blanks and line ends
+// skipped), then the rest of the line is skipped. A record that lies on one
+// line in the buffer, as nearly all do, is taken from the line at once.
+void readUserRecord(TextReader& reader, UserRecord& record) {
+  if (std::optional<std::string_view> line = reader.currentLine()) {
+    if (parseRecordLine(*line, record)) {
+      reader.skipLine();
+      return;
+    }
+  }
   record.nameField = reader.readField(kNameFieldWidth);
   for (Count& count : record.counts) count = reader.readInteger();
   reader.skipLine();
-  return record;
 }
 
 std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
@@ -39,26 +73,44 @@ UserTable readUserDataFile(TextReader& reader) {
 
 UserTable readUserRecords(TextReader& reader) {
   UserTable table;
-  while (!reader.atEnd()) table.push_back(readUserRecord(reader));
+  while (!reader.atEnd()) readUserRecord(reader, table.emplace_back());
   return table;
 }
 
 void mergeUserLines(UserTable& table, TextReader& extract) {
   // Entries by name field. A hand-edited data file may hold one name more
-  // than once; every such entry receives every matching line.
-  std::unordered_map<std::string, std::vector<std::size_t>> entries;
-  entries.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) entries[table[i].nameField].push_back(i);
+  // than once; every such entry receives every matching line, the earliest
+  // entry first.
+  constexpr std::uint32_t kNone = kNoName;
+  NameIndex names;
+  std::vector<std::uint32_t> firstEntry;  // by name number
+  std::vector<std::uint32_t> lastEntry;   // by name number
+  std::vector<std::uint32_t> nextEntry;   // by entry: the next one of its name
+  auto addEntry = [&](std::string_view name, std::size_t entry) {
+    bool added = false;
+    std::uint32_t number = addName(names, name, &added);
+    auto e = static_cast<std::uint32_t>(entry);
+    if (added) {
+      firstEntry.push_back(e);
+      lastEntry.push_back(e);
+    } else {
+      nextEntry[lastEntry[number]] = e;
+      lastEntry[number] = e;
+    }
+    nextEntry.push_back(kNone);
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) addEntry(table[i].nameField, i);
 
+  UserRecord line;
   while (!extract.atEnd()) {
-    UserRecord line = readUserRecord(extract);
-    auto found = entries.find(line.nameField);
-    if (found == entries.end()) {
-      entries[line.nameField].push_back(table.size());
-      table.push_back(std::move(line));
+    readUserRecord(extract, line);
+    std::uint32_t number = findName(names, line.nameField);
+    if (number == kNoName) {
+      addEntry(line.nameField, table.size());
+      table.push_back(line);
       continue;
     }
-    for (std::size_t i : found->second) {
+    for (std::uint32_t i = firstEntry[number]; i != kNone; i = nextEntry[i]) {
       UserRecord& entry = table[i];
       for (std::size_t k = 0; k < kUserCounts; ++k) {
         increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
@@ -67,16 +119,24 @@ void mergeUserLines(UserTable& table, TextReader& extract) {
   }
 }
 
-std::string formatUserRecord(const UserRecord& record) {
-  std::string out = record.nameField;
+namespace {
+
+void appendUserRecord(std::string& out, const UserRecord& record) {
+  out += record.nameField;
   for (Count count : record.counts) {
     // A count of seven or more characters would fill its column and run
     // into the one before, and the file would read back as other numbers:
     // such a count is written after one blank of its own.
-    std::string text = decimal(count);
-    if (text.size() >= kUserCountWidth) out += ' ';
-    appendRightAligned(out, text, kUserCountWidth);
+    if (count >= 1000000 || count <= -100000) out += ' ';
+    appendDecimalField(out, count, kUserCountWidth);
   }
+}
+
+}  // namespace
+
+std::string formatUserRecord(const UserRecord& record) {
+  std::string out;
+  appendUserRecord(out, record);
   return out;
 }
 
@@ -92,7 +152,7 @@ std::string formatUserData(const UserTable& table) {
   std::string out = savedUserDataHeader();
   out.reserve(out.size() + table.size() * 103);
   for (const UserRecord& record : table) {
-    out += formatUserRecord(record);
+    appendUserRecord(out, record);
     out += "\r\n";
   }
   return out;

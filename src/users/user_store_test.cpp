@@ -75,6 +75,77 @@ TEST(UserStore, ReadingRuleTakesThirtyOneCharactersThenTenNumbers) {
   EXPECT_EQ(table[1].counts, (std::array<Count, 10>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
 }
 
+// The reading rule taken character by character over the whole text, for
+// texts whose number tokens are all numbers.
+UserTable plainRecords(const std::string& text) {
+  std::size_t p = 0;
+  auto lineEnd = [&] { return p < text.size() && (text[p] == '\r' || text[p] == '\n'); };
+  auto passLineEnd = [&] {
+    if (text[p++] == '\r' && p < text.size() && text[p] == '\n') ++p;
+  };
+  UserTable table;
+  while (p < text.size()) {
+    UserRecord& record = table.emplace_back();
+    while (record.nameField.size() < 31 && p < text.size() && !lineEnd())
+      record.nameField += text[p++];
+    for (Count& count : record.counts) {
+      while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || lineEnd())) {
+        if (lineEnd()) {
+          passLineEnd();
+        } else {
+          ++p;
+        }
+      }
+      std::size_t start = p;
+      while (p < text.size() && text[p] != ' ' && text[p] != '\t' && !lineEnd()) ++p;
+      count = p > start ? std::stoi(text.substr(start, p - start)) : 0;
+    }
+    while (p < text.size() && !lineEnd()) ++p;
+    if (p < text.size()) passLineEnd();
+  }
+  return table;
+}
+
+TEST(UserStore, RecordsReadFromAFileFollowTheReadingRule) {
+  // Several buffers of record lines, most of them plain, some with their
+  // numbers spread over two lines, tabs, signs, short names, trailing words
+  // or lone LF line ends; and a last record without a line end.
+  std::string text;
+  for (int n = 0; text.size() < 300000; ++n) {
+    std::string record = line("USER " + std::to_string(n), {n % 7, n, -n % 5, 0, 1, 2, 3, 4, 5, n});
+    switch (n % 13) {
+      case 3:
+        record.replace(record.size() - 14, 1, "\r\n");
+        break;
+      case 5:
+        record.replace(40, 1, "\t");
+        break;
+      case 7:
+        record = "SHORT\r\n+1 2 3 4 5 6 7 8 9 10";
+        break;
+      case 9:
+        record += " and trailing words";
+        break;
+      case 11:
+        record = std::string(31, 'W') + "7 2 3 4 5 6 7 8 9 10";
+        break;
+    }
+    text += record + (n % 17 == 4 ? "\n" : "\r\n");
+  }
+  text += line("LAST", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+
+  TempDir dir;
+  dir.write("DAT1.pas", text);
+  TextReader reader = TextReader::openOrFail(dir.file("DAT1.pas"), "DAT1.pas");
+  UserTable read = readUserRecords(reader);
+  UserTable expected = plainRecords(text);
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].nameField, expected[i].nameField) << "record " << i;
+    EXPECT_EQ(read[i].counts, expected[i].counts) << "record " << i;
+  }
+}
+
 struct MergeCase {
   const char* what;
   std::optional<std::string> dataFile;  // nothing: "DAT1.pas" is missing

@@ -1,0 +1,68 @@
+#include "common/name_index.h"
+
+#include <functional>
+
+#include "common/failure.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::size_t kFirstSlots = 64;
+
+std::uint32_t hashOf(std::string_view name) {
+  std::size_t h = std::hash<std::string_view>{}(name);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::string_view nameAt(const NameIndex& index, std::uint32_t number) {
+  std::size_t start = number == 0 ? 0 : index.nameEnds[number - 1];
+  return std::string_view(index.names).substr(start, index.nameEnds[number] - start);
+}
+
+// The slot that holds `name`, or the free slot where it would go.
+std::size_t slotOf(const NameIndex& index, std::string_view name, std::uint32_t hash) {
+  std::size_t mask = index.slots.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    const NameIndex::Slot& slot = index.slots[s];
+    if (slot.number == kNoName) return s;
+    if (slot.hash == hash && nameAt(index, slot.number) == name) return s;
+  }
+}
+
+void grow(NameIndex& index) {
+  std::vector<NameIndex::Slot> old = std::move(index.slots);
+  index.slots.assign(old.empty() ? kFirstSlots : old.size() * 2, NameIndex::Slot{});
+  std::size_t mask = index.slots.size() - 1;
+  for (const NameIndex::Slot& slot : old) {
+    if (slot.number == kNoName) continue;
+    std::size_t s = slot.hash & mask;
+    while (index.slots[s].number != kNoName) s = (s + 1) & mask;
+    index.slots[s] = slot;
+  }
+}
+
+}  // namespace
+
+std::uint32_t findName(const NameIndex& index, std::string_view name) {
+  if (index.slots.empty()) return kNoName;
+  return index.slots[slotOf(index, name, hashOf(name))].number;
+}
+
+std::uint32_t addName(NameIndex& index, std::string_view name, bool* added) {
+  if ((nameCount(index) + 1) * 2 > index.slots.size()) grow(index);
+  std::uint32_t hash = hashOf(name);
+  NameIndex::Slot& slot = index.slots[slotOf(index, name, hash)];
+  if (added != nullptr) *added = slot.number == kNoName;
+  if (slot.number != kNoName) return slot.number;
+  if (nameCount(index) >= kNoName - 1 || index.names.size() + name.size() >= kNoName) {
+    fail("too many names to index");
+  }
+  index.names.append(name);
+  slot.hash = hash;
+  slot.number = static_cast<std::uint32_t>(nameCount(index));
+  index.nameEnds.push_back(static_cast<std::uint32_t>(index.names.size()));
+  return slot.number;
+}
+
+}  // namespace quorvale
