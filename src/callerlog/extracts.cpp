@@ -52,7 +52,7 @@ char* putRightAligned(char* p, std::string_view text, std::size_t width) {
     std::memset(p, ' ', width - text.size());
     p += width - text.size();
   }
-  std::memcpy(p, text.data(), text.size());
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
 

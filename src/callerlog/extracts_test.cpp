@@ -145,5 +145,20 @@ TEST(Extracts, LinesAreRightAlignedInTheirColumns) {
   EXPECT_EQ(dir.read("Tem5.pas"), tem5);
 }
 
+TEST(Extracts, EmptyNamesGiveBlankFields) {
+  // A download line whose word 3 is empty ("Downloaded file: " with a
+  // trailing blank) hands on a name of no characters at all.
+  testing::TempDir dir;
+  testing::ScopedCurrentDirectory here(dir.path());
+  Extracts out = openExtracts();
+  writeDownloadLine(out, std::string_view());
+  writeConferenceLine(out, std::string_view());
+  writeDoorLine(out, std::string_view(), 1);
+  closeExtracts(out);
+  EXPECT_EQ(dir.read("Tem2.pas"), std::string(12, ' ') + "\r\n");
+  EXPECT_EQ(dir.read("Tem4.pas"), std::string(41, ' ') + "\r\n");
+  EXPECT_EQ(dir.read("Tem3.pas"), std::string(41, ' ') + "        1\r\n");
+}
+
 }  // namespace
 }  // namespace quorvale
