@@ -18,7 +18,9 @@ const std::string kYellow = "\x1b[1;33m";
 const std::string kCyan = "\x1b[1;36m";
 const std::string kRed = "\x1b[1;31m";
 
-std::vector<std::string> lines(const std::string& bytes) { return testing::splitDosLines(bytes); }
+std::vector<std::string> lines(const std::string& bytes) {
+  return testing::splitDosLines(bytes);
+}
 
 // Normal speeds 1 to 12, error-corrected 100 to 1100 and -32768 at 115200E.
 std::array<Count, kSpeedRows> speedSample() {

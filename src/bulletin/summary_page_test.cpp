@@ -24,7 +24,9 @@ std::string summaryPage(Target target, const GeneralStats& stats) {
   return out.bytes;
 }
 
-std::vector<std::string> lines(const std::string& bytes) { return testing::splitDosLines(bytes); }
+std::vector<std::string> lines(const std::string& bytes) {
+  return testing::splitDosLines(bytes);
+}
 
 // Every counter n holds 10 n, except the logons and the two minute totals.
 GeneralStats distinctCounters() {
