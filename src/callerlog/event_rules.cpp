@@ -117,15 +117,8 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Whole-word equality. Most words of a line differ from a keyword in length
-// or first character, so those are looked at before the rest; keywords are
-// short, so the rest is compared in place rather than by a library call.
 inline bool same(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size() || word.empty() || word[0] != keyword[0]) return false;
-  for (std::size_t i = 1; i < word.size(); ++i) {
-    if (word[i] != keyword[i]) return false;
-  }
-  return true;
+  return sameWord(word, keyword);
 }
 
 constexpr std::size_t kRuleCount = sizeof kEventRules / sizeof kEventRules[0];
