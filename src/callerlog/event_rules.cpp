@@ -228,8 +228,10 @@ void download(WordList& words, CallerLogAnalysis& a) {
 }
 
 void doorStart(const WordList& words, CallerLogAnalysis& a) {
+  // Words past the line's last are empty, so the search ends there.
   int at = 0;
-  for (int p = 3; p < kMaxWords; ++p) {
+  int stop = words.count < kMaxWords ? words.count + 1 : kMaxWords;
+  for (int p = 3; p < stop; ++p) {
     if (same(words.word(p), "at")) {
       at = p;
       break;
@@ -266,7 +268,7 @@ void doorReturn(const WordList& words, CallerLogAnalysis& a) {
 void message(const WordList& words, CallerLogAnalysis& a) {
   addToTally(a.tally, &CallTally::messages, 1);
   a.name.assign(words.word(5));
-  for (int p = 6; p <= kMaxWords; ++p) {
+  for (int p = 6; p <= words.count; ++p) {
     std::string_view word = words.word(p);
     if (word.empty()) continue;
     a.name += ' ';
