@@ -193,11 +193,11 @@ void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   std::string_view time = words.word(r + 4);
   std::string_view speed = words.word(r + 6);
   addToCounter(a.stats, kLogons, 1);
-  bool local = speed == "0";
+  bool local = same(speed, "0");
   if (local) addToCounter(a.stats, kLocalLogons, 1);
   const std::array<std::string, kSpeedRows>& rows = speedWords();
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (speed == rows[k]) {
+    if (same(speed, rows[k])) {
       increase(a.stats.speedCounts[k], 1, "Quorvale.Dat connection-speed count");
       break;
     }
@@ -367,8 +367,14 @@ void applyRules(WordList& words, CallerLogAnalysis& analysis) {
   if (logged) tryRule(first, words, analysis);
   std::string_view word3 = words.word(3);
   if (const RuleSlice* slice = rulesKeyedBy(words.word(1))) {
-    for (std::size_t i = slice->begin; i < slice->end; ++i)
-      tryRule(kEventRules[i], words, analysis);
+    // Word 1 is the slice's keyword: only words 2 and 3 are left to compare.
+    std::string_view word2 = words.word(2);
+    for (std::size_t i = slice->begin; i < slice->end; ++i) {
+      const EventRule& rule = kEventRules[i];
+      if (same(word2, rule.second) && (rule.third.empty() || same(words.word(3), rule.third))) {
+        apply(rule, words, 0, analysis);
+      }
+    }
   }
   // Rule 5 replaces word 3, and rule 28 sees the replaced word.
   std::string_view replaced = words.word(3);
@@ -416,7 +422,8 @@ void shortenName(std::string& name, std::string_view label) {
 }
 
 bool isSystemDoor(std::string_view doorName) {
-  return doorName == "LOGON.BAT" || doorName.starts_with("SEC") || doorName == "NEWUSER.BAT";
+  return sameWord(doorName, "LOGON.BAT") || doorName.starts_with("SEC") ||
+         sameWord(doorName, "NEWUSER.BAT");
 }
 
 }  // namespace quorvale
