@@ -265,6 +265,31 @@ TEST(EventRules, TheLogoffRuleSeesWord3AsTheDownloadLeftIt) {
   }
 }
 
+TEST(EventRules, LogoffNamesAndDatesKeepEveryWordBetweenSingleSpaces) {
+  // The name is words 1 to r - 1 and the last date words r + 3 and r + 4,
+  // each joined by one space: doubled spaces keep their empty words, spaces
+  // before word 1 are not part of it, and missing words are empty.
+  struct Case {
+    const char* logoff;
+    const char* name;
+    const char* lastDate;
+  };
+  const Case cases[] = {
+      {"JOHN DOE logged off at 01-15-95 14:05.", "JOHN DOE", "01-15-95 14:05."},
+      {"JOHN  DOE logged off at 01-15-95 14:05.", "JOHN  DOE", "01-15-95 14:05."},
+      {"   JOHN DOE  logged off at 01-15-95  14:05.", "JOHN DOE ", "01-15-95 "},
+      {"A B C D E logged off at  01-15-95 14:05.", "A B C D E", " 01-15-95"},
+      {"JOHN logged off at 01-15-95", "JOHN", "01-15-95 "},
+      {"JOHN logged off at", "JOHN", " "},
+      {"JOHN\tDOE logged off at 01-15-95\t14:05. x", "JOHN\tDOE", "01-15-95\t14:05."},
+  };
+  for (const Case& c : cases) {
+    Outcome run = analyse(logOf({{logonLine("JOHN DOE", "13:45"), "Nothing to see.", c.logoff}}));
+    EXPECT_EQ(run.tem[1].substr(0, 31), rightAligned(c.name, 31)) << c.logoff;
+    EXPECT_EQ(run.stats.lastDate, c.lastDate) << c.logoff;
+  }
+}
+
 TEST(EventRules, ConferenceNamesSkipEmptyWordsAndAreShortened) {
   const std::string longConference = "The Great Big Conference Of Everything Under The Sun";
   Outcome run = analyse(

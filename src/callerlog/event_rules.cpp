@@ -383,14 +383,40 @@ void applyRules(WordList& words, CallerLogAnalysis& analysis) {
   }
 }
 
+namespace {
+
+// Makes `out` words `first` to `last` of a line joined by single spaces.
+// The words lie in their line in order; when those words are separated
+// there by single spaces, as they mostly are, the joined text is that
+// stretch of the line and is copied at once.
+void assignJoinedWords(std::string& out, const WordList& words, int first, int last) {
+  if (first >= 1 && last <= words.count && first <= last) {
+    const char* begin = words.spans[first - 1].data;
+    const char* end = begin + words.spans[first - 1].size;
+    bool adjacent = true;
+    for (int p = first + 1; p <= last && adjacent; ++p) {
+      const WordList::Span& span = words.spans[p - 1];
+      adjacent = span.data == end + 1 && *end == ' ';
+      end = span.data + span.size;
+    }
+    if (adjacent) {
+      out.assign(begin, static_cast<std::size_t>(end - begin));
+      return;
+    }
+  }
+  out.assign(words.word(first));
+  for (int p = first + 1; p <= last; ++p) {
+    out += ' ';
+    out += words.word(p);
+  }
+}
+
+}  // namespace
+
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   CallerLogAnalysis& a = analysis;
   std::string& name = a.name;
-  name.assign(words.word(1));
-  for (int p = 2; p < r; ++p) {
-    name += ' ';
-    name += words.word(p);
-  }
+  assignJoinedWords(name, words, 1, r - 1);
   a.tally.calls = 1;
   LogTime logon{a.state.logonHour, a.state.logonMinute};
   a.tally.onlineMinutes = minutesBetween(logon, parseLogTime(words.word(r + 4)));
@@ -404,9 +430,7 @@ void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   for (const CallTotal& total : kCallTotals)
     addToCounter(a.stats, total.counterNumber, a.tally.*total.field);
   std::string& last = a.stats.lastDate;
-  last.assign(words.word(r + 3));
-  last += ' ';
-  last += words.word(r + 4);
+  assignJoinedWords(last, words, r + 3, r + 4);
   if (last.size() > kLastDateLength) last.resize(kLastDateLength);
   a.tally = CallTally{};
   a.tally.calls = 1;
