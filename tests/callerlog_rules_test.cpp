@@ -178,6 +178,10 @@ TEST(EventRules, DoorVisitsByStartAndReturnTimes) {
        std::string(31, ' ') + "LOGON.BATS       20\r\n", 20, 1},
       {"no door start before the return", "", "00:30", std::string(41, ' ') + "       30\r\n", 30,
        0},
+      {"doubled spaces keep their empty words", "Executed door: TRADE  WARS  at 13:50.", "14:00",
+       std::string(29, ' ') + "TRADE  WARS " + "       10\r\n", 10, 1},
+      {"at as word 3 is the name", "Executed door: at 13:50.", "14:00",
+       std::string(39, ' ') + "at       10\r\n", 10, 1},
       {"a start line without at is no door start", "Executed door: LORD", "00:30",
        std::string(41, ' ') + "       30\r\n", 30, 0},
   };

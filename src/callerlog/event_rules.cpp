@@ -188,6 +188,32 @@ const RuleSlice* rulesKeyedBy(std::string_view word) {
   return nullptr;
 }
 
+// Makes `out` words `first` to `last` of a line joined by single spaces.
+// The words lie in their line in order; when those words are separated
+// there by single spaces, as they mostly are, the joined text is that
+// stretch of the line and is copied at once.
+void assignJoinedWords(std::string& out, const WordList& words, int first, int last) {
+  if (first >= 1 && last <= words.count && first <= last) {
+    const char* begin = words.spans[first - 1].data;
+    const char* end = begin + words.spans[first - 1].size;
+    bool adjacent = true;
+    for (int p = first + 1; p <= last && adjacent; ++p) {
+      const WordList::Span& span = words.spans[p - 1];
+      adjacent = span.data == end + 1 && *end == ' ';
+      end = span.data + span.size;
+    }
+    if (adjacent) {
+      out.assign(begin, static_cast<std::size_t>(end - begin));
+      return;
+    }
+  }
+  out.assign(words.word(first));
+  for (int p = first + 1; p <= last; ++p) {
+    out += ' ';
+    out += words.word(p);
+  }
+}
+
 void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   std::string_view date = words.word(r + 3);
   std::string_view time = words.word(r + 4);
@@ -239,11 +265,7 @@ void doorStart(const WordList& words, CallerLogAnalysis& a) {
   }
   if (at == 0) return;  // no start time within the line
   addToTally(a.tally, &CallTally::doors, 1);
-  a.name.assign(words.word(3));
-  for (int p = 4; p < at; ++p) {
-    a.name += ' ';
-    a.name += words.word(p);
-  }
+  assignJoinedWords(a.name, words, 3, at - 1);
   LogTime start = parseLogTime(words.word(at + 1));
   a.state.doorStartHour = start.hour;
   a.state.doorStartMinute = start.minute;
@@ -382,36 +404,6 @@ void applyRules(WordList& words, CallerLogAnalysis& analysis) {
     tryRule(last, words, analysis);
   }
 }
-
-namespace {
-
-// Makes `out` words `first` to `last` of a line joined by single spaces.
-// The words lie in their line in order; when those words are separated
-// there by single spaces, as they mostly are, the joined text is that
-// stretch of the line and is copied at once.
-void assignJoinedWords(std::string& out, const WordList& words, int first, int last) {
-  if (first >= 1 && last <= words.count && first <= last) {
-    const char* begin = words.spans[first - 1].data;
-    const char* end = begin + words.spans[first - 1].size;
-    bool adjacent = true;
-    for (int p = first + 1; p <= last && adjacent; ++p) {
-      const WordList::Span& span = words.spans[p - 1];
-      adjacent = span.data == end + 1 && *end == ' ';
-      end = span.data + span.size;
-    }
-    if (adjacent) {
-      out.assign(begin, static_cast<std::size_t>(end - begin));
-      return;
-    }
-  }
-  out.assign(words.word(first));
-  for (int p = first + 1; p <= last; ++p) {
-    out += ' ';
-    out += words.word(p);
-  }
-}
-
-}  // namespace
 
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   CallerLogAnalysis& a = analysis;
