@@ -306,6 +306,29 @@ TEST(EventRules, ConferenceNamesSkipEmptyWordsAndAreShortened) {
   EXPECT_EQ(counter(run.stats, kMessagesEntered), 3);
 }
 
+TEST(EventRules, ConferenceNamesJoinWord5AndTheLaterWordsThatAreNotEmpty) {
+  struct Case {
+    const char* line;
+    const char* name;  // before the last character is dropped
+  };
+  const Case cases[] = {
+      {"Entered message 1 in Main Board.", "Main Board."},
+      {"Entered message 1 in Main  Board.", "Main Board."},
+      {"Entered message 1 in Main Board. ", "Main Board."},
+      {"Entered message 1 in  Main Board.", " Main Board."},
+      {"Entered message 1 in\tMain Board.", "Board."},
+      {"Entered message 1  Main", " Main"},
+      {"Entered message 1 in", ""},
+      {"Entered message 1 in ", ""},
+  };
+  for (const Case& c : cases) {
+    Outcome run = analyse(callWith(c.line));
+    std::string name = c.name;
+    if (!name.empty()) name.pop_back();
+    EXPECT_EQ(run.tem[4], rightAligned(name, 41) + "\r\n") << c.line;
+  }
+}
+
 TEST(EventRules, BulletinReadsFillTheirSlotsUnlessExcluded) {
   Outcome run =
       analyse(logOf({{logonLine("JOHN DOE", "13:45"), "Read Bulletin No. 3.",

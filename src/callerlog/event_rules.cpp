@@ -289,12 +289,20 @@ void doorReturn(const WordList& words, CallerLogAnalysis& a) {
 
 void message(const WordList& words, CallerLogAnalysis& a) {
   addToTally(a.tally, &CallTally::messages, 1);
-  a.name.assign(words.word(5));
-  for (int p = 6; p <= words.count; ++p) {
-    std::string_view word = words.word(p);
-    if (word.empty()) continue;
-    a.name += ' ';
-    a.name += word;
+  // Word 5 and every later word that is not empty, joined by spaces; when
+  // none of the later words is empty, that is the line from word 5 on.
+  bool noneEmpty = true;
+  for (int p = 6; p <= words.count && noneEmpty; ++p) noneEmpty = words.spans[p - 1].size != 0;
+  if (noneEmpty) {
+    assignJoinedWords(a.name, words, 5, words.count);
+  } else {
+    a.name.assign(words.word(5));
+    for (int p = 6; p <= words.count; ++p) {
+      std::string_view word = words.word(p);
+      if (word.empty()) continue;
+      a.name += ' ';
+      a.name += word;
+    }
   }
   if (!a.name.empty()) a.name.pop_back();
   shortenName(a.name, "Invalid Conference Name:");
