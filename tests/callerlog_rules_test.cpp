@@ -178,6 +178,10 @@ TEST(EventRules, DoorVisitsByStartAndReturnTimes) {
        std::string(31, ' ') + "LOGON.BATS       20\r\n", 20, 1},
       {"no door start before the return", "", "00:30", std::string(41, ' ') + "       30\r\n", 30,
        0},
+      {"doubled spaces keep their empty words", "Executed door: TRADE  WARS  at 13:50.", "14:00",
+       std::string(29, ' ') + "TRADE  WARS " + "       10\r\n", 10, 1},
+      {"at as word 3 is the name", "Executed door: at 13:50.", "14:00",
+       std::string(39, ' ') + "at       10\r\n", 10, 1},
       {"a start line without at is no door start", "Executed door: LORD", "00:30",
        std::string(41, ' ') + "       30\r\n", 30, 0},
   };
@@ -265,6 +269,31 @@ TEST(EventRules, TheLogoffRuleSeesWord3AsTheDownloadLeftIt) {
   }
 }
 
+TEST(EventRules, LogoffNamesAndDatesKeepEveryWordBetweenSingleSpaces) {
+  // The name is words 1 to r - 1 and the last date words r + 3 and r + 4,
+  // each joined by one space: doubled spaces keep their empty words, spaces
+  // before word 1 are not part of it, and missing words are empty.
+  struct Case {
+    const char* logoff;
+    const char* name;
+    const char* lastDate;
+  };
+  const Case cases[] = {
+      {"JOHN DOE logged off at 01-15-95 14:05.", "JOHN DOE", "01-15-95 14:05."},
+      {"JOHN  DOE logged off at 01-15-95 14:05.", "JOHN  DOE", "01-15-95 14:05."},
+      {"   JOHN DOE  logged off at 01-15-95  14:05.", "JOHN DOE ", "01-15-95 "},
+      {"A B C D E logged off at  01-15-95 14:05.", "A B C D E", " 01-15-95"},
+      {"JOHN logged off at 01-15-95", "JOHN", "01-15-95 "},
+      {"JOHN logged off at", "JOHN", " "},
+      {"JOHN\tDOE logged off at 01-15-95\t14:05. x", "JOHN\tDOE", "01-15-95\t14:05."},
+  };
+  for (const Case& c : cases) {
+    Outcome run = analyse(logOf({{logonLine("JOHN DOE", "13:45"), "Nothing to see.", c.logoff}}));
+    EXPECT_EQ(run.tem[1].substr(0, 31), rightAligned(c.name, 31)) << c.logoff;
+    EXPECT_EQ(run.stats.lastDate, c.lastDate) << c.logoff;
+  }
+}
+
 TEST(EventRules, ConferenceNamesSkipEmptyWordsAndAreShortened) {
   const std::string longConference = "The Great Big Conference Of Everything Under The Sun";
   Outcome run = analyse(
@@ -275,6 +304,29 @@ TEST(EventRules, ConferenceNamesSkipEmptyWordsAndAreShortened) {
   EXPECT_NE(run.console.find("\nInvalid Conference Name:" + longConference + "\n"),
             std::string::npos);
   EXPECT_EQ(counter(run.stats, kMessagesEntered), 3);
+}
+
+TEST(EventRules, ConferenceNamesJoinWord5AndTheLaterWordsThatAreNotEmpty) {
+  struct Case {
+    const char* line;
+    const char* name;  // before the last character is dropped
+  };
+  const Case cases[] = {
+      {"Entered message 1 in Main Board.", "Main Board."},
+      {"Entered message 1 in Main  Board.", "Main Board."},
+      {"Entered message 1 in Main Board. ", "Main Board."},
+      {"Entered message 1 in  Main Board.", " Main Board."},
+      {"Entered message 1 in\tMain Board.", "Board."},
+      {"Entered message 1  Main", " Main"},
+      {"Entered message 1 in", ""},
+      {"Entered message 1 in ", ""},
+  };
+  for (const Case& c : cases) {
+    Outcome run = analyse(callWith(c.line));
+    std::string name = c.name;
+    if (!name.empty()) name.pop_back();
+    EXPECT_EQ(run.tem[4], rightAligned(name, 41) + "\r\n") << c.line;
+  }
 }
 
 TEST(EventRules, BulletinReadsFillTheirSlotsUnlessExcluded) {

@@ -117,15 +117,8 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Whole-word equality. Most words of a line differ from a keyword in length
-// or first character, so those are looked at before the rest; keywords are
-// short, so the rest is compared in place rather than by a library call.
 inline bool same(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size() || word.empty() || word[0] != keyword[0]) return false;
-  for (std::size_t i = 1; i < word.size(); ++i) {
-    if (word[i] != keyword[i]) return false;
-  }
-  return true;
+  return sameWord(word, keyword);
 }
 
 constexpr std::size_t kRuleCount = sizeof kEventRules / sizeof kEventRules[0];
@@ -195,16 +188,42 @@ const RuleSlice* rulesKeyedBy(std::string_view word) {
   return nullptr;
 }
 
+// Makes `out` words `first` to `last` of a line joined by single spaces.
+// The words lie in their line in order; when those words are separated
+// there by single spaces, as they mostly are, the joined text is that
+// stretch of the line and is copied at once.
+void assignJoinedWords(std::string& out, const WordList& words, int first, int last) {
+  if (first >= 1 && last <= words.count && first <= last) {
+    const char* begin = words.spans[first - 1].data;
+    const char* end = begin + words.spans[first - 1].size;
+    bool adjacent = true;
+    for (int p = first + 1; p <= last && adjacent; ++p) {
+      const WordList::Span& span = words.spans[p - 1];
+      adjacent = span.data == end + 1 && *end == ' ';
+      end = span.data + span.size;
+    }
+    if (adjacent) {
+      out.assign(begin, static_cast<std::size_t>(end - begin));
+      return;
+    }
+  }
+  out.assign(words.word(first));
+  for (int p = first + 1; p <= last; ++p) {
+    out += ' ';
+    out += words.word(p);
+  }
+}
+
 void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   std::string_view date = words.word(r + 3);
   std::string_view time = words.word(r + 4);
   std::string_view speed = words.word(r + 6);
   addToCounter(a.stats, kLogons, 1);
-  bool local = speed == "0";
+  bool local = same(speed, "0");
   if (local) addToCounter(a.stats, kLocalLogons, 1);
   const std::array<std::string, kSpeedRows>& rows = speedWords();
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (speed == rows[k]) {
+    if (same(speed, rows[k])) {
       increase(a.stats.speedCounts[k], 1, "Quorvale.Dat connection-speed count");
       break;
     }
@@ -235,8 +254,10 @@ void download(WordList& words, CallerLogAnalysis& a) {
 }
 
 void doorStart(const WordList& words, CallerLogAnalysis& a) {
+  // Words past the line's last are empty, so the search ends there.
   int at = 0;
-  for (int p = 3; p < kMaxWords; ++p) {
+  int stop = words.count < kMaxWords ? words.count + 1 : kMaxWords;
+  for (int p = 3; p < stop; ++p) {
     if (same(words.word(p), "at")) {
       at = p;
       break;
@@ -244,11 +265,7 @@ void doorStart(const WordList& words, CallerLogAnalysis& a) {
   }
   if (at == 0) return;  // no start time within the line
   addToTally(a.tally, &CallTally::doors, 1);
-  a.name.assign(words.word(3));
-  for (int p = 4; p < at; ++p) {
-    a.name += ' ';
-    a.name += words.word(p);
-  }
+  assignJoinedWords(a.name, words, 3, at - 1);
   LogTime start = parseLogTime(words.word(at + 1));
   a.state.doorStartHour = start.hour;
   a.state.doorStartMinute = start.minute;
@@ -272,12 +289,20 @@ void doorReturn(const WordList& words, CallerLogAnalysis& a) {
 
 void message(const WordList& words, CallerLogAnalysis& a) {
   addToTally(a.tally, &CallTally::messages, 1);
-  a.name.assign(words.word(5));
-  for (int p = 6; p <= kMaxWords; ++p) {
-    std::string_view word = words.word(p);
-    if (word.empty()) continue;
-    a.name += ' ';
-    a.name += word;
+  // Word 5 and every later word that is not empty, joined by spaces; when
+  // none of the later words is empty, that is the line from word 5 on.
+  bool noneEmpty = true;
+  for (int p = 6; p <= words.count && noneEmpty; ++p) noneEmpty = words.spans[p - 1].size != 0;
+  if (noneEmpty) {
+    assignJoinedWords(a.name, words, 5, words.count);
+  } else {
+    a.name.assign(words.word(5));
+    for (int p = 6; p <= words.count; ++p) {
+      std::string_view word = words.word(p);
+      if (word.empty()) continue;
+      a.name += ' ';
+      a.name += word;
+    }
   }
   if (!a.name.empty()) a.name.pop_back();
   shortenName(a.name, "Invalid Conference Name:");
@@ -372,8 +397,14 @@ void applyRules(WordList& words, CallerLogAnalysis& analysis) {
   if (logged) tryRule(first, words, analysis);
   std::string_view word3 = words.word(3);
   if (const RuleSlice* slice = rulesKeyedBy(words.word(1))) {
-    for (std::size_t i = slice->begin; i < slice->end; ++i)
-      tryRule(kEventRules[i], words, analysis);
+    // Word 1 is the slice's keyword: only words 2 and 3 are left to compare.
+    std::string_view word2 = words.word(2);
+    for (std::size_t i = slice->begin; i < slice->end; ++i) {
+      const EventRule& rule = kEventRules[i];
+      if (same(word2, rule.second) && (rule.third.empty() || same(words.word(3), rule.third))) {
+        apply(rule, words, 0, analysis);
+      }
+    }
   }
   // Rule 5 replaces word 3, and rule 28 sees the replaced word.
   std::string_view replaced = words.word(3);
@@ -385,11 +416,7 @@ void applyRules(WordList& words, CallerLogAnalysis& analysis) {
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   CallerLogAnalysis& a = analysis;
   std::string& name = a.name;
-  name.assign(words.word(1));
-  for (int p = 2; p < r; ++p) {
-    name += ' ';
-    name += words.word(p);
-  }
+  assignJoinedWords(name, words, 1, r - 1);
   a.tally.calls = 1;
   LogTime logon{a.state.logonHour, a.state.logonMinute};
   a.tally.onlineMinutes = minutesBetween(logon, parseLogTime(words.word(r + 4)));
@@ -403,9 +430,7 @@ void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   for (const CallTotal& total : kCallTotals)
     addToCounter(a.stats, total.counterNumber, a.tally.*total.field);
   std::string& last = a.stats.lastDate;
-  last.assign(words.word(r + 3));
-  last += ' ';
-  last += words.word(r + 4);
+  assignJoinedWords(last, words, r + 3, r + 4);
   if (last.size() > kLastDateLength) last.resize(kLastDateLength);
   a.tally = CallTally{};
   a.tally.calls = 1;
@@ -421,7 +446,8 @@ void shortenName(std::string& name, std::string_view label) {
 }
 
 bool isSystemDoor(std::string_view doorName) {
-  return doorName == "LOGON.BAT" || doorName.starts_with("SEC") || doorName == "NEWUSER.BAT";
+  return sameWord(doorName, "LOGON.BAT") || doorName.starts_with("SEC") ||
+         sameWord(doorName, "NEWUSER.BAT");
 }
 
 }  // namespace quorvale

@@ -39,7 +39,12 @@ std::string_view firstToken(std::string_view line) {
   return line.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
 }
 
+std::size_t lengthSlot(std::size_t length) {
+  return length < 255 ? length : 255;
+}
+
 bool onList(const ExclusionList& list, std::string_view item) {
+  if (!list.lengths.test(lengthSlot(item.size()))) return false;
   return list.lines.find(item) != list.lines.end();
 }
 
@@ -90,9 +95,11 @@ ExclusionList readExclusionList(TextReader& reader, ListMatch match) {
     switch (match) {
       case ListMatch::kWholeLine:
         list.lines.insert(line);
+        list.lengths.set(lengthSlot(line.size()));
         break;
       case ListMatch::kUpperCasedLine:
         list.lines.insert(upperCase(line));
+        list.lengths.set(lengthSlot(line.size()));
         break;
       case ListMatch::kNumber:
         if (std::optional<Count> number = parseCount(firstToken(line)))

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,6 +30,10 @@ enum class ListMatch {
 struct ExclusionList {
   std::set<std::string, std::less<>> lines;  // kWholeLine and kUpperCasedLine
   std::set<Count> numbers;                   // kNumber
+  // lengths[n]: some line is n characters long (the last slot stands for
+  // every length from 255 on), so most items are settled without a look
+  // at the lines.
+  std::bitset<256> lengths;
 };
 
 // Reads a list by its matching rule. Lines are taken whole (spaces at either

@@ -42,6 +42,15 @@ TEST(ExclusionLists, MatchWholeLinesWithoutTrimmingOrFolding) {
     ExclusionLists lists = listsFrom(&ExclusionLists::hiddenUsers, c.list, ListMatch::kWholeLine);
     EXPECT_EQ(isHiddenUser(lists, c.item), c.hidden) << c.list << " / " << c.item;
   }
+  // A line of more than 255 characters is taken as its first 255, and items
+  // of 255 characters and more are still compared with it.
+  const std::string longLine(300, 'A');
+  ExclusionLists lists =
+      listsFrom(&ExclusionLists::hiddenUsers, "B\r\n" + longLine + "\r\n", ListMatch::kWholeLine);
+  EXPECT_TRUE(isHiddenUser(lists, longLine.substr(0, 255)));
+  EXPECT_FALSE(isHiddenUser(lists, longLine.substr(0, 254)));
+  EXPECT_FALSE(isHiddenUser(lists, longLine));
+  EXPECT_TRUE(isHiddenUser(lists, "B"));
 }
 
 TEST(ExclusionLists, DownloadLinesAreUpperCasedButTheLoggedNameIsNot) {

@@ -54,6 +54,18 @@ WordList splitWords(std::string_view line) {
       if (list.count == kMaxWords) return list;
     }
   }
+  if (at < line.size() && line.size() >= 16) {
+    // The rest is shorter than sixteen bytes: the last sixteen of the line
+    // are looked at, less those already seen.
+    std::size_t base = line.size() - 16;
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, space)));
+    for (bits &= 0xffffu << (at - base); bits != 0; bits &= bits - 1) {
+      endWord(base + static_cast<std::size_t>(__builtin_ctz(bits)));
+      if (list.count == kMaxWords) return list;
+    }
+    at = line.size();
+  }
 #endif
   for (; at + 8 <= line.size(); at += 8) {
     for (std::uint64_t bits = spaceBits(text + at); bits != 0; bits &= bits - 1) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/count.h"
@@ -53,6 +55,39 @@ LogTime parseLogTime(std::string_view word);
 // The minutes from start to end, with 1440 added when the end is earlier in
 // the day than the start (equal times give 0).
 Count minutesBetween(LogTime start, LogTime end);
+
+// Whole-word equality, as word == keyword. Words and keywords are mostly
+// short: up to 16 characters they are compared by two loads of each that
+// overlap in the middle, without a loop or a library call.
+inline bool sameWord(std::string_view word, std::string_view keyword) {
+  std::size_t n = word.size();
+  if (n != keyword.size()) return false;
+  const char* a = word.data();
+  const char* b = keyword.data();
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a1, a2, b1, b2;
+    std::memcpy(&a1, a, 8);
+    std::memcpy(&b1, b, 8);
+    std::memcpy(&a2, a + n - 8, 8);
+    std::memcpy(&b2, b + n - 8, 8);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    std::uint32_t a1, a2, b1, b2;
+    std::memcpy(&a1, a, 4);
+    std::memcpy(&b1, b, 4);
+    std::memcpy(&a2, a + n - 4, 4);
+    std::memcpy(&b2, b + n - 4, 4);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+  }
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
 
 // The word without its last character (empty stays empty).
 inline std::string_view withoutLastCharacter(std::string_view word) {

@@ -101,6 +101,35 @@ TEST(SplitWords, GivesTheWordsOfThePlainRuleOnManyLines) {
   }
 }
 
+TEST(SameWord, AgreesWithPlainEqualityAtEveryLengthAndPosition) {
+  // Pairs of every length up to 40, equal and differing in one byte at each
+  // position, and pairs of different lengths: the overlapping loads of the
+  // short cases must miss no byte.
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string word;
+    for (std::size_t i = 0; i < length; ++i) word += static_cast<char>('A' + (i * 7) % 26);
+    std::string same = word;
+    EXPECT_TRUE(sameWord(word, same)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char other : {'a', '\xc4', ' ', '\0'}) {
+        std::string changed = word;
+        changed[at] = other;
+        EXPECT_EQ(sameWord(word, changed), word == changed) << length << " at " << at;
+        EXPECT_EQ(sameWord(changed, word), word == changed) << length << " at " << at;
+      }
+    }
+    EXPECT_FALSE(sameWord(word, word + "A")) << length;
+    EXPECT_FALSE(sameWord(word + "A", word)) << length;
+    if (length > 0) {
+      EXPECT_FALSE(sameWord(word, word.substr(0, length - 1))) << length;
+    }
+  }
+  // Views inside a longer text compare only their own bytes.
+  std::string_view text = "logged off logged on";
+  EXPECT_TRUE(sameWord(text.substr(0, 6), text.substr(11, 6)));
+  EXPECT_FALSE(sameWord(text.substr(0, 10), text.substr(11, 10)));
+}
+
 TEST(LogTime, ReadsCharactersOneTwoAndFourFiveAsNumbers) {
   struct Case {
     std::string word;
