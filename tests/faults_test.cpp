@@ -44,6 +44,16 @@ std::string logOfCallers(int callers) {
   return log;
 }
 
+// Callers who are all new: each call begins with a new-user line.
+std::string logOfNewCallers(int callers) {
+  std::string log = dosLines({"preamble", kSeparator});
+  for (int i = 0; i < callers; ++i) {
+    std::string name = "NEWCOMER " + std::to_string(i);
+    log += dosLines({"NEW USER added: " + name}) + call(name, i);
+  }
+  return log;
+}
+
 std::map<std::string, std::string> dataFiles(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const char* name : kDataFiles) files[name] = dir.read(name);
@@ -126,6 +136,23 @@ TEST(Faults, FullDiskDuringTheAnalysisLeavesTheStoreAsItWas) {
   ProgramResult result = runProgram(dir.path(), {"/A"}, {}, 30000);
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+  EXPECT_EQ(dataFiles(dir), before);
+  expectNoTemporaryFiles(dir);
+}
+
+TEST(Faults, FullDiskDuringTheAnalysisLeavesTheNewUsersAsTheyWere) {
+  TempDir dir;
+  writeBoard(dir, logOfNewCallers(3));
+  ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
+  auto before = dataFiles(dir);
+  ASSERT_NE(before["NewUsers.dat"], "");
+  // 4,000 new callers: more than a buffer of new-user lines (2,000 of them)
+  // is written before "Tem1.pas" (about 100 bytes a call) reaches the limit.
+  writeBoard(dir, logOfNewCallers(4000));
+  ProgramResult result = runProgram(dir.path(), {"/A"}, {}, 300000);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("Tem1.pas: write error: File too large"), std::string::npos)
+      << result.err;
   EXPECT_EQ(dataFiles(dir), before);
   expectNoTemporaryFiles(dir);
 }

@@ -148,7 +148,7 @@ Extracts openExtracts() {
       OutputFile::replace(hostPath("Tem3.pas"), FileKind::kWork),
       OutputFile::replace(hostPath("Tem4.pas"), FileKind::kWork),
       OutputFile::replace(hostPath("Tem5.pas"), FileKind::kWork),
-      OutputFile::append(hostPath("NewUsers.dat"), true),
+      OutputFile::extend(hostPath("NewUsers.dat")),
       std::string(),
   };
 }

@@ -65,12 +65,14 @@ struct Extracts {
   OutputFile doors;        // "Tem3.pas"
   OutputFile conferences;  // "Tem4.pas"
   OutputFile bulletins;    // "Tem5.pas"
-  OutputFile newUsers;     // "NewUsers.dat", appended to
+  OutputFile newUsers;     // "NewUsers.dat", extended: in place only when closed
   std::string line;        // the line being formatted
 };
 
 // Starts "Tem1.pas" to "Tem5.pas" afresh (they replace any earlier files when
-// closed) and opens "NewUsers.dat" for appending, creating it when missing.
+// closed) and opens "NewUsers.dat" to be extended (its earlier lines, then
+// this run's, put in place together when closed, so that a run that stops
+// during the analysis leaves it as it was).
 Extracts openExtracts();
 
 void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally);

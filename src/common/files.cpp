@@ -5,10 +5,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "common/failure.h"
 
@@ -114,6 +116,37 @@ OutputFile OutputFile::append(const std::string& hostPath, bool createIfMissing)
   off_t z = trailingCtrlZ(file.fd_);
   if (z >= 0 && ::ftruncate(file.fd_, z) != 0) failFile(hostPath, reason("cannot remove Ctrl-Z"));
   if (::lseek(file.fd_, 0, SEEK_END) < 0) failFile(hostPath, reason("cannot seek"));
+  return file;
+}
+
+OutputFile OutputFile::extend(const std::string& hostPath) {
+  OutputFile file = replace(hostPath, FileKind::kData);
+  int in = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    if (errno == ENOENT) return file;
+    failFile(hostPath, reason("cannot open for reading"));
+  }
+  struct stat info;
+  if (::fstat(in, &info) != 0) {
+    ::close(in);
+    failFile(hostPath, reason("cannot read"));
+  }
+  off_t z = trailingCtrlZ(in);
+  off_t keep = z >= 0 ? z : info.st_size;
+  std::vector<char> chunk(kFlushSize);
+  for (off_t done = 0; done < keep;) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<off_t>(keep - done, static_cast<off_t>(chunk.size())));
+    ssize_t n = ::pread(in, chunk.data(), want, done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(in);
+      failFile(hostPath, reason("read error"));
+    }
+    writeAll(file.fd_, hostPath, chunk.data(), static_cast<std::size_t>(n));
+    done += n;
+  }
+  ::close(in);
   return file;
 }
 

@@ -54,6 +54,13 @@ class OutputFile {
   // `createIfMissing`, else the run stops.
   static OutputFile append(const std::string& hostPath, bool createIfMissing);
 
+  // A data file that grows across runs: its content (up to a Ctrl-Z within
+  // its last 128 bytes, by the rule of append()) is copied to a temporary
+  // file, what is written follows it, and commit() puts the whole in place.
+  // A run that stops before commit() leaves the file exactly as it was. A
+  // missing file starts empty.
+  static OutputFile extend(const std::string& hostPath);
+
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
