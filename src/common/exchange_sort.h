@@ -38,40 +38,77 @@ std::uint64_t orderedBits(Key key) {
   return bits;
 }
 
-// The gap levels for integer keys. A slot packs the key above the entry's
-// number. A chain is stable-sorted by packing each key above the slot's
-// position in the chain instead, so that a plain sort of the packed numbers
-// orders equal keys by their position, which is what a stable sort does.
-template <typename Key>
-std::vector<std::uint32_t> sortPackedSlots(const std::vector<Key>& keys) {
-  const std::size_t n = keys.size();
-  std::vector<std::uint64_t> slots(n);
-  for (std::size_t i = 0; i < n; ++i) slots[i] = orderedBits(keys[i]) << 32 | i;
-  std::vector<std::uint64_t> chain;
-  std::vector<std::uint64_t> byPosition;
-  constexpr std::uint64_t kLow = 0xffffffffu;
+// Runs the gap levels over `slots`: for gap = n / 2, n / 4, ..., 1, each
+// chain of positions start, start + gap, ... is gathered, left in its stable
+// order by key by sortChain (which returns false when the chain was already
+// in order) and put back.
+template <typename Slot, typename SortChain>
+void sortGapChains(std::vector<Slot>& slots, SortChain sortChain) {
+  const std::size_t n = slots.size();
+  std::vector<Slot> chain;
   std::size_t gap = n;
   while (gap > 1) {
     gap /= 2;
     for (std::size_t start = 0; start < gap && start + gap < n; ++start) {
       chain.clear();
       for (std::size_t i = start; i < n; i += gap) chain.push_back(slots[i]);
-      bool sorted = true;
-      for (std::size_t k = 1; k < chain.size() && sorted; ++k)
-        sorted = chain[k - 1] >> 32 <= chain[k] >> 32;
-      if (sorted) continue;
-      byPosition.resize(chain.size());
-      for (std::size_t k = 0; k < chain.size(); ++k) byPosition[k] = (chain[k] & ~kLow) | k;
-      std::sort(byPosition.begin(), byPosition.end());
+      if (!sortChain(chain)) continue;
       std::size_t i = start;
-      for (std::uint64_t packed : byPosition) {
-        slots[i] = chain[packed & kLow];
+      for (const Slot& s : chain) {
+        slots[i] = s;
         i += gap;
       }
     }
   }
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(slots[i] & kLow);
+}
+
+// The order of the entries for integer keys. A slot packs the key above the
+// entry's number. A chain is stable-sorted by packing each key above the
+// slot's position in the chain instead, so that a plain sort of the packed
+// numbers orders equal keys by their position, which is what a stable sort
+// does.
+template <typename Key>
+std::vector<std::size_t> orderOfPackedKeys(const std::vector<Key>& keys) {
+  constexpr std::uint64_t kLow = 0xffffffffu;
+  std::vector<std::uint64_t> slots(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) slots[i] = orderedBits(keys[i]) << 32 | i;
+  std::vector<std::uint64_t> byPosition;
+  sortGapChains(slots, [&byPosition](std::vector<std::uint64_t>& chain) {
+    bool sorted = true;
+    for (std::size_t k = 1; k < chain.size() && sorted; ++k)
+      sorted = chain[k - 1] >> 32 <= chain[k] >> 32;
+    if (sorted) return false;
+    byPosition.resize(chain.size());
+    for (std::size_t k = 0; k < chain.size(); ++k) byPosition[k] = (chain[k] & ~kLow) | k;
+    std::sort(byPosition.begin(), byPosition.end());
+    for (std::uint64_t& packed : byPosition) packed = chain[packed & kLow];
+    chain.swap(byPosition);
+    return true;
+  });
+  std::vector<std::size_t> order(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) order[i] = slots[i] & kLow;
+  return order;
+}
+
+// The order of the entries for any other keys: a stable sort of each chain.
+template <typename Key>
+std::vector<std::size_t> orderOfKeys(const std::vector<Key>& keys) {
+  struct Slot {
+    Key key;
+    std::size_t entry;  // index into the original order
+  };
+  std::vector<Slot> slots;
+  slots.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) slots.push_back({keys[i], i});
+  auto byKey = [](const Slot& a, const Slot& b) { return a.key < b.key; };
+  sortGapChains(slots, [&byKey](std::vector<Slot>& chain) {
+    if (std::is_sorted(chain.begin(), chain.end(), byKey)) return false;
+    std::stable_sort(chain.begin(), chain.end(), byKey);
+    return true;
+  });
+  std::vector<std::size_t> order;
+  order.reserve(slots.size());
+  for (const Slot& s : slots) order.push_back(s.entry);
   return order;
 }
 
@@ -83,44 +120,16 @@ void exchangeSort(std::vector<Entry>& entries, KeyOf key) {
   const std::size_t n = entries.size();
   if (n < 2) return;
   using Key = std::remove_cvref_t<decltype(key(entries[0]))>;
+  std::vector<Key> keys;
+  keys.reserve(n);
+  for (const Entry& entry : entries) keys.push_back(key(entry));
   std::vector<std::size_t> order;
   if constexpr (std::is_integral_v<Key> && sizeof(Key) <= 4) {
-    if (n <= std::numeric_limits<std::uint32_t>::max()) {
-      std::vector<Key> keys;
-      keys.reserve(n);
-      for (const Entry& entry : entries) keys.push_back(key(entry));
-      std::vector<std::uint32_t> packed = exchange_sort_detail::sortPackedSlots(keys);
-      order.assign(packed.begin(), packed.end());
-    }
-  }
-  if (order.empty()) {
-    struct Slot {
-      Key key;
-      std::size_t entry;  // index into the original order
-    };
-    std::vector<Slot> slots;
-    slots.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) slots.push_back({key(entries[i]), i});
-
-    std::vector<Slot> chain;
-    auto byKey = [](const Slot& a, const Slot& b) { return a.key < b.key; };
-    std::size_t gap = n;
-    while (gap > 1) {
-      gap /= 2;
-      for (std::size_t start = 0; start < gap && start + gap < n; ++start) {
-        chain.clear();
-        for (std::size_t i = start; i < n; i += gap) chain.push_back(slots[i]);
-        if (std::is_sorted(chain.begin(), chain.end(), byKey)) continue;
-        std::stable_sort(chain.begin(), chain.end(), byKey);
-        std::size_t i = start;
-        for (const Slot& s : chain) {
-          slots[i] = s;
-          i += gap;
-        }
-      }
-    }
-    order.reserve(n);
-    for (const Slot& s : slots) order.push_back(s.entry);
+    order = n <= std::numeric_limits<std::uint32_t>::max()
+                ? exchange_sort_detail::orderOfPackedKeys(keys)
+                : exchange_sort_detail::orderOfKeys(keys);
+  } else {
+    order = exchange_sort_detail::orderOfKeys(keys);
   }
 
   std::vector<Entry> sorted;
