@@ -99,8 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Door pairs, one of them naming a system door, and an entry on every
   // exclusion list, so that translation and every membership test are reached.
   s.config = parseConfiguration(
-      "Board\r\nSysop\r\nBULLETIN.ANS\r\nBULLETIN.BBS\r\nTRIBBS\r\n\r\n\r\n\r\n\r\n\r\n"
-      "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+      std::string(quorvale::fuzzing::kBoardHeadLines) +
       "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\nLONG\r\n" +
       std::string(60, 'L') + "\r\n");
   replaceFile("Quorvale.D1", "JOHN DOE\r\nInvalid Logon\r\n");

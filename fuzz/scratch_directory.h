@@ -48,6 +48,13 @@ inline void makeScratchDirectory() {
   });
 }
 
+// Lines 1 to 20 of the configuration of the fuzzed board: the main bulletin
+// in the scratch directory, the TriBBS directory "TRIBBS", no list bulletins.
+// Each target appends the door pairs it needs.
+inline constexpr const char* kBoardHeadLines =
+    "Board\r\nSysop\r\nBULLETIN.ANS\r\nBULLETIN.BBS\r\nTRIBBS\r\n\r\n\r\n\r\n\r\n\r\n"
+    "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+
 // The scratch directory is the current one for the life of the object.
 struct ScratchVisit {
   ScratchVisit() { FUZZ_CHECK(::chdir(directories().scratch.c_str()) == 0); }
