@@ -165,7 +165,7 @@ TEST(ItemsRun, MissingBulletinMenuEndsTheRunWithoutTrailer) {
   std::filesystem::remove(dir.file("TRIBBS/NWORK/BULLETIN.MNU"));
   ProgramResult result = runProgram(dir.path(), {"/E1"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found\n");
   EXPECT_TRUE(endsWith(result.out, "Bulletins Related Statistics\nBULLETIN.MNU not found!!!!\n"))
       << result.out;
   EXPECT_TRUE(endsWith(dir.read("BULLETIN.BBS"), kDownloads + kDoors + kConferences));

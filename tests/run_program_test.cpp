@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <filesystem>
+
 #include "program_fixture.h"
 
 namespace quorvale::testing {
@@ -38,7 +40,7 @@ TEST(RunProgram, BannerLegendAndEchoOfTheSwitches) {
       {{"/A", "/E1", "/E5"},
        k14 + "/A     Appending to Existing DATA\n" + k14 + "/E1     Exclude Users Related Stats\n" +
            k14 + "/E5     Exclude Bulletin Related Stats\n"},
-      {{"/e3", "/E3x", "-E3", "/X"}, k14 + "/e3     Exclude Door Related Stats\n"},
+      {{"/e3", "/E3x", "/X"}, k14 + "/e3     Exclude Door Related Stats\n"},
       {{"/L"}, k14 + "/L     Include Sysop Local Sessions\n"},
   };
   for (const Case& c : cases) {
@@ -68,6 +70,8 @@ TEST(RunProgram, MissingConfigurationShowsExampleAndExitsOne) {
   EXPECT_EQ(text.substr(text.size() - 23), "Line 26 -->  Time Bank\n");
   EXPECT_EQ(dir.read("DAT1.pas"), "kept\r\n");
   EXPECT_FALSE(dir.exists("Quorvale.Dat"));
+  EXPECT_EQ(result.err, "quorvale: QUORVALE.CFG not found in " +
+                            std::filesystem::canonical(dir.path()).string() + "\n");
 }
 
 TEST(RunProgram, ResetEmptiesTheAccumulatedDataButNotTheExclusionLists) {
@@ -183,17 +187,63 @@ TEST(RunProgram, DriveMapReachesTheTriBBSDirectory) {
   EXPECT_EQ(dir.read("TRIBBS/Callers.log"), "line\r\n");
 }
 
-TEST(RunProgram, HelpAndVersionTouchNoFile) {
-  for (const char* option : {"--help", "--version"}) {
+// Arguments that ask for a text, and arguments that cannot be used, never
+// start a run: no file of the board changes.
+TEST(RunProgram, HelpVersionAndUnknownOptionsTouchNoFile) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string outStart;
+    std::string err;
+  };
+  const std::string tryHelp = "Try 'quorvale --help' for more information.\n";
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: quorvale ", ""},
+      {{"-h"}, 0, "Usage: quorvale ", ""},
+      {{"-?"}, 0, "Usage: quorvale ", ""},
+      {{"/?"}, 0, "Usage: quorvale ", ""},
+      {{"/A", "--version"}, 0, "quorvale 1.1.0\n", ""},
+      {{"-V"}, 0, "quorvale 1.1.0\n", ""},
+      {{"--bogus"}, 2, "", "quorvale: unknown option '--bogus'\n" + tryHelp},
+      {{"/A", "-E3"}, 2, "", "quorvale: unknown option '-E'\n" + tryHelp},
+      {{"/A", "--drive"}, 2, "", "quorvale: option '--drive' requires an argument\n" + tryHelp},
+  };
+  for (const Case& c : cases) {
     TempDir dir;
     writeBoard(dir, "");
     dir.write("DAT1.pas", "precious\r\n");
-    ProgramResult result = runProgram(dir.path(), {option});
-    EXPECT_EQ(result.exitCode, 0) << option;
-    EXPECT_NE(result.out.find("uorvale"), std::string::npos) << option;
-    EXPECT_EQ(dir.read("DAT1.pas"), "precious\r\n") << option;
-    EXPECT_FALSE(dir.exists("Quorvale.Dat")) << option;
+    ProgramResult result = runProgram(dir.path(), c.args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out.substr(0, c.outStart.size()), c.outStart);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(dir.read("DAT1.pas"), "precious\r\n");
+    EXPECT_FALSE(dir.exists("Quorvale.Dat"));
   }
+}
+
+// -C runs in another directory; --quiet writes nothing on standard output
+// and leaves the files exactly as a run without it does.
+TEST(RunProgram, DirectoryAndQuiet) {
+  TempDir loud;
+  TempDir quiet;
+  writeBoard(loud, "line\r\n");
+  writeBoard(quiet, "line\r\n");
+  ProgramResult plain = runProgram(loud.path(), {});
+  ProgramResult silent = runProgram("/", {"-q", "-C", quiet.path()});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  ASSERT_EQ(silent.exitCode, 0) << silent.err;
+  EXPECT_NE(plain.out, "");
+  EXPECT_EQ(silent.out, "");
+  EXPECT_EQ(silent.err, "");
+  for (const char* file : {"Quorvale.Dat", "BULLETIN.ANS", "BULLETIN.BBS", "DAT1.pas",
+                           "TRIBBS/Callers.log", "TRIBBS/MWORK/LastCall.pas"}) {
+    EXPECT_EQ(quiet.read(file), loud.read(file)) << file;
+  }
+  ProgramResult missing = runProgram(loud.path(), {"-C", loud.file("nowhere")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "quorvale: " + loud.file("nowhere") +
+                             ": cannot change to the directory: No such file or directory\n");
 }
 
 // The steps that --timings reports on standard error, with their seconds

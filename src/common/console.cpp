@@ -18,6 +18,7 @@ namespace {
 
 struct ConsoleState {
   bool terminal = false;
+  bool quiet = false;
   bool coloured = false;  // something was changed that finish() must undo
   std::string* sink = nullptr;
   std::string buffer;
@@ -47,8 +48,9 @@ const char* kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
 
 }  // namespace
 
-void start() {
-  state().terminal = ::isatty(STDOUT_FILENO) == 1;
+void start(bool quiet) {
+  state().quiet = quiet;
+  state().terminal = !quiet && ::isatty(STDOUT_FILENO) == 1;
 }
 
 void captureInto(std::string* sink) {
@@ -135,6 +137,7 @@ void delay(int milliseconds) {
 
 void flush() {
   std::string& buffer = state().buffer;
+  if (state().quiet) buffer.clear();
   std::size_t done = 0;
   while (done < buffer.size()) {
     ssize_t n = ::write(STDOUT_FILENO, buffer.data() + done, buffer.size() - done);

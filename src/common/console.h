@@ -24,8 +24,9 @@ constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
 constexpr int kWhite = 15;
 
-// Decides once whether standard output is a terminal.
-void start();
+// Decides once whether standard output is a terminal. A quiet console
+// (--quiet) writes nothing at all and waits for nothing.
+void start(bool quiet = false);
 
 // Sends all console output to `sink` instead of standard output, as on a
 // console that is not a terminal (tests); nullptr restores standard output.

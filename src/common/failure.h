@@ -21,6 +21,14 @@ struct Failure : std::runtime_error {
 // written, a number that does not fit, an unmapped drive, ...).
 constexpr int kFailureExitCode = 2;
 
+// Exit code of a run that ends because a file it cannot do without is
+// missing ("QUORVALE.CFG", the bulletin menu), after the console has said so.
+constexpr int kMissingFileExitCode = 1;
+
+// Ends the run with exit code 1; `message` (naming what was looked for and
+// where) goes to standard error, as every failure's does.
+[[noreturn]] void endRunForMissingFile(const std::string& message);
+
 // Stops the run with a message naming the file (or thing) and the reason.
 [[noreturn]] void fail(const std::string& message, int exitCode = kFailureExitCode);
 

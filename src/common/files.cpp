@@ -61,6 +61,15 @@ bool directoryExists(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string currentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
 std::string parentDirectory(const std::string& hostPath) {
   std::size_t slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return ".";

@@ -19,6 +19,9 @@ constexpr int kHiddenAttribute = 2;
 bool fileExists(const std::string& hostPath);
 bool directoryExists(const std::string& hostPath);
 
+// The absolute path of the current directory.
+std::string currentDirectory();
+
 // The directory part of a host path ("." for a bare name).
 std::string parentDirectory(const std::string& hostPath);
 

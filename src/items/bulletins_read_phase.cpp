@@ -118,7 +118,7 @@ void runBulletinsReadPhase() {
     // The run ends here: no section, no trailer, no closing housekeeping.
     console::writeLine("BULLETIN.MNU not found!!!!");
     console::flush();
-    throw Failure("", 1);
+    endRunForMissingFile(menuPath + ": bulletin menu not found");
   }
   std::vector<std::string> names = readBulletinMenu(*menu);
   for (std::size_t k = 0; k < names.size(); ++k) table[k].nameField = std::move(names[k]);

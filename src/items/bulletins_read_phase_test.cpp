@@ -123,7 +123,7 @@ TEST(BulletinsReadPhase, MissingMenuEndsTheRunWithExitCodeOne) {
     FAIL() << "the phase went on without its menu";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.exitCode, 1);
-    EXPECT_STREQ(failure.what(), "");
+    EXPECT_STREQ(failure.what(), "TRIBBS/NWORK/bulletin.mnu: bulletin menu not found");
   }
   EXPECT_EQ(board.console(), "Bulletins Related Statistics\nBULLETIN.MNU not found!!!!\n");
   EXPECT_EQ(board.read("MAIN.BBS"), kEarlierSection);

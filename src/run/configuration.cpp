@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "common/text_reader.h"
@@ -43,7 +44,7 @@ Configuration readConfiguration() {
   if (!reader) {
     for (const std::string& line : missingConfigurationText()) console::writeLine(line);
     console::flush();
-    throw Failure("", 1);
+    endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
   }
   return parse(*reader);
 }

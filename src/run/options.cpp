@@ -1,0 +1,240 @@
+#include "run/options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "run/version.h"
+
+namespace quorvale {
+
+namespace {
+
+// One GNU option: its names, whether it takes a value, its help and what it
+// sets. `apply` returns the reason when the value cannot be used.
+struct OptionRule {
+  const char* longName;
+  char shortName;         // 0: none
+  int argument;           // no_argument, required_argument or optional_argument
+  const char* valueName;  // shown in --help ("DIR"); nullptr: no value
+  const char* help;       // "\n" starts a continuation line
+  std::string (*apply)(Options& options, const char* value);
+};
+
+std::string applyDrive(Options& options, const char* value) {
+  char drive;
+  std::string directory;
+  if (!parseDriveMapping(value, drive, directory)) {
+    return std::string("--drive ") + value + ": expected a value such as C:=/srv/dos/c";
+  }
+  options.drives[drive] = directory;
+  return "";
+}
+
+// In the order --help lists them.
+static const OptionRule kOptionRules[] = {
+    {"directory", 'C', required_argument, "DIR",
+     "run as if started in DIR (the directory of QUORVALE.CFG)",
+     [](Options& o, const char* v) {
+       o.directory = v;
+       return std::string();
+     }},
+    {"drive", 0, required_argument, "X:=DIR",
+     "map DOS drive X: (as used in QUORVALE.CFG) to a directory", applyDrive},
+    {"quiet", 'q', no_argument, nullptr,
+     "write nothing on standard output (errors and warnings\nstill go to standard error)",
+     [](Options& o, const char*) {
+       o.quiet = true;
+       return std::string();
+     }},
+    {"timings", 0, no_argument, nullptr,
+     "after the run, write the wall time of the set-up, of each\nphase that ran and of the "
+     "housekeeping to standard error",
+     [](Options& o, const char*) {
+       o.timings = true;
+       return std::string();
+     }},
+    {"help", 'h', no_argument, nullptr, "show this text and exit",
+     [](Options& o, const char*) {
+       o.help = true;
+       return std::string();
+     }},
+    {"version", 'V', no_argument, nullptr, "show the version and exit",
+     [](Options& o, const char*) {
+       o.version = true;
+       return std::string();
+     }},
+};
+
+constexpr int kLongOnly = 256;  // getopt values of rows without a short name: 256 + row
+
+constexpr std::size_t kRuleCount = sizeof kOptionRules / sizeof kOptionRules[0];
+
+const OptionRule* ruleForValue(int value) {
+  if (value >= kLongOnly) return &kOptionRules[value - kLongOnly];
+  for (const OptionRule& rule : kOptionRules) {
+    if (rule.shortName == value) return &rule;
+  }
+  return nullptr;
+}
+
+int valueOf(std::size_t row) {
+  const OptionRule& rule = kOptionRules[row];
+  return rule.shortName != 0 ? rule.shortName : kLongOnly + static_cast<int>(row);
+}
+
+std::string displayName(const OptionRule& rule) {
+  return std::string("--") + rule.longName;
+}
+
+// The name an option was given under: "--name" when typed long, else "-c".
+std::string typedName(const char* argument, int value) {
+  const OptionRule* rule = ruleForValue(value);
+  if (std::string_view(argument).starts_with("--") || rule->shortName == 0) {
+    return displayName(*rule);
+  }
+  return std::string("-") + rule->shortName;
+}
+
+// The reason for an argument that getopt_long did not accept: an unknown
+// option, an abbreviation that fits several, or a value where none goes.
+std::string rejectedOption(const char* argument, int value) {
+  std::string_view text = argument;
+  bool longForm = text.starts_with("--");
+  if (value != 0 && longForm && ruleForValue(value) != nullptr) {
+    return "option '" + displayName(*ruleForValue(value)) + "' doesn't allow an argument";
+  }
+  if (value != 0) return std::string("unknown option '-") + static_cast<char>(value) + "'";
+  std::string_view name = text.substr(0, text.find('='));
+  std::string candidates;
+  int matches = 0;
+  for (const OptionRule& rule : kOptionRules) {
+    if (name.size() > 2 && std::string_view(rule.longName).starts_with(name.substr(2))) {
+      candidates += " '" + displayName(rule) + "'";
+      ++matches;
+    }
+  }
+  if (matches > 1) {
+    return "option '" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
+  }
+  return "unknown option '" + std::string(name) + "'";
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char* const* argv) {
+  CommandLine result;
+  std::vector<option> longOptions;
+  // "-": the DOS switches come back in their order as value 1; ":": a
+  // missing value is told apart from an unknown option.
+  std::string shortOptions = "-:";
+  for (std::size_t row = 0; row < kRuleCount; ++row) {
+    const OptionRule& rule = kOptionRules[row];
+    longOptions.push_back({rule.longName, rule.argument, nullptr, valueOf(row)});
+    if (rule.shortName == 0) continue;
+    shortOptions += rule.shortName;
+    if (rule.argument == required_argument) shortOptions += ":";
+    if (rule.argument == optional_argument) shortOptions += "::";
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  optind = 0;  // glibc: start afresh
+  opterr = 0;
+  int value;
+  while ((value = getopt_long(argc, args.data(), shortOptions.c_str(), longOptions.data(),
+                              nullptr)) != -1) {
+    if (value == 1) {
+      if (std::strcmp(optarg, "/?") == 0) {
+        result.options.help = true;
+      } else {
+        result.options.switches.emplace_back(optarg);
+      }
+      continue;
+    }
+    if (value == '?' && optopt == '?') {
+      result.options.help = true;
+      continue;
+    }
+    if (value == '?') {
+      result.error = rejectedOption(args[optind - 1], optopt);
+      return result;
+    }
+    if (value == ':') {
+      result.error = "option '" + typedName(args[optind - 1], optopt) + "' requires an argument";
+      return result;
+    }
+    std::string reason = ruleForValue(value)->apply(result.options, optarg);
+    if (!reason.empty()) {
+      result.error = reason;
+      return result;
+    }
+  }
+  // After "--" every argument is a DOS switch.
+  for (int i = optind; i < argc; ++i) result.options.switches.emplace_back(args[i]);
+  return result;
+}
+
+std::string helpText() {
+  std::string text =
+      "Usage: quorvale [OPTION]... [/A] [/L] [/E1] [/E2] [/E3] [/E4] [/E5]\n"
+      "Reads the TriBBS caller log named by QUORVALE.CFG in the current directory,\n"
+      "keeps running totals in the data files there and writes the bulletins.\n"
+      "\n"
+      "Switches:\n"
+      "  /A                  keep the totals of earlier runs (without it, every run\n"
+      "                      starts from empty totals)\n"
+      "  /L                  accepted and echoed; changes nothing\n"
+      "  /E1 ... /E5         leave out the user, download, door, conference or\n"
+      "                      bulletin statistics\n"
+      "  /?                  show this text and exit\n"
+      "\n"
+      "Options:\n";
+  constexpr std::size_t kHelpColumn = 22;
+  for (const OptionRule& rule : kOptionRules) {
+    std::string names = rule.shortName != 0 ? std::string("  -") + rule.shortName + ", " : "      ";
+    names += displayName(rule);
+    if (rule.valueName != nullptr) {
+      names += rule.argument == optional_argument ? "[=" : "=";
+      names += rule.valueName;
+      if (rule.argument == optional_argument) names += "]";
+    }
+    if (names.size() + 2 > kHelpColumn) {
+      text += names + "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      text += names + std::string(kHelpColumn - names.size(), ' ');
+    }
+    for (const char* c = rule.help; *c != '\0'; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(kHelpColumn, ' ');
+    }
+    text += "\n";
+  }
+  text +=
+      "  -?                  show this text and exit\n"
+      "\n"
+      "Examples:\n"
+      "  quorvale -C /srv/bbs/quorvale /A --quiet\n"
+      "      a nightly run from cron, keeping the totals\n"
+      "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
+      "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
+      "\n"
+      "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
+      "2 any other failure (the message names the file and the reason).\n"
+      "\n"
+      "Report problems as the README says (share/doc/quorvale/README.md).\n";
+  return text;
+}
+
+std::string versionText() {
+  return std::string("quorvale ") + kReleaseVersion +
+         "\n"
+         "Copyright (C) 2026 the Quorvale developers.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+}  // namespace quorvale

@@ -1,0 +1,47 @@
+// The command line: GNU options (parsed with getopt_long) around the DOS
+// switches.
+//
+// Every option is one row of the option table in options.cpp, which also
+// gives its line in --help. Arguments that are not options ("/A", "/E3",
+// anything after "--") are the DOS switches, kept in the order given; the
+// run driver matches them by its own rules. "-h", "-?" and "/?" ask for the
+// help, "-V" for the version; any other argument that begins with "-" and
+// is no option of ours is an error, so that a mistyped option never starts
+// a run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/paths.h"
+
+namespace quorvale {
+
+// What the command line asks for.
+struct Options {
+  bool help = false;
+  bool version = false;
+  DriveMap drives;                    // --drive X:=DIR, in the order given
+  bool timings = false;               // --timings
+  std::string directory;              // -C DIR: run as if started there
+  bool quiet = false;                 // -q: nothing on standard output
+  std::vector<std::string> switches;  // the DOS switches, as typed
+};
+
+// The result of parsing: the options, or the one-line reason why the
+// command line cannot be used (empty when it can).
+struct CommandLine {
+  Options options;
+  std::string error;
+};
+
+// Parses argv (argv[0] is the program). Never touches a file.
+CommandLine parseCommandLine(int argc, char* const* argv);
+
+// The text of --help, generated from the option table.
+std::string helpText();
+
+// The text of --version: GNU's form, the version from the build.
+std::string versionText();
+
+}  // namespace quorvale
