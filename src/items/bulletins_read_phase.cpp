@@ -46,7 +46,7 @@ const RankedSection kTopBulletins = {
     .stemLine = 20,
     .titleBlanks = 31,
     .title = "-= Top Bulletins =-  ",
-    .key = RankKey::Count,
+    .key = RankKey::kCount,
     .percentCounter = kBulletinsRead,
     .limit = 0,
     .cellsPerLine = 1,

@@ -31,7 +31,7 @@ const RankedSection kTopConferences = {
     .stemLine = 19,
     .titleBlanks = 31,
     .title = "-= Top Conferences =-",
-    .key = RankKey::Count,
+    .key = RankKey::kCount,
     .percentCounter = kMessagesEntered,
     .limit = 30,
     .cellsPerLine = 1,

@@ -40,7 +40,7 @@ const RankedSection kTopDownloads = {
     .stemLine = 16,
     .titleBlanks = 29,
     .title = "-= Top Downloads! =-",
-    .key = RankKey::Count,
+    .key = RankKey::kCount,
     .percentCounter = 0,
     .limit = 60,
     .cellsPerLine = 3,

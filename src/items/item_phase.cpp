@@ -165,7 +165,7 @@ ItemTable loadAndMerge(const ItemPhase& phase) {
 }
 
 void rankItems(ItemTable& table, RankKey key) {
-  if (key == RankKey::Count) {
+  if (key == RankKey::kCount) {
     exchangeSort(table, [](const ItemRecord& e) { return e.count; });
   } else {
     exchangeSort(table, [](const ItemRecord& e) { return e.minutes; });

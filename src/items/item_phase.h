@@ -51,7 +51,7 @@ struct ItemPhase {
   bool withMinutes;            // entries and extract lines carry minutes
 };
 
-enum class RankKey { Count, Minutes };
+enum class RankKey { kCount, kMinutes };
 
 // Writes one entry of a section body (without the line break).
 using EntryWriter = void (*)(BulletinText& out, const ItemRecord& entry, Count base);
