@@ -55,6 +55,21 @@ static const OptionRule kOptionRules[] = {
        o.timings = true;
        return std::string();
      }},
+    {"json", 0, required_argument, "FILE",
+     "after a complete run, write every total of the board to\nFILE as one JSON document "
+     "(replaced whole; see doc/json.md)",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--json' needs a file name");
+       o.json = v;
+       return std::string();
+     }},
+    {"no-run", 0, no_argument, nullptr,
+     "start no run: make the exports (--json) from the board as\nit is now, changing none of "
+     "its files",
+     [](Options& o, const char*) {
+       o.noRun = true;
+       return std::string();
+     }},
     {"help", 'h', no_argument, nullptr, "show this text and exit",
      [](Options& o, const char*) {
        o.help = true;
@@ -174,6 +189,14 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
   }
   // After "--" every argument is a DOS switch.
   for (int i = optind; i < argc; ++i) result.options.switches.emplace_back(args[i]);
+  if (result.options.noRun && !result.options.help && !result.options.version) {
+    if (result.options.json.empty()) {
+      result.error = "option '--no-run' needs an export to make (--json FILE)";
+    } else if (!result.options.switches.empty()) {
+      result.error = "option '--no-run' starts no run: the switch '" +
+                     result.options.switches.front() + "' cannot be used with it";
+    }
+  }
   return result;
 }
 
