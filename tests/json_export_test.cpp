@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -85,6 +87,17 @@ TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   EXPECT_EQ(result.out, "");
   Validation check = validate(python, out.file("demo.json"));
   EXPECT_TRUE(check.valid) << check.report;
+
+  // So does the example of doc/json.md.
+  std::ifstream file(std::string(QUORVALE_SOURCE_DIR) + "/doc/json.md");
+  std::string guide((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t start = guide.find("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  start += 8;
+  out.write("example.json", guide.substr(start, guide.find("```", start) - start));
+  Validation example = validate(python, out.file("example.json"));
+  EXPECT_TRUE(example.valid) << example.report;
+  EXPECT_EQ(Json::parse(out.read("example.json"))["schema"], 1);
 
   // The schema is no formality: a document with a counter renamed, a count
   // as text or a member too many is refused.
