@@ -368,7 +368,7 @@ TEST(JsonProgram, ExportFailingAfterTheRunExitsTwoAndTheBoardKeepsTheNight) {
     EXPECT_EQ(splitDosLines(dir.read("Quorvale.Dat"))[0], "1");
     EXPECT_EQ(dir.read("TRIBBS/Callers.log"), log);
     EXPECT_NE(dir.read("BULLETIN.BBS").find("End of Bulletin"), std::string::npos);
-    EXPECT_FALSE(dir.exists("DAT1.pas.qvtmp"));
+    EXPECT_FALSE(out.exists(std::string(c.target) + ".qvtmp")) << "temporary file left";
     // --no-run makes the export again, as the run would have made it.
     ProgramResult again = runProgram(dir.path(), {"--no-run", "--json", out.file("again.json")});
     ASSERT_EQ(again.exitCode, 0) << again.err;

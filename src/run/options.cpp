@@ -243,9 +243,14 @@ std::string helpText() {
       "      a nightly run from cron, keeping the totals\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
       "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
+      "  quorvale -C /srv/bbs/quorvale /A -q --json /srv/www/bbs/totals.json\n"
+      "      the nightly run, then the totals for the board's web site\n"
+      "  quorvale -C /srv/bbs/quorvale --no-run --json /srv/www/bbs/totals.json\n"
+      "      the same totals again, without a run\n"
       "\n"
       "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
-      "2 any other failure (the message names the file and the reason).\n"
+      "2 any other failure (the message names the file and the reason), also an\n"
+      "export that fails after a complete run (the night stays counted).\n"
       "\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;
