@@ -2,21 +2,25 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build check test asan fuzz demo bench clean deps
+.PHONY: all build check test asan fuzz demo bench clean deps test-deps
 
 all: build
 
 deps:
 	@scripts/ensure-deps.sh
 
+# What only the tests use (python3-jsonschema checks the JSON export).
+test-deps:
+	@scripts/ensure-deps.sh --tests
+
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build -j $(JOBS)
 
-test: build
+test: build test-deps
 	@cd build && ctest --output-on-failure -j $(JOBS)
 
-asan: deps
+asan: deps test-deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

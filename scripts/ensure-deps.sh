@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that the build needs are installed.
 # As root it installs what is missing; otherwise it names the packages and stops.
+# Arguments name further packages; "--tests" stands for those that only the
+# tests use (the build never needs them).
 set -euo pipefail
+
+test_packages=(python3-jsonschema)
 
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
@@ -10,7 +14,15 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
   missing+=(libgtest-dev)
 fi
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+extras=()
 for extra in "$@"; do
+  case "$extra" in
+    --tests) extras+=("${test_packages[@]}") ;;
+    *) extras+=("$extra") ;;
+  esac
+done
+for extra in "${extras[@]}"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null 2>&1 || missing+=(clang) ;;
     *) dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra") ;;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bulletin/bulletin_writer.h"
 #include "callerlog/general_stats.h"
@@ -26,6 +27,11 @@ void writeTitlePage(BulletinText& out, const std::string& sysopName);
 // The new-users page from the new-users file, read from where `names`
 // stands to its end: two names to a line, each right-aligned in 35 columns.
 void writeNewUsersPage(BulletinText& out, TextReader& names);
+
+// The name fields of "NewUsers.dat" as it stands (the first 31 characters
+// of each line), in file order; a missing file gives none. Nothing is
+// created or changed.
+std::vector<std::string> readNewUsersIfAny();
 
 // The whole section, all seven pages in order.
 void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,

@@ -1,5 +1,7 @@
 #include "callerlog/general_stats.h"
 
+#include <optional>
+
 #include "common/console.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -100,6 +102,12 @@ GeneralStats readSavedStats() {
   std::string path = hostPath(kStoreFile);
   TextReader reader = TextReader::openOrFail(path, path);
   return parseStats(reader);
+}
+
+GeneralStats readStatsIfAny() {
+  std::string path = hostPath(kStoreFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path);
+  return reader ? parseStats(*reader) : GeneralStats{};
 }
 
 }  // namespace quorvale

@@ -97,4 +97,8 @@ void writeInitialStats();
 // gone stops the run.
 GeneralStats readSavedStats();
 
+// Reads "Quorvale.Dat" as it stands, creating and changing nothing: a
+// missing store gives the initial values (zeros and empty dates).
+GeneralStats readStatsIfAny();
+
 }  // namespace quorvale

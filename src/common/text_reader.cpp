@@ -72,6 +72,15 @@ TextReader TextReader::openOrFail(const std::string& hostPath, const std::string
   return std::move(*reader);
 }
 
+std::optional<TextReader> TextReader::openIfPresent(const std::string& hostPath,
+                                                    const std::string& name) {
+  std::optional<TextReader> reader = open(hostPath, name);
+  if (!reader && errno != ENOENT) {
+    failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
+  }
+  return reader;
+}
+
 TextReader::TextReader(TextReader&& other) noexcept {
   *this = std::move(other);
 }

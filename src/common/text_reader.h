@@ -31,6 +31,11 @@ class TextReader {
   // Like open(), but a file that cannot be opened stops the run.
   static TextReader openOrFail(const std::string& hostPath, const std::string& name);
 
+  // Like open(), but only a file that does not exist gives nothing; one that
+  // exists and cannot be opened stops the run.
+  static std::optional<TextReader> openIfPresent(const std::string& hostPath,
+                                                 const std::string& name);
+
   TextReader(TextReader&& other) noexcept;
   TextReader& operator=(TextReader&& other) noexcept;
   TextReader(const TextReader&) = delete;

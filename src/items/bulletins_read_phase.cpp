@@ -2,10 +2,12 @@
 // TriBBS's bulletin menu. "DAT5.pas" holds the totals by number, written
 // before the ranking; the section lists every bulletin read, from the
 // ranked table, all 99 entries sorted, zero counts included.
+#include <algorithm>
 #include <optional>
 
 #include "callerlog/general_stats.h"
 #include "common/console.h"
+#include "common/exchange_sort.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -68,25 +70,31 @@ void addThisRun(ItemTable& table) {
   }
 }
 
+// The entries of "DAT5.pas", line k for bulletin k (at most 99).
+ItemTable readBulletinTotals(TextReader& reader) {
+  ItemTable stored;
+  std::string line;
+  while (!reader.atEnd() && stored.size() < kBulletinNumbers) {
+    long lineNumber = reader.lineNumber();
+    reader.readLine(line);
+    stored.push_back(parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader.name(), lineNumber));
+  }
+  return stored;
+}
+
 // Adds the totals of "DAT5.pas", line k to bulletin k; the stored names are
 // not used. A missing file is reported and created empty.
 void addTotals(ItemTable& table) {
   std::string path = hostPath(kBulletinsPhase.dataFile);
-  std::optional<TextReader> reader = TextReader::open(path, kBulletinsPhase.dataFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, kBulletinsPhase.dataFile);
   if (!reader) {
-    if (fileExists(path)) failFile(kBulletinsPhase.dataFile, "cannot open for reading");
     console::writeLine(kBulletinsPhase.missingMessage);
     replaceFile(path, "");
     return;
   }
-  std::string line;
-  for (ItemRecord& entry : table) {
-    if (reader->atEnd()) break;
-    long lineNumber = reader->lineNumber();
-    reader->readLine(line);
-    ItemRecord stored =
-        parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
-    increase(entry.count, stored.count, kBulletinsPhase.dataFile);
+  ItemTable stored = readBulletinTotals(*reader);
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    increase(table[k].count, stored[k].count, kBulletinsPhase.dataFile);
   }
 }
 
@@ -103,6 +111,27 @@ std::vector<std::string> readBulletinMenu(TextReader& menu) {
     names.emplace_back(counted.substr(0, counted.find(',')));
   }
   return names;
+}
+
+std::vector<RankedBulletin> bulletinsReadRanking() {
+  ItemTable table(kBulletinNumbers);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(hostPath(kBulletinsPhase.dataFile), kBulletinsPhase.dataFile);
+  if (reader) {
+    ItemTable stored = readBulletinTotals(*reader);
+    std::move(stored.begin(), stored.end(), table.begin());
+  }
+  // The numbers are sorted rather than the entries: the same exchanges as
+  // rankItems() makes, so the same order.
+  std::vector<std::size_t> order(table.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  exchangeSort(order, [&table](std::size_t k) { return table[k].count; });
+  std::vector<RankedBulletin> ranking;
+  for (std::size_t i = order.size(); i > 0; --i) {
+    const ItemRecord& entry = table[order[i - 1]];
+    if (entry.count > 0) ranking.push_back({static_cast<int>(order[i - 1]) + 1, entry});
+  }
+  return ranking;
 }
 
 void runBulletinsReadPhase() {

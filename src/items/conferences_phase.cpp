@@ -45,4 +45,8 @@ void runConferencesPhase() {
   runItemPhase(kConferences, kTopConferences);
 }
 
+std::vector<ItemRecord> conferencesRanking() {
+  return rankingOf(readItemTableIfAny(kConferences), RankKey::Count);
+}
+
 }  // namespace quorvale

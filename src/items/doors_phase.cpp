@@ -113,4 +113,12 @@ void runDoorsPhase() {
   saveRanking(kDoors, kDoorsResting, table);
 }
 
+DoorRankings doorRankings() {
+  ItemTable table = readItemTableIfAny(kDoors);
+  DoorRankings rankings;
+  rankings.byCount = rankingOf(table, RankKey::Count);
+  rankings.byMinutes = rankingOf(std::move(table), RankKey::Minutes);
+  return rankings;
+}
+
 }  // namespace quorvale

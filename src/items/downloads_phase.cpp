@@ -54,4 +54,8 @@ void runDownloadsPhase() {
   runItemPhase(kDownloads, kTopDownloads);
 }
 
+std::vector<ItemRecord> downloadsRanking() {
+  return rankingOf(readItemTableIfAny(kDownloads), RankKey::Count);
+}
+
 }  // namespace quorvale

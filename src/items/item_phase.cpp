@@ -112,16 +112,34 @@ ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes, s
 
 ItemTable loadItemTable(const ItemPhase& phase) {
   std::string path = hostPath(phase.dataFile);
-  std::optional<TextReader> reader = TextReader::open(path, phase.dataFile);
+  // Only a file that is not there is created anew; one that is there but
+  // cannot be read keeps its totals and stops the run.
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, phase.dataFile);
   if (!reader) {
-    // Only a file that is not there is created anew; one that is there but
-    // cannot be read keeps its totals and stops the run.
-    if (fileExists(path)) failFile(phase.dataFile, "cannot open for reading");
     console::writeLine(phase.missingMessage);
     replaceFile(path, "");
     return {};
   }
   return readEntries(*reader, phase.nameWidth, phase.withMinutes);
+}
+
+ItemTable readItemTableIfAny(const ItemPhase& phase) {
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(hostPath(phase.dataFile), phase.dataFile);
+  return reader ? readEntries(*reader, phase.nameWidth, phase.withMinutes) : ItemTable{};
+}
+
+bool holdsRanking(const ItemTable& table, RankKey key) {
+  auto keyOf = [key](const ItemRecord& e) { return key == RankKey::Count ? e.count : e.minutes; };
+  auto larger = [&keyOf](const ItemRecord& a, const ItemRecord& b) { return keyOf(a) > keyOf(b); };
+  return std::is_sorted(table.begin(), table.end(), larger);
+}
+
+std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key) {
+  if (holdsRanking(table, key)) return table;
+  rankItems(table, key);
+  std::reverse(table.begin(), table.end());
+  return table;
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {

@@ -87,6 +87,20 @@ ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes,
 // created empty and gives an empty table.
 ItemTable loadItemTable(const ItemPhase& phase);
 
+// Reads the phase's data file as it stands, creating and changing nothing:
+// a missing file gives an empty table.
+ItemTable readItemTableIfAny(const ItemPhase& phase);
+
+// True when the entries run from the largest key down (equal keys in any
+// order), as a data file holds the ranking that a run saved.
+bool holdsRanking(const ItemTable& table, RankKey key);
+
+// The entries ranked by `key`, largest first. A table that holds its
+// ranking (a data file as a run saved it, in the order its section showed)
+// is kept as it stands; one in any other order is ranked with rankItems()
+// and read from its last entry back, as a phase does.
+std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key);
+
 // Adds the lines of the phase's extract file to the table: 1 (and the
 // line's minutes) to every entry whose name field equals the line's name,
 // or a new entry at the end when none does.

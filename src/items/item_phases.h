@@ -6,6 +6,7 @@
 
 #include "common/count.h"
 #include "common/text_reader.h"
+#include "items/item_phase.h"
 
 namespace quorvale {
 
@@ -22,6 +23,35 @@ void runConferencesPhase();
 // Reads per bulletin number, named from TriBBS's bulletin menu: "DAT5.pas",
 // "-= Top Bulletins =-". A missing menu ends the run with exit code 1.
 void runBulletinsReadPhase();
+
+// The rankings of the item data files as they stand, for the exports: each
+// file is read without creating or changing anything (a missing file gives
+// no entries) and each ranking runs from the largest first, by rankingOf().
+
+// "DAT2.pas" by count.
+std::vector<ItemRecord> downloadsRanking();
+
+// "DAT3.pas" by count and by minutes. The minutes ranking is the order the
+// run saved; the count ranking is made from it (doors of equal counts may
+// stand in another order than the run's section showed them).
+struct DoorRankings {
+  std::vector<ItemRecord> byCount;
+  std::vector<ItemRecord> byMinutes;
+};
+DoorRankings doorRankings();
+
+// "DAT4.pas" by count.
+std::vector<ItemRecord> conferencesRanking();
+
+// A bulletin and its reads: its number (1 to 99) and its entry of "DAT5.pas".
+struct RankedBulletin {
+  int number;
+  ItemRecord entry;
+};
+
+// The bulletins of "DAT5.pas" whose count is above 0, ranked from the file's
+// order by number as the section ranks them.
+std::vector<RankedBulletin> bulletinsReadRanking();
 
 // Appends the trailer "End of Bulletin" to both files of the main bulletin.
 void runCleanUp();

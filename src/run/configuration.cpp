@@ -27,6 +27,18 @@ Configuration parse(TextReader& reader) {
   return config;
 }
 
+// Reads the configuration; when the file cannot be opened, `whenMissing`
+// runs and the run ends with exit code 1.
+Configuration read(void (*whenMissing)()) {
+  std::optional<TextReader> reader =
+      TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
+  if (!reader) {
+    whenMissing();
+    endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
+  }
+  return parse(*reader);
+}
+
 }  // namespace
 
 const std::string& headLine(const Configuration& config, int n) {
@@ -39,14 +51,14 @@ Configuration parseConfiguration(std::string_view bytes) {
 }
 
 Configuration readConfiguration() {
-  std::optional<TextReader> reader =
-      TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
-  if (!reader) {
+  return read([] {
     for (const std::string& line : missingConfigurationText()) console::writeLine(line);
     console::flush();
-    endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
-  }
-  return parse(*reader);
+  });
+}
+
+Configuration readConfigurationQuietly() {
+  return read([] {});
 }
 
 std::string configurationLine(int n) {

@@ -35,6 +35,10 @@ Configuration parseConfiguration(std::string_view bytes);
 // the example text is written to the console and the run ends, exit code 1.
 Configuration readConfiguration();
 
+// Reads "QUORVALE.CFG" like readConfiguration() but writes nothing on the
+// console: a missing file ends the run with exit code 1 and the same message.
+Configuration readConfigurationQuietly();
+
 // Line n of "QUORVALE.CFG" read afresh (empty when the file is shorter), as
 // each phase reads the lines it needs. A file that has gone stops the run.
 std::string configurationLine(int n);

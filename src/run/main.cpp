@@ -3,7 +3,10 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; the DOS switches go to the run driver.
+// directory; the DOS switches go to the run driver. The exports (--json)
+// are made after a complete run, or alone with --no-run: a run counts the
+// night before they start, so an export that fails exits 2 with its message
+// and the board keeps the night.
 
 #include <unistd.h>
 
@@ -16,7 +19,9 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/paths.h"
+#include "publish/json_export.h"
 #include "run/options.h"
 #include "run/run_driver.h"
 
@@ -39,6 +44,19 @@ void reportFailure(const std::string& message) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// Makes the exports that the options ask for, from the board in the
+// current directory as it is now.
+void makeExports(const quorvale::Options& options) {
+  if (!options.json.empty()) quorvale::exportJson(options.json);
+}
+
+// A file named on the command line, as a path that does not depend on -C:
+// a relative name is taken from the directory the program was started in.
+std::string startingPath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  return quorvale::currentDirectory() + "/" + path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +66,7 @@ int main(int argc, char** argv) {
     std::fputs("Try 'quorvale --help' for more information.\n", stderr);
     return quorvale::kFailureExitCode;
   }
-  const quorvale::Options& options = commandLine.options;
+  quorvale::Options& options = commandLine.options;
   if (options.help) {
     std::fputs(quorvale::helpText().c_str(), stdout);
     return 0;
@@ -57,11 +75,21 @@ int main(int argc, char** argv) {
     std::fputs(quorvale::versionText().c_str(), stdout);
     return 0;
   }
+  options.json = startingPath(options.json);
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
     reportFailure(options.directory + ": cannot change to the directory: " + std::strerror(errno));
     return quorvale::kFailureExitCode;
   }
   quorvale::setDriveMap(options.drives);
+  if (options.noRun) {
+    try {
+      makeExports(options);
+    } catch (const quorvale::Failure& failure) {
+      reportFailure(failure.what());
+      return failure.exitCode;
+    }
+    return 0;
+  }
 
   quorvale::console::start(options.quiet);
   std::signal(SIGTERM, restoreTerminal);
@@ -77,5 +105,12 @@ int main(int argc, char** argv) {
   }
   quorvale::console::finish();
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
-  return code;
+  if (code != 0) return code;
+  try {
+    makeExports(options);
+  } catch (const quorvale::Failure& failure) {
+    reportFailure(failure.what());
+    return quorvale::kFailureExitCode;
+  }
+  return 0;
 }

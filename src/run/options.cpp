@@ -55,6 +55,21 @@ static const OptionRule kOptionRules[] = {
        o.timings = true;
        return std::string();
      }},
+    {"json", 0, required_argument, "FILE",
+     "after a complete run, write every total of the board to\nFILE as one JSON document "
+     "(replaced whole; see doc/json.md)",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--json' needs a file name");
+       o.json = v;
+       return std::string();
+     }},
+    {"no-run", 0, no_argument, nullptr,
+     "start no run: make the exports (--json) from the board as\nit is now, changing none of "
+     "its files",
+     [](Options& o, const char*) {
+       o.noRun = true;
+       return std::string();
+     }},
     {"help", 'h', no_argument, nullptr, "show this text and exit",
      [](Options& o, const char*) {
        o.help = true;
@@ -174,6 +189,14 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
   }
   // After "--" every argument is a DOS switch.
   for (int i = optind; i < argc; ++i) result.options.switches.emplace_back(args[i]);
+  if (result.options.noRun && !result.options.help && !result.options.version) {
+    if (result.options.json.empty()) {
+      result.error = "option '--no-run' needs an export to make (--json FILE)";
+    } else if (!result.options.switches.empty()) {
+      result.error = "option '--no-run' starts no run: the switch '" +
+                     result.options.switches.front() + "' cannot be used with it";
+    }
+  }
   return result;
 }
 
@@ -220,9 +243,14 @@ std::string helpText() {
       "      a nightly run from cron, keeping the totals\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
       "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
+      "  quorvale -C /srv/bbs/quorvale /A -q --json /srv/www/bbs/totals.json\n"
+      "      the nightly run, then the totals for the board's web site\n"
+      "  quorvale -C /srv/bbs/quorvale --no-run --json /srv/www/bbs/totals.json\n"
+      "      the same totals again, without a run\n"
       "\n"
       "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
-      "2 any other failure (the message names the file and the reason).\n"
+      "2 any other failure (the message names the file and the reason), also an\n"
+      "export that fails after a complete run (the night stays counted).\n"
       "\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;

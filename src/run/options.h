@@ -25,6 +25,8 @@ struct Options {
   bool timings = false;               // --timings
   std::string directory;              // -C DIR: run as if started there
   bool quiet = false;                 // -q: nothing on standard output
+  std::string json;                   // --json FILE: the totals as JSON after the run
+  bool noRun = false;                 // --no-run: only the exports, from the board as it is
   std::vector<std::string> switches;  // the DOS switches, as typed
 };
 

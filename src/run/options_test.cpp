@@ -21,6 +21,8 @@ struct AcceptedCase {
   std::string directory;
   bool quiet;
   bool timings;
+  std::string json = "";
+  bool noRun = false;
 };
 
 TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
@@ -35,6 +37,9 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
       {{"/X", "x", "-"}, {"/X", "x", "-"}, "", false, false},
       // "--" ends the options: what follows is passed on as typed.
       {{"/A", "--", "-q", "--bogus"}, {"/A", "-q", "--bogus"}, "", false, false},
+      {{"/A", "--json", "out/t.json"}, {"/A"}, "", false, false, "out/t.json"},
+      {{"--no-run", "--json=t.json"}, {}, "", false, false, "t.json", true},
+      {{"--no", "--js", "t.json", "-q"}, {}, "", true, false, "t.json", true},
   };
   for (const AcceptedCase& c : cases) {
     CommandLine line = parse(c.words);
@@ -44,6 +49,8 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
     EXPECT_EQ(line.options.directory, c.directory);
     EXPECT_EQ(line.options.quiet, c.quiet);
     EXPECT_EQ(line.options.timings, c.timings);
+    EXPECT_EQ(line.options.json, c.json);
+    EXPECT_EQ(line.options.noRun, c.noRun);
     EXPECT_FALSE(line.options.help);
   }
 }
@@ -55,6 +62,9 @@ TEST(CommandLine, HelpAndVersionInEveryForm) {
   for (const char* word : {"--version", "-V", "--vers"}) {
     EXPECT_TRUE(parse({word}).options.version) << word;
   }
+  // Whatever else is asked, as --no-run without an export.
+  EXPECT_EQ(parse({"--no-run", "--help"}).error, "");
+  EXPECT_EQ(parse({"--no-run", "/A", "-V"}).error, "");
 }
 
 TEST(CommandLine, DriveMappings) {
@@ -76,6 +86,11 @@ TEST(CommandLine, RejectedArguments) {
       {{"-C"}, "option '-C' requires an argument"},
       {{"--directory"}, "option '--directory' requires an argument"},
       {{"--drive", "C:"}, "--drive C:: expected a value such as C:=/srv/dos/c"},
+      {{"--json"}, "option '--json' requires an argument"},
+      {{"--json="}, "option '--json' needs a file name"},
+      {{"--no-run"}, "option '--no-run' needs an export to make (--json FILE)"},
+      {{"/A", "--no-run", "--json", "t.json", "/E1"},
+       "option '--no-run' starts no run: the switch '/A' cannot be used with it"},
   };
   for (const auto& [words, error] : cases) {
     EXPECT_EQ(parse(words).error, error) << ::testing::PrintToString(words);
@@ -84,8 +99,9 @@ TEST(CommandLine, RejectedArguments) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
-  for (const char* name : {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
-                           "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+  for (const char* name :
+       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "--json=FILE",
+        "--no-run", "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

@@ -175,6 +175,12 @@ UserTable reloadUserData() {
   return readUserDataFile(reader);
 }
 
+UserTable readUserDataIfAny() {
+  std::string path = hostPath(kUserDataFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path);
+  return reader ? readUserDataFile(*reader) : UserTable{};
+}
+
 void mergeUserExtract(UserTable& table) {
   std::string path = hostPath(kUserExtractFile);
   TextReader extract = TextReader::openOrFail(path, path);

@@ -81,6 +81,10 @@ UserTable loadUserData();
 // Reads the saved "DAT1.pas" again (two lines skipped, then the records).
 UserTable reloadUserData();
 
+// Reads "DAT1.pas" as it stands, creating and changing nothing: a missing
+// file gives an empty table.
+UserTable readUserDataIfAny();
+
 // Merges "Tem1.pas" into the table; a missing extract stops the run.
 void mergeUserExtract(UserTable& table);
 
