@@ -46,7 +46,7 @@ void runConferencesPhase() {
 }
 
 std::vector<ItemRecord> conferencesRanking() {
-  return rankingOf(readItemTableIfAny(kConferences), RankKey::Count);
+  return rankingOf(readItemTableIfAny(kConferences), RankKey::kCount);
 }
 
 }  // namespace quorvale

@@ -116,8 +116,8 @@ void runDoorsPhase() {
 DoorRankings doorRankings() {
   ItemTable table = readItemTableIfAny(kDoors);
   DoorRankings rankings;
-  rankings.byCount = rankingOf(table, RankKey::Count);
-  rankings.byMinutes = rankingOf(std::move(table), RankKey::Minutes);
+  rankings.byCount = rankingOf(table, RankKey::kCount);
+  rankings.byMinutes = rankingOf(std::move(table), RankKey::kMinutes);
   return rankings;
 }
 

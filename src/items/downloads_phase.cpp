@@ -55,7 +55,7 @@ void runDownloadsPhase() {
 }
 
 std::vector<ItemRecord> downloadsRanking() {
-  return rankingOf(readItemTableIfAny(kDownloads), RankKey::Count);
+  return rankingOf(readItemTableIfAny(kDownloads), RankKey::kCount);
 }
 
 }  // namespace quorvale

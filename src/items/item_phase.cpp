@@ -130,7 +130,7 @@ ItemTable readItemTableIfAny(const ItemPhase& phase) {
 }
 
 bool holdsRanking(const ItemTable& table, RankKey key) {
-  auto keyOf = [key](const ItemRecord& e) { return key == RankKey::Count ? e.count : e.minutes; };
+  auto keyOf = [key](const ItemRecord& e) { return key == RankKey::kCount ? e.count : e.minutes; };
   auto larger = [&keyOf](const ItemRecord& a, const ItemRecord& b) { return keyOf(a) > keyOf(b); };
   return std::is_sorted(table.begin(), table.end(), larger);
 }
