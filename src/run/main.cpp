@@ -3,7 +3,8 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; the DOS switches go to the run driver.
+// directory; --show shows a file and ends there; otherwise the DOS switches
+// go to the run driver.
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "common/paths.h"
 #include "run/options.h"
 #include "run/run_driver.h"
+#include "show/show_command.h"
 
 namespace {
 
@@ -61,9 +63,17 @@ int main(int argc, char** argv) {
     reportFailure(options.directory + ": cannot change to the directory: " + std::strerror(errno));
     return quorvale::kFailureExitCode;
   }
+  if (!options.showFile.empty()) {
+    try {
+      return quorvale::showBulletin(options.showFile, options.colour);
+    } catch (const quorvale::Failure& failure) {
+      reportFailure(failure.what());
+      return failure.exitCode;
+    }
+  }
   quorvale::setDriveMap(options.drives);
 
-  quorvale::console::start(options.quiet);
+  quorvale::console::start(options.quiet, options.colour);
   std::signal(SIGTERM, restoreTerminal);
   std::signal(SIGHUP, restoreTerminal);
   int code;

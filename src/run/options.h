@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/paths.h"
 
 namespace quorvale {
@@ -21,11 +22,13 @@ namespace quorvale {
 struct Options {
   bool help = false;
   bool version = false;
-  DriveMap drives;                    // --drive X:=DIR, in the order given
-  bool timings = false;               // --timings
-  std::string directory;              // -C DIR: run as if started there
-  bool quiet = false;                 // -q: nothing on standard output
-  std::vector<std::string> switches;  // the DOS switches, as typed
+  DriveMap drives;                        // --drive X:=DIR, in the order given
+  bool timings = false;                   // --timings
+  std::string directory;                  // -C DIR: run as if started there
+  bool quiet = false;                     // -q: nothing on standard output
+  std::string showFile;                   // --show FILE: show it, run nothing
+  ColourMode colour = ColourMode::kAuto;  // --color[=WHEN]
+  std::vector<std::string> switches;      // the DOS switches, as typed
 };
 
 // The result of parsing: the options, or the one-line reason why the
