@@ -21,6 +21,8 @@ struct AcceptedCase {
   std::string directory;
   bool quiet;
   bool timings;
+  std::string showFile = "";
+  ColourMode colour = ColourMode::kAuto;
 };
 
 TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
@@ -35,6 +37,24 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
       {{"/X", "x", "-"}, {"/X", "x", "-"}, "", false, false},
       // "--" ends the options: what follows is passed on as typed.
       {{"/A", "--", "-q", "--bogus"}, {"/A", "-q", "--bogus"}, "", false, false},
+      {{"--show", "BULLETIN.ANS"}, {}, "", false, false, "BULLETIN.ANS"},
+      {{"--show=TOP UP.BBS", "--color=never"},
+       {},
+       "",
+       false,
+       false,
+       "TOP UP.BBS",
+       ColourMode::kNever},
+      {{"--sh", "-", "--colo"}, {}, "", false, false, "-", ColourMode::kAlways},
+      {{"--color=always", "--color=auto"}, {}, "", false, false, "", ColourMode::kAuto},
+      {{"--color=yes"}, {}, "", false, false, "", ColourMode::kAlways},
+      {{"--color=force"}, {}, "", false, false, "", ColourMode::kAlways},
+      {{"--color=none"}, {}, "", false, false, "", ColourMode::kNever},
+      {{"--color=no"}, {}, "", false, false, "", ColourMode::kNever},
+      {{"--color=tty"}, {}, "", false, false, "", ColourMode::kAuto},
+      {{"--color=if-tty", "/A"}, {"/A"}, "", false, false, "", ColourMode::kAuto},
+      // As in GNU tools, the value of --color follows "=" only.
+      {{"--color", "never"}, {"never"}, "", false, false, "", ColourMode::kAlways},
   };
   for (const AcceptedCase& c : cases) {
     CommandLine line = parse(c.words);
@@ -44,6 +64,8 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
     EXPECT_EQ(line.options.directory, c.directory);
     EXPECT_EQ(line.options.quiet, c.quiet);
     EXPECT_EQ(line.options.timings, c.timings);
+    EXPECT_EQ(line.options.showFile, c.showFile);
+    EXPECT_EQ(line.options.colour, c.colour);
     EXPECT_FALSE(line.options.help);
   }
 }
@@ -76,6 +98,13 @@ TEST(CommandLine, RejectedArguments) {
       {{"-C"}, "option '-C' requires an argument"},
       {{"--directory"}, "option '--directory' requires an argument"},
       {{"--drive", "C:"}, "--drive C:: expected a value such as C:=/srv/dos/c"},
+      {{"--show"}, "option '--show' requires an argument"},
+      {{"--show="}, "option '--show' requires a file name"},
+      {{"--color=Always"},
+       "invalid argument 'Always' for '--color'; valid arguments are 'always', 'never' and "
+       "'auto'"},
+      {{"--color="},
+       "invalid argument '' for '--color'; valid arguments are 'always', 'never' and 'auto'"},
   };
   for (const auto& [words, error] : cases) {
     EXPECT_EQ(parse(words).error, error) << ::testing::PrintToString(words);
@@ -84,8 +113,9 @@ TEST(CommandLine, RejectedArguments) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
-  for (const char* name : {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
-                           "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+  for (const char* name :
+       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "-h, --help",
+        "-V, --version", "--show=FILE", "--color[=WHEN]", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
