@@ -46,8 +46,7 @@ int showBulletin(const std::string& hostPath, ColourMode colour) {
   for (const ShowPart& part : parts) {
     terminal::writeOut(part.text);
     if (!part.pause || keyboard < 0) continue;
-    terminal::writeOut(part.prompt);
-    if (quitKey(terminal::awaitKey(keyboard))) {
+    if (quitKey(terminal::awaitKey(keyboard, part.prompt))) {
       terminal::writeOut(kErasePrompt);
       return 0;
     }

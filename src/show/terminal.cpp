@@ -75,7 +75,16 @@ int openKeyboard() {
   return fd;
 }
 
-int awaitKey(int keyboard) {
+void writeOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(std::string("standard output: ") + std::strerror(errno));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+int awaitKey(int keyboard, std::string_view prompt) {
   struct termios mode;
   if (::tcgetattr(keyboard, &mode) != 0) return -1;
   gKeyboard = keyboard;
@@ -88,6 +97,7 @@ int awaitKey(int keyboard) {
     gModeChanged = 0;
     return -1;
   }
+  writeOut(prompt);
   unsigned char key = 0;
   ssize_t n;
   do n = ::read(keyboard, &key, 1);
@@ -96,15 +106,6 @@ int awaitKey(int keyboard) {
   ::tcsetattr(keyboard, TCSANOW, &gSavedMode);
   gModeChanged = 0;
   return n == 1 ? key : -1;
-}
-
-void writeOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(std::string("standard output: ") + std::strerror(errno));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 void finishTerminal(bool coloursAreReset) {

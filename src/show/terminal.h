@@ -32,10 +32,11 @@ void startTerminal(bool colour);
 // when there is none.
 int openKeyboard();
 
-// Waits for one key on `keyboard` and returns its first byte, dropping the
-// rest of the key's bytes (an arrow key sends several); -1 at the end of
-// input or on an error.
-int awaitKey(int keyboard);
+// Writes `prompt` once the keyboard is in the prompt's mode, waits for one
+// key on `keyboard` and returns its first byte, dropping the rest of the
+// key's bytes (an arrow key sends several); -1 at the end of input or on an
+// error.
+int awaitKey(int keyboard, std::string_view prompt);
 
 // Writes all bytes to standard output; a failure stops the program.
 void writeOut(std::string_view bytes);
