@@ -18,6 +18,7 @@ namespace {
 
 struct ConsoleState {
   bool terminal = false;
+  bool colour = false;  // colour sequences are written
   bool quiet = false;
   bool coloured = false;  // something was changed that finish() must undo
   std::string* sink = nullptr;
@@ -31,6 +32,10 @@ ConsoleState& state() {
 
 bool onTerminal() {
   return state().terminal && state().sink == nullptr;
+}
+
+bool inColour() {
+  return state().colour && state().sink == nullptr;
 }
 
 std::string& out() {
@@ -48,9 +53,10 @@ const char* kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
 
 }  // namespace
 
-void start(bool quiet) {
+void start(bool quiet, ColourMode colour) {
   state().quiet = quiet;
   state().terminal = !quiet && ::isatty(STDOUT_FILENO) == 1;
+  state().colour = !quiet && colourWanted(colour, state().terminal);
 }
 
 void captureInto(std::string* sink) {
@@ -59,13 +65,13 @@ void captureInto(std::string* sink) {
 }
 
 void setTextColour(int colour) {
-  if (!onTerminal()) return;
+  if (!inColour()) return;
   state().coloured = true;
   raw(std::string("\x1b[") + kForeground[colour & 15] + "m");
 }
 
 void setBackground(int colour) {
-  if (!onTerminal()) return;
+  if (!inColour()) return;
   state().coloured = true;
   raw(std::string("\x1b[") + kBackground[colour & 7] + "m");
 }
@@ -148,7 +154,7 @@ void flush() {
 }
 
 void finish() {
-  if (state().terminal && state().coloured) {
+  if (state().coloured) {
     state().buffer.append("\x1b[0m");
     state().coloured = false;
   }

@@ -159,6 +159,27 @@ OutputFile OutputFile::extend(const std::string& hostPath) {
   return file;
 }
 
+std::string readWholeFile(const std::string& hostPath) {
+  int in = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) failFile(hostPath, reason("cannot open for reading"));
+  std::string bytes;
+  std::vector<char> chunk(kFlushSize);
+  for (;;) {
+    ssize_t n = ::read(in, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) break;
+    if (n < 0) {
+      int error = errno;
+      ::close(in);
+      errno = error;
+      failFile(hostPath, reason("read error"));
+    }
+    bytes.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  ::close(in);
+  return bytes;
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),

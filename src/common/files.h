@@ -91,6 +91,10 @@ class OutputFile {
   bool committed_ = false;
 };
 
+// All bytes of a file; a file that cannot be opened or read (missing, a
+// directory, no permission) stops the run naming it and the reason.
+std::string readWholeFile(const std::string& hostPath);
+
 // Replaces a file by `bytes` (atomically, as OutputFile::replace).
 void replaceFile(const std::string& hostPath, std::string_view bytes,
                  FileKind kind = FileKind::kData);

@@ -3,10 +3,10 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; the DOS switches go to the run driver. The exports (--json)
-// are made after a complete run, or alone with --no-run: a run counts the
-// night before they start, so an export that fails exits 2 with its message
-// and the board keeps the night.
+// directory; --show shows a file and ends there; otherwise the DOS switches
+// go to the run driver. The exports (--json) are made after a complete run,
+// or alone with --no-run: a run counts the night before they start, so an
+// export that fails exits 2 with its message and the board keeps the night.
 
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include "publish/json_export.h"
 #include "run/options.h"
 #include "run/run_driver.h"
+#include "show/show_command.h"
 
 namespace {
 
@@ -80,6 +81,14 @@ int main(int argc, char** argv) {
     reportFailure(options.directory + ": cannot change to the directory: " + std::strerror(errno));
     return quorvale::kFailureExitCode;
   }
+  if (!options.showFile.empty()) {
+    try {
+      return quorvale::showBulletin(options.showFile, options.colour);
+    } catch (const quorvale::Failure& failure) {
+      reportFailure(failure.what());
+      return failure.exitCode;
+    }
+  }
   quorvale::setDriveMap(options.drives);
   if (options.noRun) {
     try {
@@ -91,7 +100,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  quorvale::console::start(options.quiet);
+  quorvale::console::start(options.quiet, options.colour);
   std::signal(SIGTERM, restoreTerminal);
   std::signal(SIGHUP, restoreTerminal);
   int code;

@@ -32,6 +32,32 @@ std::string applyDrive(Options& options, const char* value) {
   return "";
 }
 
+// GNU's words for --color=WHEN.
+struct ColourWord {
+  const char* word;
+  ColourMode mode;
+};
+static const ColourWord kColourWords[] = {
+    {"always", ColourMode::kAlways}, {"yes", ColourMode::kAlways}, {"force", ColourMode::kAlways},
+    {"never", ColourMode::kNever},   {"no", ColourMode::kNever},   {"none", ColourMode::kNever},
+    {"auto", ColourMode::kAuto},     {"tty", ColourMode::kAuto},   {"if-tty", ColourMode::kAuto},
+};
+
+std::string applyColour(Options& options, const char* value) {
+  if (value == nullptr) {
+    options.colour = ColourMode::kAlways;
+    return "";
+  }
+  for (const ColourWord& word : kColourWords) {
+    if (std::strcmp(word.word, value) == 0) {
+      options.colour = word.mode;
+      return "";
+    }
+  }
+  return std::string("invalid argument '") + value +
+         "' for '--color'; valid arguments are 'always', 'never' and 'auto'";
+}
+
 // In the order --help lists them.
 static const OptionRule kOptionRules[] = {
     {"directory", 'C', required_argument, "DIR",
@@ -55,6 +81,21 @@ static const OptionRule kOptionRules[] = {
        o.timings = true;
        return std::string();
      }},
+    {"show", 0, required_argument, "FILE",
+     "show the bulletin file FILE as a caller sees it and exit:\n"
+     "on a terminal with its colours, screen clearing and\n"
+     "more-prompts (a key goes on, q quits), else as plain\n"
+     "text; reads nothing else and starts no run",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--show' requires a file name");
+       o.showFile = v;
+       return std::string();
+     }},
+    {"color", 0, optional_argument, "WHEN",
+     "colour the output (--show and the console): never,\n"
+     "always, or auto (the default: only on a terminal);\n"
+     "--color alone means always",
+     applyColour},
     {"json", 0, required_argument, "FILE",
      "after a complete run, write every total of the board to\nFILE as one JSON document "
      "(replaced whole; see doc/json.md)",
@@ -247,10 +288,12 @@ std::string helpText() {
       "      the nightly run, then the totals for the board's web site\n"
       "  quorvale -C /srv/bbs/quorvale --no-run --json /srv/www/bbs/totals.json\n"
       "      the same totals again, without a run\n"
+      "  quorvale -C /srv/bbs/quorvale --show BULLETIN.ANS\n"
+      "      the main bulletin as callers see it (FILE is taken in DIR)\n"
       "\n"
-      "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
-      "2 any other failure (the message names the file and the reason), also an\n"
-      "export that fails after a complete run (the night stays counted).\n"
+      "Exit codes: 0 complete run (or file shown); 1 QUORVALE.CFG or the bulletin\n"
+      "menu missing; 2 any other failure (the message names the file and the reason),\n"
+      "also an export that fails after a complete run (the night stays counted).\n"
       "\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/paths.h"
 
 namespace quorvale {
@@ -21,13 +22,15 @@ namespace quorvale {
 struct Options {
   bool help = false;
   bool version = false;
-  DriveMap drives;                    // --drive X:=DIR, in the order given
-  bool timings = false;               // --timings
-  std::string directory;              // -C DIR: run as if started there
-  bool quiet = false;                 // -q: nothing on standard output
-  std::string json;                   // --json FILE: the totals as JSON after the run
-  bool noRun = false;                 // --no-run: only the exports, from the board as it is
-  std::vector<std::string> switches;  // the DOS switches, as typed
+  DriveMap drives;                        // --drive X:=DIR, in the order given
+  bool timings = false;                   // --timings
+  std::string directory;                  // -C DIR: run as if started there
+  bool quiet = false;                     // -q: nothing on standard output
+  std::string showFile;                   // --show FILE: show it, run nothing
+  ColourMode colour = ColourMode::kAuto;  // --color[=WHEN]
+  std::string json;                       // --json FILE: the totals as JSON after the run
+  bool noRun = false;                     // --no-run: only the exports, from the board as it is
+  std::vector<std::string> switches;      // the DOS switches, as typed
 };
 
 // The result of parsing: the options, or the one-line reason why the

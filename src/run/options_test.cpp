@@ -55,6 +55,38 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
   }
 }
 
+struct ShowCase {
+  std::vector<std::string> words;
+  std::vector<std::string> switches;
+  std::string showFile;
+  ColourMode colour = ColourMode::kAuto;
+};
+
+TEST(CommandLine, ShowAndColourForms) {
+  const ShowCase cases[] = {
+      {{"--show", "BULLETIN.ANS"}, {}, "BULLETIN.ANS"},
+      {{"--show=TOP UP.BBS", "--color=never"}, {}, "TOP UP.BBS", ColourMode::kNever},
+      {{"--sh", "-", "--colo"}, {}, "-", ColourMode::kAlways},
+      {{"--color=always", "--color=auto"}, {}, "", ColourMode::kAuto},
+      {{"--color=yes"}, {}, "", ColourMode::kAlways},
+      {{"--color=force"}, {}, "", ColourMode::kAlways},
+      {{"--color=none"}, {}, "", ColourMode::kNever},
+      {{"--color=no"}, {}, "", ColourMode::kNever},
+      {{"--color=tty"}, {}, "", ColourMode::kAuto},
+      {{"--color=if-tty", "/A"}, {"/A"}, "", ColourMode::kAuto},
+      // As in GNU tools, the value of --color follows "=" only.
+      {{"--color", "never"}, {"never"}, "", ColourMode::kAlways},
+  };
+  for (const ShowCase& c : cases) {
+    CommandLine line = parse(c.words);
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.options.switches, c.switches);
+    EXPECT_EQ(line.options.showFile, c.showFile);
+    EXPECT_EQ(line.options.colour, c.colour);
+  }
+}
+
 TEST(CommandLine, HelpAndVersionInEveryForm) {
   for (const char* word : {"--help", "-h", "-?", "/?", "--he"}) {
     EXPECT_TRUE(parse({"/A", word}).options.help) << word;
@@ -91,6 +123,13 @@ TEST(CommandLine, RejectedArguments) {
       {{"--no-run"}, "option '--no-run' needs an export to make (--json FILE)"},
       {{"/A", "--no-run", "--json", "t.json", "/E1"},
        "option '--no-run' starts no run: the switch '/A' cannot be used with it"},
+      {{"--show"}, "option '--show' requires an argument"},
+      {{"--show="}, "option '--show' requires a file name"},
+      {{"--color=Always"},
+       "invalid argument 'Always' for '--color'; valid arguments are 'always', 'never' and "
+       "'auto'"},
+      {{"--color="},
+       "invalid argument '' for '--color'; valid arguments are 'always', 'never' and 'auto'"},
   };
   for (const auto& [words, error] : cases) {
     EXPECT_EQ(parse(words).error, error) << ::testing::PrintToString(words);
@@ -99,9 +138,9 @@ TEST(CommandLine, RejectedArguments) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
-  for (const char* name :
-       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "--json=FILE",
-        "--no-run", "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+  for (const char* name : {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
+                           "--json=FILE", "--no-run", "--show=FILE", "--color[=WHEN]", "-h, --help",
+                           "-V, --version", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
