@@ -25,6 +25,7 @@ struct Options {
   bool timings = false;               // --timings
   std::string directory;              // -C DIR: run as if started there
   bool quiet = false;                 // -q: nothing on standard output
+  std::string unrecognised;           // --unrecognised FILE; empty: no report
   std::vector<std::string> switches;  // the DOS switches, as typed
 };
 

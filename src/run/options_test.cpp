@@ -57,6 +57,22 @@ TEST(CommandLine, HelpAndVersionInEveryForm) {
   }
 }
 
+TEST(CommandLine, UnrecognisedReportFile) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, ""},
+      {{"--unrecognised", "lines.txt"}, "lines.txt"},
+      {{"/A", "--unrecognised=/tmp/x y.txt", "/E1"}, "/tmp/x y.txt"},
+      {{"--unrec", "-q"}, "-q"},
+  };
+  for (const auto& [words, file] : cases) {
+    CommandLine line = parse(words);
+    EXPECT_EQ(line.error, "") << ::testing::PrintToString(words);
+    EXPECT_EQ(line.options.unrecognised, file) << ::testing::PrintToString(words);
+  }
+  EXPECT_EQ(parse({"/A", "--unrecognised=x", "/E1"}).options.switches,
+            (std::vector<std::string>{"/A", "/E1"}));
+}
+
 TEST(CommandLine, DriveMappings) {
   CommandLine line = parse({"--drive", "c:=/srv/c", "--drive=D:=/srv/d"});
   ASSERT_EQ(line.error, "");
@@ -75,6 +91,7 @@ TEST(CommandLine, RejectedArguments) {
       {{"--drive"}, "option '--drive' requires an argument"},
       {{"-C"}, "option '-C' requires an argument"},
       {{"--directory"}, "option '--directory' requires an argument"},
+      {{"--unrecognised"}, "option '--unrecognised' requires an argument"},
       {{"--drive", "C:"}, "--drive C:: expected a value such as C:=/srv/dos/c"},
   };
   for (const auto& [words, error] : cases) {
@@ -84,8 +101,9 @@ TEST(CommandLine, RejectedArguments) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
-  for (const char* name : {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
-                           "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+  for (const char* name :
+       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
+        "--unrecognised=FILE", "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
