@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "callerlog/general_stats.h"
 #include "common/files.h"
@@ -98,14 +97,15 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
       return;
     }
     if (lines == 3) {
-      analyseLine(std::as_const(heldLines[0]));
-      analyseLine(std::as_const(heldLines[1]));
+      analyseLine(heldLines[0]);
+      analyseLine(heldLines[1]);
     }
     analyseLine(line);
   };
+  // An entry of fewer than three lines: its lines are still held.
   auto endEntry = [&]() {
     PassReason reason = lines == 1 ? PassReason::kOneLineEntry : PassReason::kTwoLineEntry;
-    for (std::size_t k = 0; k < lines && k < 2; ++k) passOver(std::as_const(heldLines[k]), reason);
+    for (std::size_t k = 0; k < lines; ++k) passOver(heldLines[k], reason);
   };
 
   while (!log.atEnd()) {
@@ -114,7 +114,7 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
     LogLine line = next();
     lines = 0;
     if (log.atEnd()) {
-      passOver(std::as_const(line), PassReason::kEntryAtLogEnd);
+      passOver(line, PassReason::kEntryAtLogEnd);
       break;
     }
     while (line.text != kEntrySeparator) {
