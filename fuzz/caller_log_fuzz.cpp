@@ -3,7 +3,9 @@
 // log holds, the analysis must finish, and everything it hands on must read
 // back as the later phases read it: the store gives back the same values,
 // the user lines parse with 31-character name fields, the item extracts
-// merge, and "Tem5.pas" holds 99 counts.
+// merge, and "Tem5.pas" holds 99 counts. The same log analysed again with
+// the record of unrecognised lines leaves the same files and console, and
+// the record accounts for every line read.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
+#include "callerlog/line_report.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -95,6 +98,41 @@ void checkHandOver(const GeneralStats& stats) {
   FUZZ_CHECK(bulletins.atEnd());
 }
 
+// The files and console text that one analysis leaves.
+std::string analysisOutputs(const std::string& console) {
+  std::string all = console;
+  for (const char* name : {"Quorvale.Dat", "Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas",
+                           "Tem5.pas", "NewUsers.dat", "TRIBBS/LastCall.pas"}) {
+    TextReader file = openExtract(name);
+    all += '\0';
+    while (!file.atEnd()) {
+      all += file.readLine();
+      all += '\n';
+    }
+  }
+  return all;
+}
+
+// Runs in log order, apart, each of lines within the lines read.
+void checkRuns(const std::vector<LineRun>& runs, long linesRead) {
+  long after = 0;
+  for (const LineRun& run : runs) {
+    FUZZ_CHECK(run.lines >= 1 && run.firstLine > after);
+    after = run.firstLine + run.lines - 1;
+    FUZZ_CHECK(after <= linesRead);
+  }
+}
+
+void checkLineReport(const LineReport& report, std::size_t logSize) {
+  FUZZ_CHECK(report.linesRead >= 0 && static_cast<std::size_t>(report.linesRead) <= logSize + 1);
+  FUZZ_CHECK(separatorLines(report) >= 0);
+  FUZZ_CHECK(report.linesMatched <= report.linesAnalysed);
+  FUZZ_CHECK(linesIn(report.unmatched) == report.linesAnalysed - report.linesMatched);
+  for (long lines : report.linesPerRule) FUZZ_CHECK(lines >= 0 && lines <= report.linesMatched);
+  checkRuns(report.unmatched, report.linesRead);
+  checkRuns(report.notAnalysed, report.linesRead);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -118,13 +156,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Setting& s = setting();
   quorvale::fuzzing::ScratchVisit visit;
   try {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
     writeInitialStats();
     replaceFile("NewUsers.dat", "");
-    TextReader log =
-        TextReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size), "log");
+    TextReader log = TextReader::fromBytes(bytes, "log");
     GeneralStats stats;
     analyseCallerLog(log, s.config, stats);
     checkHandOver(stats);
+    std::string outputs = analysisOutputs(s.console);
+
+    s.console.clear();
+    writeInitialStats();
+    replaceFile("NewUsers.dat", "");
+    TextReader again = TextReader::fromBytes(bytes, "log");
+    LineReport report;
+    analyseCallerLog(again, s.config, stats, &report);
+    FUZZ_CHECK(analysisOutputs(s.console) == outputs);
+    checkLineReport(report, size);
+    writeLineReport("unrecognised.txt", again, report);
   } catch (const Failure& failure) {
     // Nothing a few kilobytes of log can hold makes the analysis fail.
     std::fprintf(stderr, "unexpected failure: %s\n", failure.what());

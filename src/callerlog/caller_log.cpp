@@ -2,6 +2,7 @@
 
 #include "callerlog/event_rules.h"
 #include "callerlog/extracts.h"
+#include "callerlog/line_report.h"
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
 #include "common/paths.h"
@@ -15,7 +16,8 @@ void saveStage(TextReader& log, const EntryStage& stage) {
   file.commit();
 }
 
-void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats) {
+void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
+                      LineReport* report) {
   stats = loadStats();
   CallerLogAnalysis analysis{config, stats, indexDoorTitles(config), loadExclusionLists(),
                              openExtracts()};
@@ -23,10 +25,22 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
   stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
   replaceFile(stage.path, "", FileKind::kWork);
 
-  readEntries(log, stage, [&analysis](std::string_view line) {
-    WordList words = splitWords(line);
-    applyRules(words, analysis);
-  });
+  if (report == nullptr) {
+    readEntries(log, stage, [&analysis](const LogLine& line) {
+      WordList words = splitWords(line.text);
+      applyRules(words, analysis);
+    });
+  } else {
+    report->linesRead = readEntries(
+        log, stage,
+        [&analysis, report](const LogLine& line) {
+          WordList words = splitWords(line.text);
+          noteAnalysedLine(*report, line, applyRules(words, analysis));
+        },
+        [report](const LogLine& line, PassReason reason) {
+          notePassedLine(*report, line, reason);
+        });
+  }
   saveStage(log, stage);
 
   writeBulletinCounts(analysis.extracts, analysis.state.bulletinReads);

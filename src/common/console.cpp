@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -81,48 +77,8 @@ void clearScreen() {
   raw("\x1b[2J\x1b[H");
 }
 
-namespace {
-
-bool isPrintableAscii(char c) {
-  return c >= 32 && c < 127;
-}
-
-// The end of the run of printable ASCII that starts at i.
-std::size_t printableRunEnd(std::string_view text, std::size_t i) {
-#if defined(__SSE2__)
-  const __m128i belowSpace = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  for (; i + 16 <= text.size(); i += 16) {
-    // Bytes above 127 are negative as signed chars, so "above 31" fails them too.
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    __m128i printable =
-        _mm_and_si128(_mm_cmpgt_epi8(chunk, belowSpace), _mm_cmplt_epi8(chunk, del));
-    auto other = static_cast<unsigned>(~_mm_movemask_epi8(printable)) & 0xffffu;
-    if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
-  }
-#endif
-  while (i < text.size() && isPrintableAscii(text[i])) ++i;
-  return i;
-}
-
-}  // namespace
-
 void write(std::string_view text) {
-  std::string& o = out();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // A run of printable ASCII goes out as it is.
-    std::size_t run = printableRunEnd(text, i);
-    o.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    unsigned char b = static_cast<unsigned char>(text[run]);
-    if (b < 32 || b == 127) {
-      o.push_back('?');
-    } else {
-      appendCp437AsUtf8(o, b);
-    }
-    i = run + 1;
-  }
+  appendCp437Shown(out(), text);
   if (state().sink == nullptr && state().buffer.size() >= (1 << 16)) flush();
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvale {
 
 namespace {
@@ -19,6 +23,28 @@ const std::uint16_t kHighGlyphs[128] = {
     0x221e, 0x3c6,  0x3b5,  0x2229, 0x2261, 0xb1,   0x2265, 0x2264, 0x2320, 0x2321, 0xf7,   0x2248,
     0xb0,   0x2219, 0xb7,   0x221a, 0x207f, 0xb2,   0x25a0, 0xa0,
 };
+
+bool isPrintableAscii(char c) {
+  return c >= 32 && c < 127;
+}
+
+// The end of the run of printable ASCII that starts at i.
+std::size_t printableRunEnd(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i belowSpace = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  for (; i + 16 <= text.size(); i += 16) {
+    // Bytes above 127 are negative as signed chars, so "above 31" fails them too.
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(chunk, belowSpace), _mm_cmplt_epi8(chunk, del));
+    auto other = static_cast<unsigned>(~_mm_movemask_epi8(printable)) & 0xffffu;
+    if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
+  }
+#endif
+  while (i < text.size() && isPrintableAscii(text[i])) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -43,6 +69,23 @@ std::string cp437ToUtf8(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) appendCp437AsUtf8(out, static_cast<unsigned char>(c));
   return out;
+}
+
+void appendCp437Shown(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A run of printable ASCII goes out as it is.
+    std::size_t run = printableRunEnd(text, i);
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    unsigned char b = static_cast<unsigned char>(text[run]);
+    if (b < 32 || b == 127) {
+      out.push_back('?');
+    } else {
+      appendCp437AsUtf8(out, b);
+    }
+    i = run + 1;
+  }
 }
 
 }  // namespace quorvale

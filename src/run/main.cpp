@@ -105,14 +105,17 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, restoreTerminal);
   int code;
   std::vector<quorvale::StepTime> timings;
+  quorvale::UnrecognisedReport unrecognised{options.unrecognised, ""};
   try {
-    code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr);
+    code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr,
+                                 options.unrecognised.empty() ? nullptr : &unrecognised);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();
     reportFailure(failure.what());
     return failure.exitCode;
   }
   quorvale::console::finish();
+  if (!unrecognised.summary.empty()) std::fprintf(stderr, "%s\n", unrecognised.summary.c_str());
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
   if (code != 0) return code;
   try {

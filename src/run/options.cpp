@@ -111,6 +111,14 @@ static const OptionRule kOptionRules[] = {
        o.noRun = true;
        return std::string();
      }},
+    {"unrecognised", 0, required_argument, "FILE",
+     "after the run, write to FILE the caller-log lines that no\nevent rule matched, the "
+     "lines not analysed and a count of\nthe lines each rule matched; the counts also go "
+     "in one\nline to standard error",
+     [](Options& o, const char* v) {
+       o.unrecognised = v;
+       return std::string();
+     }},
     {"help", 'h', no_argument, nullptr, "show this text and exit",
      [](Options& o, const char*) {
        o.help = true;

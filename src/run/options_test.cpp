@@ -99,6 +99,22 @@ TEST(CommandLine, HelpAndVersionInEveryForm) {
   EXPECT_EQ(parse({"--no-run", "/A", "-V"}).error, "");
 }
 
+TEST(CommandLine, UnrecognisedReportFile) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, ""},
+      {{"--unrecognised", "lines.txt"}, "lines.txt"},
+      {{"/A", "--unrecognised=/tmp/x y.txt", "/E1"}, "/tmp/x y.txt"},
+      {{"--unrec", "-q"}, "-q"},
+  };
+  for (const auto& [words, file] : cases) {
+    CommandLine line = parse(words);
+    EXPECT_EQ(line.error, "") << ::testing::PrintToString(words);
+    EXPECT_EQ(line.options.unrecognised, file) << ::testing::PrintToString(words);
+  }
+  EXPECT_EQ(parse({"/A", "--unrecognised=x", "/E1"}).options.switches,
+            (std::vector<std::string>{"/A", "/E1"}));
+}
+
 TEST(CommandLine, DriveMappings) {
   CommandLine line = parse({"--drive", "c:=/srv/c", "--drive=D:=/srv/d"});
   ASSERT_EQ(line.error, "");
@@ -117,6 +133,7 @@ TEST(CommandLine, RejectedArguments) {
       {{"--drive"}, "option '--drive' requires an argument"},
       {{"-C"}, "option '-C' requires an argument"},
       {{"--directory"}, "option '--directory' requires an argument"},
+      {{"--unrecognised"}, "option '--unrecognised' requires an argument"},
       {{"--drive", "C:"}, "--drive C:: expected a value such as C:=/srv/dos/c"},
       {{"--json"}, "option '--json' requires an argument"},
       {{"--json="}, "option '--json' needs a file name"},
@@ -138,9 +155,10 @@ TEST(CommandLine, RejectedArguments) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
-  for (const char* name : {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
-                           "--json=FILE", "--no-run", "--show=FILE", "--color[=WHEN]", "-h, --help",
-                           "-V, --version", "/A", "/E1", "-?", "/?"}) {
+  for (const char* name :
+       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "--json=FILE",
+        "--no-run", "--unrecognised=FILE", "--show=FILE", "--color[=WHEN]", "-h, --help",
+        "-V, --version", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

@@ -10,6 +10,7 @@
 #include "bulletin/general_usage.h"
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
+#include "callerlog/line_report.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
 #include "common/failure.h"
@@ -66,6 +67,7 @@ struct PhaseInputs {
   const Configuration& config;
   TextReader& log;
   GeneralStats& stats;
+  LineReport* lineReport;  // nullptr: no report of unrecognised lines
 };
 
 struct RunPhase {
@@ -76,7 +78,8 @@ struct RunPhase {
 
 // The phases of a run, in their fixed order (steps 11 to 18).
 static const RunPhase kRunPhases[] = {
-    {"caller-log analysis", [](PhaseInputs& in) { analyseCallerLog(in.log, in.config, in.stats); },
+    {"caller-log analysis",
+     [](PhaseInputs& in) { analyseCallerLog(in.log, in.config, in.stats, in.lineReport); },
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
     {"user statistics", [](PhaseInputs&) { runUserStatisticsPhase(); }, &RunSwitches::excludeUsers},
@@ -111,7 +114,8 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
 
 }  // namespace
 
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings) {
+int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings,
+                UnrecognisedReport* unrecognised) {
   Clock::time_point stepStart = Clock::now();
   revealDataFiles();
   showBanner();
@@ -129,7 +133,8 @@ int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* tim
   console::clearScreen();
   showLegend();
   endStep("set-up", stepStart, timings);
-  PhaseInputs inputs{config, log, stats};
+  LineReport lineReport;
+  PhaseInputs inputs{config, log, stats, unrecognised != nullptr ? &lineReport : nullptr};
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();
@@ -137,6 +142,11 @@ int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* tim
   handOverCallerLog();
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);
+  if (unrecognised != nullptr) {
+    writeLineReport(unrecognised->path, log, lineReport);
+    unrecognised->summary = lineReportSummary(lineReport, unrecognised->path);
+    endStep("unrecognised report", stepStart, timings);
+  }
   return 0;
 }
 

@@ -14,11 +14,21 @@ struct StepTime {
   double seconds;
 };
 
+// The report of the caller-log lines that no rule matched: where it goes,
+// and its summary line once it has been written.
+struct UnrecognisedReport {
+  std::string path;     // host path of the report
+  std::string summary;  // one line, without its line end
+};
+
 // Runs the program with the DOS-style arguments (the GNU options already
 // taken out) and returns the exit code. Failures are thrown as Failure.
 // When `timings` is given, it receives the steps of a complete run in their
-// order: the set-up, each phase that ran, the housekeeping.
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings = nullptr);
+// order: the set-up, each phase that ran, the housekeeping (and the report
+// of unrecognised lines when one is asked for). When `unrecognised` is
+// given, its report is written once the board's files are complete.
+int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings = nullptr,
+                UnrecognisedReport* unrecognised = nullptr);
 
 // The report of --timings: a heading, one line per step with its seconds,
 // and the whole run.
