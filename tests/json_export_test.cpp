@@ -311,14 +311,16 @@ TEST(JsonProgram, NoRunTouchesNoFileOfTheBoard) {
   }
 }
 
-TEST(JsonProgram, RelativeFileIsTakenFromTheStartingDirectory) {
+// -C runs as if started in DIR: a relative FILE is taken there, as every
+// other file name of the command line is.
+TEST(JsonProgram, RelativeFileIsTakenInTheDirectoryOfMinusC) {
   TempDir start;
   TempDir board;
   writeBoard(board, "");
   ProgramResult result = runProgram(start.path(), {"-q", "-C", board.path(), "--json", "t.json"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(start.exists("t.json"));
-  EXPECT_FALSE(board.exists("t.json"));
+  EXPECT_TRUE(board.exists("t.json"));
+  EXPECT_FALSE(start.exists("t.json"));
 }
 
 TEST(JsonProgram, NoRunWithoutConfigurationExitsOneAndCreatesNothing) {

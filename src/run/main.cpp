@@ -51,13 +51,6 @@ void makeExports(const quorvale::Options& options) {
   if (!options.json.empty()) quorvale::exportJson(options.json);
 }
 
-// A file named on the command line, as a path that does not depend on -C:
-// a relative name is taken from the directory the program was started in.
-std::string startingPath(const std::string& path) {
-  if (path.empty() || path.front() == '/') return path;
-  return quorvale::currentDirectory() + "/" + path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +69,6 @@ int main(int argc, char** argv) {
     std::fputs(quorvale::versionText().c_str(), stdout);
     return 0;
   }
-  options.json = startingPath(options.json);
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
     reportFailure(options.directory + ": cannot change to the directory: " + std::strerror(errno));
     return quorvale::kFailureExitCode;
