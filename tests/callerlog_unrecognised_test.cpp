@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "program_fixture.h"
 
@@ -144,6 +145,31 @@ TEST(Unrecognised, ReportOfEveryRuleNearMissesAndLinesNotAnalysed) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(dir.read("unrecognised.txt"), kExpectedReport);
   EXPECT_EQ(run.err, kExpectedSummary);
+}
+
+// With --json as well, the document carries the summary's counts; without
+// --unrecognised it has no such member.
+TEST(Unrecognised, CountsGoIntoTheJsonExport) {
+  TempDir dir;
+  writeBoard(dir, kLog);
+  ProgramResult run =
+      runProgram(dir.path(), {"--unrecognised", "unrecognised.txt", "--json", "totals.json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  nlohmann::json lines = nlohmann::json::parse(dir.read("totals.json"))["log_lines"];
+  EXPECT_EQ(lines["lines_read"], 47);
+  EXPECT_EQ(lines["lines_in_analysed_entries"], 36);
+  EXPECT_EQ(lines["lines_not_analysed"], 6);
+  EXPECT_EQ(lines["separator_lines"], 5);
+  EXPECT_EQ(lines["lines_matched"], 30);
+  EXPECT_EQ(lines["lines_unmatched"], 6);
+  std::vector<long> perRule(28, 1);
+  perRule[0] = perRule[15] = perRule[27] = 2;
+  EXPECT_EQ(lines["lines_per_rule"], nlohmann::json(perRule));
+
+  TempDir plain;
+  writeBoard(plain, kLog);
+  ASSERT_EQ(runProgram(plain.path(), {"--json", "totals.json"}).exitCode, 0);
+  EXPECT_FALSE(nlohmann::json::parse(plain.read("totals.json")).contains("log_lines"));
 }
 
 TEST(Unrecognised, TheOptionChangesNoOtherFileNorTheConsole) {

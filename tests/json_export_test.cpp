@@ -82,9 +82,11 @@ TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   TempDir dir;
   copyDemoBoard(dir);
   TempDir out;
-  ProgramResult result = runProgram(dir.path(), {"-q", "--json", out.file("demo.json")});
+  ProgramResult result = runProgram(
+      dir.path(), {"-q", "--json", out.file("demo.json"), "--unrecognised", out.file("lines.txt")});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(Json::parse(out.read("demo.json")).contains("log_lines"));
   Validation check = validate(python, out.file("demo.json"));
   EXPECT_TRUE(check.valid) << check.report;
 
@@ -97,7 +99,7 @@ TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   out.write("example.json", guide.substr(start, guide.find("```", start) - start));
   Validation example = validate(python, out.file("example.json"));
   EXPECT_TRUE(example.valid) << example.report;
-  EXPECT_EQ(Json::parse(out.read("example.json"))["schema"], 1);
+  EXPECT_EQ(Json::parse(out.read("example.json"))["schema"], 2);
 
   // The schema is no formality: a document with a counter renamed, a count
   // as text or a member too many is refused.
@@ -226,7 +228,7 @@ TEST(JsonProgram, SmallBoardThroughARun) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   Json document = Json::parse(out.read("t.json"));
   const std::string juergenUtf8 = "J\xc3\xbcRGEN M\xc3\xb6LLER";
-  EXPECT_EQ(document["schema"], 1);
+  EXPECT_EQ(document["schema"], 2);
   EXPECT_EQ(document["board"], (Json{{"name", "Test Board"},
                                      {"sysop", "Sys Op"},
                                      {"first_date", "01-15-95 13:45"},

@@ -176,13 +176,27 @@ static const JsonPart kJsonParts[] = {
     {"bulletins_read", bulletinsReadPart},
 };
 
+// The counts of the report of unrecognised lines.
+Json logLinesPart(const LineReport& lines) {
+  return {
+      {"lines_read", lines.linesRead},
+      {"lines_in_analysed_entries", lines.linesAnalysed},
+      {"lines_not_analysed", linesIn(lines.notAnalysed)},
+      {"separator_lines", separatorLines(lines)},
+      {"lines_matched", lines.linesMatched},
+      {"lines_per_rule", Json(lines.linesPerRule)},
+      {"lines_unmatched", lines.linesAnalysed - lines.linesMatched},
+  };
+}
+
 }  // namespace
 
-nlohmann::ordered_json boardTotals() {
+nlohmann::ordered_json boardTotals(const LineReport* lines) {
   BoardBasics basics{readConfigurationQuietly(), readStatsIfAny()};
   Json document = Json::object();
   document["schema"] = kJsonSchemaVersion;
   for (const JsonPart& part : kJsonParts) document[part.key] = part.build(basics);
+  if (lines != nullptr) document["log_lines"] = logLinesPart(*lines);
   return document;
 }
 
@@ -190,8 +204,8 @@ void writeJsonFile(const std::string& path, const nlohmann::ordered_json& docume
   replaceFile(path, document.dump(2) + "\n");
 }
 
-void exportJson(const std::string& path) {
-  writeJsonFile(path, boardTotals());
+void exportJson(const std::string& path, const LineReport* lines) {
+  writeJsonFile(path, boardTotals(lines));
 }
 
 }  // namespace quorvale

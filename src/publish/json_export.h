@@ -13,21 +13,25 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "callerlog/line_report.h"
+
 namespace quorvale {
 
 // The version of the layout, the document's member "schema".
-constexpr int kJsonSchemaVersion = 1;
+constexpr int kJsonSchemaVersion = 2;
 
 // The document of the board in the current directory, members in the order
-// documented. A missing "QUORVALE.CFG" ends the run with exit code 1; a data
-// file that cannot be read stops it naming the file.
-nlohmann::ordered_json boardTotals();
+// documented; with `lines` (a run with --unrecognised) also the member
+// "log_lines", what the run's analysis made of the caller log's lines. A
+// missing "QUORVALE.CFG" ends the run with exit code 1; a data file that
+// cannot be read stops it naming the file.
+nlohmann::ordered_json boardTotals(const LineReport* lines = nullptr);
 
 // Writes `document` to the host file `path` as UTF-8 text, indented by two
 // blanks and ended by a line feed; the file is replaced atomically.
 void writeJsonFile(const std::string& path, const nlohmann::ordered_json& document);
 
-// Writes the document of the board to `path`.
-void exportJson(const std::string& path);
+// Writes the document of the board (and `lines`, see boardTotals) to `path`.
+void exportJson(const std::string& path, const LineReport* lines = nullptr);
 
 }  // namespace quorvale

@@ -47,8 +47,9 @@ void reportFailure(const std::string& message) {
 
 // Makes the exports that the options ask for, from the board in the
 // current directory as it is now.
-void makeExports(const quorvale::Options& options) {
-  if (!options.json.empty()) quorvale::exportJson(options.json);
+// `lines`, when given, is what the run noted of the caller log's lines.
+void makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
+  if (!options.json.empty()) quorvale::exportJson(options.json, lines);
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, restoreTerminal);
   int code;
   std::vector<quorvale::StepTime> timings;
-  quorvale::UnrecognisedReport unrecognised{options.unrecognised, ""};
+  quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
   try {
     code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr,
                                  options.unrecognised.empty() ? nullptr : &unrecognised);
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
   if (code != 0) return code;
   try {
-    makeExports(options);
+    makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
   } catch (const quorvale::Failure& failure) {
     reportFailure(failure.what());
     return quorvale::kFailureExitCode;

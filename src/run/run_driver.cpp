@@ -145,6 +145,7 @@ int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* tim
   if (unrecognised != nullptr) {
     writeLineReport(unrecognised->path, log, lineReport);
     unrecognised->summary = lineReportSummary(lineReport, unrecognised->path);
+    unrecognised->lines = std::move(lineReport);
     endStep("unrecognised report", stepStart, timings);
   }
   return 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "callerlog/line_report.h"
+
 namespace quorvale {
 
 // The wall time of one step of a run: the set-up (everything before the
@@ -19,6 +21,7 @@ struct StepTime {
 struct UnrecognisedReport {
   std::string path;     // host path of the report
   std::string summary;  // one line, without its line end
+  LineReport lines;     // what the analysis noted of the log's lines
 };
 
 // Runs the program with the DOS-style arguments (the GNU options already
