@@ -359,3 +359,27 @@ TEST(ShowOnTerminal, WithoutColourNoColourSequences) {
 
 }  // namespace
 }  // namespace quorvale::testing
+
+namespace quorvale::testing {
+namespace {
+
+// The run's console on a terminal: white on blue, and the terminal's own
+// colours back when the run is ended by SIGTERM or SIGHUP.
+TEST(RunOnTerminal, SignalsGiveTheTerminalItsColoursBack) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    TempDir dir;
+    writeBoard(dir, "");
+    TerminalRun run(dir.path(), {}, cookedMode(), 25);
+    ASSERT_TRUE(run.readUntil("Quorvale version 1.00")) << run.output;
+    ASSERT_NE(run.output.find("\x1b[44m"), std::string::npos) << "blue background";
+    std::size_t bannerEnd = run.output.size();
+    ::kill(run.pid, signalNumber);
+    run.readToEnd();
+    EXPECT_EQ(run.wait(), 128 + signalNumber);
+    EXPECT_NE(run.output.find("\x1b[0m", bannerEnd), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace quorvale::testing

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -11,6 +12,22 @@
 namespace quorvale::console {
 
 namespace {
+
+// Read by the signal handler, hence a plain global of a simple type: set
+// once a colour has been written to the terminal.
+volatile std::sig_atomic_t colouredForSignals = 0;
+
+// Async-signal-safe: only write, signal and raise. What is still buffered
+// is lost with the process; the terminal gets its own colours back.
+void restoreColoursAndDie(int signalNumber) {
+  if (colouredForSignals != 0) {
+    static const char kReset[] = "\x1b[0m";
+    ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+    (void)ignored;
+  }
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
 
 struct ConsoleState {
   bool terminal = false;
@@ -55,6 +72,11 @@ void start(bool quiet, ColourMode colour) {
   state().colour = !quiet && colourWanted(colour, state().terminal);
 }
 
+void restoreColoursOnSignals() {
+  std::signal(SIGTERM, restoreColoursAndDie);
+  std::signal(SIGHUP, restoreColoursAndDie);
+}
+
 void captureInto(std::string* sink) {
   flush();
   state().sink = sink;
@@ -63,12 +85,14 @@ void captureInto(std::string* sink) {
 void setTextColour(int colour) {
   if (!inColour()) return;
   state().coloured = true;
+  colouredForSignals = 1;
   raw(std::string("\x1b[") + kForeground[colour & 15] + "m");
 }
 
 void setBackground(int colour) {
   if (!inColour()) return;
   state().coloured = true;
+  colouredForSignals = 1;
   raw(std::string("\x1b[") + kBackground[colour & 7] + "m");
 }
 

@@ -45,6 +45,11 @@ constexpr int kWhite = 15;
 // for nothing.
 void start(bool quiet = false, ColourMode colour = ColourMode::kAuto);
 
+// Installs the handlers of SIGTERM and SIGHUP: they give the terminal its
+// own colours back (with nothing but a write) and end the program by the
+// same signal.
+void restoreColoursOnSignals();
+
 // Sends all console output to `sink` instead of standard output, as on a
 // console that is not a terminal (tests); nullptr restores standard output.
 void captureInto(std::string* sink);

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,12 +26,6 @@
 #include "show/show_command.h"
 
 namespace {
-
-void restoreTerminal(int signalNumber) {
-  quorvale::console::finish();
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
 
 // Writes "quorvale: MESSAGE" as one line on standard error, control bytes
 // shown as "?" (messages may quote caller-written text).
@@ -94,8 +87,7 @@ int main(int argc, char** argv) {
   }
 
   quorvale::console::start(options.quiet, options.colour);
-  std::signal(SIGTERM, restoreTerminal);
-  std::signal(SIGHUP, restoreTerminal);
+  quorvale::console::restoreColoursOnSignals();
   int code;
   std::vector<quorvale::StepTime> timings;
   quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
