@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that the build needs are installed.
+# Makes sure the Debian packages that the build needs are installed: with no
+# arguments those of `make` (cmake, g++, make); each argument names one more
+# package that a target needs (libgtest-dev and mandoc for the tests, dpkg-dev
+# and file for the package, clang for fuzzing, ...).
 # As root it installs what is missing; otherwise it names the packages and stops.
 set -euo pipefail
 
@@ -7,12 +10,12 @@ missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
-if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
-  missing+=(libgtest-dev)
-fi
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null 2>&1 || missing+=(clang) ;;
+    libgtest-dev)
+      [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] ||
+        missing+=(libgtest-dev) ;;
     *) dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra") ;;
   esac
 done
