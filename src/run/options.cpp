@@ -224,6 +224,8 @@ std::string helpText() {
       "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
       "2 any other failure (the message names the file and the reason).\n"
       "\n"
+      "The manual page quorvale(1) describes QUORVALE.CFG line by line, the exclusion\n"
+      "lists Quorvale.D1 to Quorvale.D5 and every file read and written.\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;
 }
