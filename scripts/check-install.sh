@@ -30,6 +30,8 @@ drwxr-xr-x $doc
 -rw-r--r-- $doc/LICENSE
 -rw-r--r-- $doc/NEWS
 -rw-r--r-- $doc/README.md
+drwxr-xr-x $doc/doc
+-rw-r--r-- $doc/doc/bulletin.png
 drwxr-xr-x $doc/examples
 -rw-r--r-- $doc/examples/QUORVALE.CFG
 -rw-r--r-- $doc/examples/quorvale.cron
@@ -61,6 +63,7 @@ check_tree() {
   [[ "$version" =~ ^quorvale\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version says '$version'"
   cmp -s "$root$prefix/share/man/man1/quorvale.1" "$here/doc/quorvale.1" || fail "man page differs"
   cmp -s "$doc/README.md" "$here/README.md" || fail "README.md differs"
+  cmp -s "$doc/doc/bulletin.png" "$here/doc/bulletin.png" || fail "the README's picture differs"
   cmp -s "$doc/examples/QUORVALE.CFG" "$here/doc/examples/QUORVALE.CFG" ||
     fail "examples/QUORVALE.CFG differs"
   local nightly="$prefix/bin/quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A --rotate --quiet"
