@@ -19,6 +19,13 @@ fail() {
 version=$(sed -nE 's/^project\(quorvale VERSION ([0-9.]+) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 
+# `make` configures the program alone: no test library is looked for.
+cmake -S . -B "$scratch/plain" -DCMAKE_BUILD_TYPE=Release >/dev/null
+! grep -qi gtest "$scratch/plain/CMakeCache.txt" || fail "a plain configuration looks for GoogleTest"
+[ "$(make -s -C "$scratch/plain" help | grep -c -E 'quorvale_tests|generate_board')" = 0 ] ||
+  fail "a plain configuration has test or benchmark targets"
+echo "plain configuration (make): no test library looked for, no test or benchmark targets"
+
 # make install, as a sysop or a distribution's build would call it.
 make install JOBS="$jobs" PREFIX=/opt/quorvale DESTDIR="$scratch/install" >/dev/null
 scripts/check-install.sh --tree "$scratch/install" /opt/quorvale
