@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that the build needs are installed.
+# Makes sure the Debian packages that the build needs are installed: with no
+# arguments those of `make` (cmake, g++, make); each argument names one more
+# package that a target needs (libgtest-dev and mandoc for the tests, dpkg-dev
+# and file for the package, clang for fuzzing, ...).
+# "--tests" stands for the packages that only the tests use (the build never
+# needs them). The header-only JSON library is needed by every build.
 # As root it installs what is missing; otherwise it names the packages and stops.
-# Arguments name further packages; "--tests" stands for those that only the
-# tests use (the build never needs them).
 set -euo pipefail
 
 test_packages=(python3-jsonschema)
@@ -11,9 +14,6 @@ missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
-if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
-  missing+=(libgtest-dev)
-fi
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 extras=()
 for extra in "$@"; do
@@ -25,6 +25,9 @@ done
 for extra in "${extras[@]}"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null 2>&1 || missing+=(clang) ;;
+    libgtest-dev)
+      [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] ||
+        missing+=(libgtest-dev) ;;
     *) dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra") ;;
   esac
 done

@@ -303,6 +303,8 @@ std::string helpText() {
       "menu missing; 2 any other failure (the message names the file and the reason),\n"
       "also an export that fails after a complete run (the night stays counted).\n"
       "\n"
+      "The manual page quorvale(1) describes QUORVALE.CFG line by line, the exclusion\n"
+      "lists Quorvale.D1 to Quorvale.D5 and every file read and written.\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;
 }
