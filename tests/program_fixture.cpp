@@ -115,6 +115,16 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
   return result;
 }
 
+std::map<std::string, std::string> allFiles(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = std::filesystem::relative(entry.path(), dir.path()).string();
+    files[relative] = dir.read(relative);
+  }
+  return files;
+}
+
 std::string dosLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";

@@ -2,6 +2,7 @@
 // tree, and a way to run the real binary in it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class ScopedCurrentDirectory {
 // with EFBIG, as on a full disk).
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {}, long fileSizeLimit = -1);
+
+// Every file under the directory, by its path relative to it, with its
+// bytes: what a run that stops before its end must leave as it found.
+std::map<std::string, std::string> allFiles(const TempDir& dir);
 
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);

@@ -1,5 +1,7 @@
 #include "bulletin/general_usage.h"
 
+#include <optional>
+
 #include "bulletin/bar_charts.h"
 #include "bulletin/page_layout.h"
 #include "bulletin/speed_hour_tables.h"
@@ -93,9 +95,15 @@ void runGeneralUsagePhase() {
 
   // The new-users file is read afresh for each file of the bulletin.
   createMainBulletin(ansiLine, asciiLine, [&](BulletinText& out) {
-    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath);
+    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath, TextSource::kOwnFile);
     writeGeneralUsageSection(out, sysopName, stats, newUsers);
   });
+}
+
+void checkNewUsersFile() {
+  std::string path = hostPath(kNewUsersFile);
+  std::optional<TextReader> names = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  while (names && !names->atEnd()) names->skipLine();
 }
 
 }  // namespace quorvale

@@ -68,25 +68,33 @@ void addThisRun(ItemTable& table) {
   }
 }
 
-// Adds the totals of "DAT5.pas", line k to bulletin k; the stored names are
-// not used. A missing file is reported and created empty.
-void addTotals(ItemTable& table) {
-  std::string path = hostPath(kBulletinsPhase.dataFile);
-  std::optional<TextReader> reader = TextReader::open(path, kBulletinsPhase.dataFile);
-  if (!reader) {
-    if (fileExists(path)) failFile(kBulletinsPhase.dataFile, "cannot open for reading");
-    console::writeLine(kBulletinsPhase.missingMessage);
-    replaceFile(path, "");
-    return;
-  }
+// Reads "DAT5.pas" into `table`, line k to bulletin k, into ItemRecord::count;
+// the stored names are not used. False when the file is missing.
+bool readTotals(ItemTable& table) {
+  std::optional<TextReader> reader = openDataFile(kBulletinsPhase.dataFile);
+  if (!reader) return false;
   std::string line;
   for (ItemRecord& entry : table) {
     if (reader->atEnd()) break;
     long lineNumber = reader->lineNumber();
     reader->readLine(line);
-    ItemRecord stored =
-        parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
-    increase(entry.count, stored.count, kBulletinsPhase.dataFile);
+    entry.count =
+        parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber).count;
+  }
+  return true;
+}
+
+// Adds the totals of "DAT5.pas", line k to bulletin k. A missing file is
+// reported and created empty.
+void addTotals(ItemTable& table) {
+  ItemTable stored(table.size());
+  if (!readTotals(stored)) {
+    console::writeLine(kBulletinsPhase.missingMessage);
+    replaceFile(hostPath(kBulletinsPhase.dataFile), "");
+    return;
+  }
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    increase(table[k].count, stored[k].count, kBulletinsPhase.dataFile);
   }
 }
 
@@ -138,6 +146,11 @@ void runBulletinsReadPhase() {
     if (table[i - 1].count > 0) shown.push_back(table[i - 1]);
   }
   writeItemSection(kTopBulletins, shown, base, files);
+}
+
+void checkBulletinsReadData() {
+  ItemTable stored(kBulletinNumbers);
+  readTotals(stored);
 }
 
 }  // namespace quorvale

@@ -45,4 +45,8 @@ void runConferencesPhase() {
   runItemPhase(kConferences, kTopConferences);
 }
 
+void checkConferencesData() {
+  checkItemDataFile(kConferences);
+}
+
 }  // namespace quorvale

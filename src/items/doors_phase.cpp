@@ -113,4 +113,8 @@ void runDoorsPhase() {
   saveRanking(kDoors, kDoorsResting, table);
 }
 
+void checkDoorsData() {
+  checkItemDataFile(kDoors);
+}
+
 }  // namespace quorvale

@@ -54,4 +54,8 @@ void runDownloadsPhase() {
   runItemPhase(kDownloads, kTopDownloads);
 }
 
+void checkDownloadsData() {
+  checkItemDataFile(kDownloads);
+}
+
 }  // namespace quorvale

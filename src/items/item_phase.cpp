@@ -110,18 +110,26 @@ ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes, s
   return table;
 }
 
+std::optional<TextReader> openDataFile(const char* dataFile) {
+  // Only a file that is not there is created anew; one that is there but
+  // cannot be read keeps its totals and stops the run.
+  return TextReader::openIfPresent(hostPath(dataFile), dataFile, TextSource::kOwnFile);
+}
+
 ItemTable loadItemTable(const ItemPhase& phase) {
-  std::string path = hostPath(phase.dataFile);
-  std::optional<TextReader> reader = TextReader::open(path, phase.dataFile);
+  std::optional<TextReader> reader = openDataFile(phase.dataFile);
   if (!reader) {
-    // Only a file that is not there is created anew; one that is there but
-    // cannot be read keeps its totals and stops the run.
-    if (fileExists(path)) failFile(phase.dataFile, "cannot open for reading");
     console::writeLine(phase.missingMessage);
-    replaceFile(path, "");
+    replaceFile(hostPath(phase.dataFile), "");
     return {};
   }
   return readEntries(*reader, phase.nameWidth, phase.withMinutes);
+}
+
+void checkItemDataFile(const ItemPhase& phase) {
+  if (std::optional<TextReader> reader = openDataFile(phase.dataFile)) {
+    readEntries(*reader, phase.nameWidth, phase.withMinutes);
+  }
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
@@ -227,7 +235,8 @@ void writeItemSection(const RankedSection& section, const std::vector<ItemRecord
 }
 
 std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section) {
-  TextReader reader = TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile);
+  TextReader reader =
+      TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile, TextSource::kOwnFile);
   return readEntries(reader, phase.nameWidth, phase.withMinutes, section.limit);
 }
 

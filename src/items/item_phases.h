@@ -23,6 +23,14 @@ void runConferencesPhase();
 // "-= Top Bulletins =-". A missing menu ends the run with exit code 1.
 void runBulletinsReadPhase();
 
+// Each reads its phase's data file ("DAT2.pas" to "DAT5.pas") as the phase
+// will, changing nothing: a missing file passes, a damaged one stops the
+// run naming the file and line.
+void checkDownloadsData();
+void checkDoorsData();
+void checkConferencesData();
+void checkBulletinsReadData();
+
 // Appends the trailer "End of Bulletin" to both files of the main bulletin.
 void runCleanUp();
 

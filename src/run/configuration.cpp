@@ -38,23 +38,33 @@ Configuration parseConfiguration(std::string_view bytes) {
   return parse(reader);
 }
 
-Configuration readConfiguration() {
+std::optional<Configuration> findConfiguration() {
   std::optional<TextReader> reader =
       TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
-  if (!reader) {
+  if (!reader) return std::nullopt;
+  return parse(*reader);
+}
+
+Configuration readConfiguration() {
+  std::optional<Configuration> config = findConfiguration();
+  if (!config) {
     for (const std::string& line : missingConfigurationText()) console::writeLine(line);
     console::flush();
     endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
   }
-  return parse(*reader);
+  return std::move(*config);
+}
+
+std::vector<std::string> configurationLines(int count) {
+  std::string path = hostPath(kConfigurationFile);
+  TextReader reader = TextReader::openOrFail(path, path);
+  std::vector<std::string> lines(static_cast<std::size_t>(count));
+  for (std::string& line : lines) reader.readLine(line);
+  return lines;
 }
 
 std::string configurationLine(int n) {
-  std::string path = hostPath(kConfigurationFile);
-  TextReader reader = TextReader::openOrFail(path, path);
-  std::string line;
-  for (int i = 1; i <= n; ++i) reader.readLine(line);
-  return line;
+  return configurationLines(n).back();
 }
 
 const std::string& translateDoorName(const Configuration& config, const std::string& loggedName) {

@@ -3,7 +3,8 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; the DOS switches go to the run driver.
+// directory; --check reports on the board and exits, touching nothing; the
+// DOS switches go to the run driver.
 
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/text.h"
+#include "run/board_check.h"
 #include "run/options.h"
 #include "run/run_driver.h"
 
@@ -31,12 +34,7 @@ void restoreTerminal(int signalNumber) {
 // Writes "quorvale: MESSAGE" as one line on standard error, control bytes
 // shown as "?" (messages may quote caller-written text).
 void reportFailure(const std::string& message) {
-  std::string line = "quorvale: ";
-  for (char c : message) {
-    unsigned char b = static_cast<unsigned char>(c);
-    line.push_back(b < 32 || b == 127 ? '?' : c);
-  }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "quorvale: %s\n", quorvale::printable(message).c_str());
 }
 
 }  // namespace
@@ -62,6 +60,12 @@ int main(int argc, char** argv) {
     return quorvale::kFailureExitCode;
   }
   quorvale::setDriveMap(options.drives);
+  if (options.check) {
+    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches);
+    if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
+    for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
+    return check.problems.empty() ? 0 : quorvale::kFailureExitCode;
+  }
 
   quorvale::console::start(options.quiet);
   std::signal(SIGTERM, restoreTerminal);

@@ -40,6 +40,14 @@ static const OptionRule kOptionRules[] = {
        o.directory = v;
        return std::string();
      }},
+    {"check", 0, no_argument, nullptr,
+     "check the board for a run with the switches given,\ntouching nothing: show each "
+     "path that QUORVALE.CFG\nnames, the host path it leads to and whether it is\nthere; "
+     "exit 0 when a run would start, 2 otherwise\n(the problems on standard error)",
+     [](Options& o, const char*) {
+       o.check = true;
+       return std::string();
+     }},
     {"drive", 0, required_argument, "X:=DIR",
      "map DOS drive X: (as used in QUORVALE.CFG) to a directory", applyDrive},
     {"quiet", 'q', no_argument, nullptr,
