@@ -172,7 +172,9 @@ TEST(ItemsRun, MissingBulletinMenuEndsTheRunBeforeAnythingChanges) {
     ProgramResult result = runProgram(dir.path(), appendData ? std::vector<std::string>{"/A", "/E1"}
                                                              : std::vector<std::string>{"/E1"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found\n");
+    EXPECT_EQ(result.err,
+              "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 "
+              "names the TriBBS directory \"TRIBBS\")\n");
     EXPECT_TRUE(
         endsWith(result.out, "     Exclude Users Related Stats\nBULLETIN.MNU not found!!!!\n"))
         << result.out;

@@ -69,6 +69,17 @@ std::string dosLines(const std::vector<std::string>& lines);
 // reported for bytes after the last line end).
 std::vector<std::string> splitDosLines(const std::string& bytes);
 
+// One call of a caller in the caller log: logon, a download, a door, a
+// message, a bulletin, logoff and the separator line.
+std::string callOf(const std::string& name, int n);
+
+// A caller log of `callers` calls by "CALLER 0", "CALLER 1", ...
+std::string logOfCallers(int callers);
+
+// A caller log of `callers` calls by callers who are all new: each call
+// begins with a new-user line.
+std::string logOfNewCallers(int callers);
+
 // A board tree for whole-program tests: "QUORVALE.CFG" whose main bulletin
 // is BULLETIN.ANS / BULLETIN.BBS in the directory and whose TriBBS
 // directory is "TRIBBS" (with MWORK and NWORK folders and a bulletin menu),

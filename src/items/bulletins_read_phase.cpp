@@ -100,6 +100,18 @@ void addTotals(ItemTable& table) {
 
 }  // namespace
 
+std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory) {
+  return menuPath +
+         ": bulletin menu not found (configuration line 5 names the TriBBS directory \"" +
+         tribbsDirectory + "\")";
+}
+
+void endRunForMissingMenu(const std::string& message) {
+  console::writeLine("BULLETIN.MNU not found!!!!");
+  console::flush();
+  endRunForMissingFile(message);
+}
+
 std::vector<std::string> readBulletinMenu(TextReader& menu) {
   std::vector<std::string> names;
   menu.skipLine();
@@ -120,14 +132,11 @@ void runBulletinsReadPhase() {
   std::string tribbsDirectory = configurationLine(5);
 
   ItemTable table(kBulletinNumbers);
-  std::string menuPath = hostPath(dosJoin(tribbsDirectory, "nwork\\bulletin.mnu"));
+  std::string menuPath = hostPath(dosJoin(tribbsDirectory, kBulletinMenu));
   std::optional<TextReader> menu = TextReader::open(menuPath, menuPath);
-  if (!menu) {
-    // The run ends here: no section, no trailer, no closing housekeeping.
-    console::writeLine("BULLETIN.MNU not found!!!!");
-    console::flush();
-    endRunForMissingFile(menuPath + ": bulletin menu not found");
-  }
+  // The run checks for the menu before it changes anything; one that has
+  // gone since ends the run here.
+  if (!menu) endRunForMissingMenu(missingMenuMessage(menuPath, tribbsDirectory));
   std::vector<std::string> names = readBulletinMenu(*menu);
   for (std::size_t k = 0; k < names.size(); ++k) table[k].nameField = std::move(names[k]);
   menu.reset();

@@ -37,6 +37,17 @@ void runCleanUp();
 // The time of use of a door, "hh:mm" with the hours unbounded.
 std::string timeOfUse(Count minutes);
 
+// The bulletin menu's path under the TriBBS directory.
+constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
+
+// The message of a missing bulletin menu, naming it and configuration line
+// 5 (`tribbsDirectory`).
+std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory);
+
+// Ends the run for a missing bulletin menu: the console line "BULLETIN.MNU
+// not found!!!!", then exit code 1 with `message`.
+[[noreturn]] void endRunForMissingMenu(const std::string& message);
+
 // The bulletin names that TriBBS's bulletin menu gives the numbers 1, 2, ...
 // (at most 99; element 0 names bulletin 1).
 std::vector<std::string> readBulletinMenu(TextReader& menu);

@@ -6,7 +6,6 @@
 
 #include "bulletin/general_usage.h"
 #include "callerlog/general_stats.h"
-#include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -33,7 +32,7 @@ enum class PathUse {
 // A path the program makes of a configuration line.
 struct PathRule {
   int line;
-  const char* suffix;  // appended to the line's text
+  const char* suffix;  // joined to the line's text with a backslash; nullptr: none
   const char* what;    // as messages name it
   PathUse use;
   bool RunSwitches::*excludedBy;  // the switch that leaves its phase out; nullptr: none
@@ -42,14 +41,13 @@ struct PathRule {
 // In the order of the lines; the run writes the main bulletin (lines 3 and
 // 4) and reads and writes under the TriBBS directory (line 5).
 static const PathRule kPathRules[] = {
-    {3, "", "the ANSI file of the main bulletin", PathUse::kReplaced, nullptr},
-    {4, "", "the ASCII file of the main bulletin", PathUse::kReplaced, nullptr},
-    {5, "", "the TriBBS directory", PathUse::kDirectory, nullptr},
-    {5, "\\Mwork\\Callers.log", "the analysed caller log", PathUse::kReadOrCreated, nullptr},
-    {5, "\\LastCall.pas", "the last-call work file", PathUse::kReplaced, nullptr},
-    {5, "\\Callers.log", "the main caller log", PathUse::kAppended, nullptr},
-    {5, "\\nwork\\bulletin.mnu", "the bulletin menu", PathUse::kMenu,
-     &RunSwitches::excludeBulletins},
+    {3, nullptr, "the ANSI file of the main bulletin", PathUse::kReplaced, nullptr},
+    {4, nullptr, "the ASCII file of the main bulletin", PathUse::kReplaced, nullptr},
+    {5, nullptr, "the TriBBS directory", PathUse::kDirectory, nullptr},
+    {5, "Mwork\\Callers.log", "the analysed caller log", PathUse::kReadOrCreated, nullptr},
+    {5, "LastCall.pas", "the last-call work file", PathUse::kReplaced, nullptr},
+    {5, "Callers.log", "the main caller log", PathUse::kAppended, nullptr},
+    {5, kBulletinMenu, "the bulletin menu", PathUse::kMenu, &RunSwitches::excludeBulletins},
 };
 
 // Lines 6 to 20: the list bulletin of each ranked list, the line's text
@@ -136,7 +134,7 @@ struct Checker {
   // "SUBJECT: REASON (configuration line N names WHAT "WRITTEN")".
   void problemAt(const PathRow& row, const std::string& subject, const std::string& reason) {
     problem(subject + ": " + reason + " (configuration line " + std::to_string(row.line) +
-            " names " + row.what + " \"" + row.written + "\")");
+            " names \"" + row.written + "\", " + row.what + ")");
   }
 
   // A directory the run writes into: present and writable. Each directory
@@ -191,7 +189,8 @@ struct Checker {
         }
         break;
       case PathUse::kMenu:
-        if (!fileExists(host) || !mayRead(host)) problem(host + ": bulletin menu not found", true);
+        if (!fileExists(host) || !mayRead(host))
+          problem(missingMenuMessage(host, row.lineText), true);
         break;
     }
   }
@@ -263,8 +262,9 @@ BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwit
       emptyLine = rule.line;
       continue;
     }
-    checker.checkPath({rule.line, text, text + rule.suffix, rule.what, rule.use,
-                       excluded(switches, rule.excludedBy)});
+    std::string written = rule.suffix == nullptr ? text : dosJoin(text, rule.suffix);
+    checker.checkPath(
+        {rule.line, text, written, rule.what, rule.use, excluded(switches, rule.excludedBy)});
   }
   for (const ListBulletin& list : kListBulletins) {
     const std::string& stem = lineText(list.line);
@@ -283,11 +283,7 @@ void requireRunnableBoard(const RunSwitches& switches) {
   BoardCheck check = checkBoard(configurationLines(kCheckedLines), switches);
   if (check.problems.empty()) return;
   const BoardProblem& first = check.problems.front();
-  if (first.missingMenu) {
-    console::writeLine("BULLETIN.MNU not found!!!!");
-    console::flush();
-    endRunForMissingFile(first.message);
-  }
+  if (first.missingMenu) endRunForMissingMenu(first.message);
   fail(first.message);
 }
 
