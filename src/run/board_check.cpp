@@ -131,7 +131,7 @@ struct Checker {
     result.problems.push_back({std::move(message), missingMenu});
   }
 
-  // "SUBJECT: REASON (configuration line N names WHAT "WRITTEN")".
+  // "SUBJECT: REASON (configuration line N names "WRITTEN", WHAT)".
   void problemAt(const PathRow& row, const std::string& subject, const std::string& reason) {
     problem(subject + ": " + reason + " (configuration line " + std::to_string(row.line) +
             " names \"" + row.written + "\", " + row.what + ")");

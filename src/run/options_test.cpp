@@ -21,6 +21,7 @@ struct AcceptedCase {
   std::string directory;
   bool quiet;
   bool timings;
+  bool check = false;
 };
 
 TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
@@ -33,6 +34,8 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
       {{"-Cboard", "--tim"}, {}, "board", false, true},
       {{"--qu", "--timing", "/L"}, {"/L"}, "", true, true},
       {{"/X", "x", "-"}, {"/X", "x", "-"}, "", false, false},
+      {{"--check", "/A", "/E5"}, {"/A", "/E5"}, "", false, false, true},
+      {{"/A", "--che", "-q"}, {"/A"}, "", true, false, true},
       // "--" ends the options: what follows is passed on as typed.
       {{"/A", "--", "-q", "--bogus"}, {"/A", "-q", "--bogus"}, "", false, false},
   };
@@ -44,6 +47,7 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
     EXPECT_EQ(line.options.directory, c.directory);
     EXPECT_EQ(line.options.quiet, c.quiet);
     EXPECT_EQ(line.options.timings, c.timings);
+    EXPECT_EQ(line.options.check, c.check);
     EXPECT_FALSE(line.options.help);
   }
 }
@@ -72,6 +76,7 @@ TEST(CommandLine, RejectedArguments) {
       {{"-qx"}, "unknown option '-x'"},
       {{"--d"}, "option '--d' is ambiguous; possibilities: '--directory' '--drive'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--check=yes"}, "option '--check' doesn't allow an argument"},
       {{"--drive"}, "option '--drive' requires an argument"},
       {{"-C"}, "option '-C' requires an argument"},
       {{"--directory"}, "option '--directory' requires an argument"},
@@ -85,7 +90,7 @@ TEST(CommandLine, RejectedArguments) {
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
   for (const char* name : {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
-                           "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+                           "--check", "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
