@@ -103,7 +103,10 @@ void runGeneralUsagePhase() {
 void checkNewUsersFile() {
   std::string path = hostPath(kNewUsersFile);
   std::optional<TextReader> names = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
-  while (names && !names->atEnd()) names->skipLine();
+  // Runs of plain lines are passed whole; only reaching the end matters.
+  while (names && !names->atEnd()) {
+    if (names->readDosLines().empty()) names->skipLine();
+  }
 }
 
 }  // namespace quorvale

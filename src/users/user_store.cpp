@@ -183,10 +183,12 @@ UserTable loadUserData() {
 
 void checkUserData() {
   std::string path = hostPath(kUserDataFile);
-  if (std::optional<TextReader> reader =
-          TextReader::openIfPresent(path, path, TextSource::kOwnFile)) {
-    readUserDataFile(*reader);
-  }
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  if (!reader) return;
+  reader->skipLine();
+  reader->skipLine();
+  UserRecord record;  // each record read in turn; no table is kept
+  while (!reader->atEnd()) readUserRecord(*reader, record);
 }
 
 UserTable reloadUserData() {
