@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,16 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
   return result;
 }
 
+std::map<std::string, std::string> allFiles(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = std::filesystem::relative(entry.path(), dir.path()).string();
+    files[relative] = dir.read(relative);
+  }
+  return files;
+}
+
 std::string dosLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
@@ -129,6 +140,42 @@ std::vector<std::string> splitDosLines(const std::string& bytes) {
   }
   EXPECT_EQ(start, bytes.size()) << "bytes after the last line end";
   return all;
+}
+
+namespace {
+
+const std::string kSeparator(40, '*');
+
+}  // namespace
+
+std::string callOf(const std::string& name, int n) {
+  char hh[8];
+  std::snprintf(hh, sizeof hh, "%02d", n % 24);
+  return dosLines({
+      name + " logged on at 01-15-95 " + std::string(hh) + ":05 at 2400 baud on Node 1.",
+      "Downloaded file: FILE" + std::to_string(n % 7) + ".ZIP.",
+      "Executed door: LORD at " + std::string(hh) + ":10.",
+      "Returned from door at " + std::string(hh) + ":20.",
+      "Entered message " + std::to_string(n) + " in Main Board.",
+      "Read Bulletin No. " + std::to_string(n % 5 + 1) + ".",
+      name + " logged off at 01-15-95 " + std::string(hh) + ":40.",
+      kSeparator,
+  });
+}
+
+std::string logOfCallers(int callers) {
+  std::string log = dosLines({"preamble", kSeparator});
+  for (int i = 0; i < callers; ++i) log += callOf("CALLER " + std::to_string(i), i);
+  return log;
+}
+
+std::string logOfNewCallers(int callers) {
+  std::string log = dosLines({"preamble", kSeparator});
+  for (int i = 0; i < callers; ++i) {
+    std::string name = "NEWCOMER " + std::to_string(i);
+    log += dosLines({"NEW USER added: " + name}) + callOf(name, i);
+  }
+  return log;
 }
 
 void writeBoard(const TempDir& dir, const std::string& callerLog,

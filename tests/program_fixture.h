@@ -2,6 +2,7 @@
 // tree, and a way to run the real binary in it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,27 @@ class ScopedCurrentDirectory {
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {}, long fileSizeLimit = -1);
 
+// Every file under the directory, by its path relative to it, with its
+// bytes: what a run that stops before its end must leave as it found.
+std::map<std::string, std::string> allFiles(const TempDir& dir);
+
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);
 
 // The lines of DOS text, each of which must end with CR LF (a failure is
 // reported for bytes after the last line end).
 std::vector<std::string> splitDosLines(const std::string& bytes);
+
+// One call of a caller in the caller log: logon, a download, a door, a
+// message, a bulletin, logoff and the separator line.
+std::string callOf(const std::string& name, int n);
+
+// A caller log of `callers` calls by "CALLER 0", "CALLER 1", ...
+std::string logOfCallers(int callers);
+
+// A caller log of `callers` calls by callers who are all new: each call
+// begins with a new-user line.
+std::string logOfNewCallers(int callers);
 
 // A board tree for whole-program tests: "QUORVALE.CFG" whose main bulletin
 // is BULLETIN.ANS / BULLETIN.BBS in the directory and whose TriBBS

@@ -269,7 +269,8 @@ TEST(RunProgram, QuietRunsStillSayWhatEndedThem) {
   ProgramResult noMenu = runProgram(board.path(), {"-q"});
   EXPECT_EQ(noMenu.exitCode, 1);
   EXPECT_EQ(noMenu.out, "");
-  EXPECT_EQ(noMenu.err, "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found\n");
+  EXPECT_EQ(noMenu.err, "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 "
+            "names the TriBBS directory \"TRIBBS\")\n");
 }
 
 // The bytes of a file of the source tree; empty when missing.

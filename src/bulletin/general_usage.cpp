@@ -110,9 +110,18 @@ void runGeneralUsagePhase() {
 
   // The new-users file is read afresh for each file of the bulletin.
   createMainBulletin(ansiLine, asciiLine, [&](BulletinText& out) {
-    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath);
+    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath, TextSource::kOwnFile);
     writeGeneralUsageSection(out, sysopName, stats, newUsers);
   });
+}
+
+void checkNewUsersFile() {
+  std::string path = hostPath(kNewUsersFile);
+  std::optional<TextReader> names = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  // Runs of plain lines are passed whole; only reaching the end matters.
+  while (names && !names->atEnd()) {
+    if (names->readDosLines().empty()) names->skipLine();
+  }
 }
 
 }  // namespace quorvale

@@ -42,4 +42,9 @@ void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,
 // is only read. A file that cannot be read or written stops the run.
 void runGeneralUsagePhase();
 
+// Reads "NewUsers.dat" to its end as the phase will, changing nothing: a
+// missing file passes; one that cannot be read, or whose Ctrl-Z stands
+// before more text, stops the run naming the file and line.
+void checkNewUsersFile();
+
 }  // namespace quorvale

@@ -3,6 +3,8 @@
 // A line ends at CR LF, at a lone LF or at a lone CR (logs moved to Linux
 // lose their CRs). A Ctrl-Z byte (0x1A) ends the file, as on DOS. The end
 // of the file is reached when no byte is left before the end or a Ctrl-Z.
+// In a file the program wrote itself a Ctrl-Z may only follow the last line
+// (DOS editors add one there); text after it marks the file as damaged.
 // Files are read through a fixed buffer, so a reader's memory does not grow
 // with the file.
 #pragma once
@@ -19,22 +21,33 @@
 
 namespace quorvale {
 
+// Who wrote the file being read. A Ctrl-Z ends either kind of file; in the
+// program's own files (kOwnFile) only more Ctrl-Z bytes, blanks and line
+// ends may follow it, and a reader that reaches a Ctrl-Z with other bytes
+// after it stops the run naming the file and the line, rather than lose
+// what follows.
+enum class TextSource { kAnyFile, kOwnFile };
+
 class TextReader {
  public:
   // A reader over bytes in memory; `name` is used in failure messages.
-  static TextReader fromBytes(std::string bytes, std::string name = "(text)");
+  static TextReader fromBytes(std::string bytes, std::string name = "(text)",
+                              TextSource source = TextSource::kAnyFile);
 
   // Opens a host file; returns nothing when the file does not exist or
   // cannot be opened for reading. `name` is used in failure messages.
-  static std::optional<TextReader> open(const std::string& hostPath, const std::string& name);
+  static std::optional<TextReader> open(const std::string& hostPath, const std::string& name,
+                                        TextSource source = TextSource::kAnyFile);
+
+  // Like open(), but only a file that is not there gives nothing; one that
+  // is there and cannot be opened stops the run.
+  static std::optional<TextReader> openIfPresent(const std::string& hostPath,
+                                                 const std::string& name,
+                                                 TextSource source = TextSource::kAnyFile);
 
   // Like open(), but a file that cannot be opened stops the run.
-  static TextReader openOrFail(const std::string& hostPath, const std::string& name);
-
-  // Like open(), but only a file that does not exist gives nothing; one that
-  // exists and cannot be opened stops the run.
-  static std::optional<TextReader> openIfPresent(const std::string& hostPath,
-                                                 const std::string& name);
+  static TextReader openOrFail(const std::string& hostPath, const std::string& name,
+                               TextSource source = TextSource::kAnyFile);
 
   TextReader(TextReader&& other) noexcept;
   TextReader& operator=(TextReader&& other) noexcept;
@@ -86,6 +99,10 @@ class TextReader {
   // a Count) stops the run with a message naming the file and line.
   Count readInteger();
 
+  // Like readInteger(), but nothing when only blanks and line ends are left
+  // before the end of the file.
+  std::optional<Count> readIntegerIfAny();
+
   // Skips the rest of the current line and its line end.
   void skipLine();
 
@@ -99,6 +116,8 @@ class TextReader {
   int peek();
   bool fill();
   void consumeLineEnd();
+  void noteCtrlZ(std::size_t at, std::size_t filled);
+  [[noreturn]] void failTextAfterCtrlZ() const;
 
   int fd_ = -1;
   std::string name_;
@@ -107,7 +126,9 @@ class TextReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // no more bytes come from the source
-  std::string spill_;       // a line of readLineView() that crossed the buffer
+  TextSource source_ = TextSource::kAnyFile;
+  bool textAfterCtrlZ_ = false;  // an own file's Ctrl-Z with text after it ends the reading
+  std::string spill_;            // a line of readLineView() that crossed the buffer
   long line_ = 1;
 };
 

@@ -70,35 +70,48 @@ void addThisRun(ItemTable& table) {
   }
 }
 
-// The entries of "DAT5.pas", line k for bulletin k (at most 99).
-ItemTable readBulletinTotals(TextReader& reader) {
-  ItemTable stored;
+// Reads "DAT5.pas" into `table`, line k to bulletin k (at most 99 lines).
+// False when the file is missing.
+bool readTotals(ItemTable& table) {
+  std::optional<TextReader> reader = openDataFile(kBulletinsPhase.dataFile);
+  if (!reader) return false;
   std::string line;
-  while (!reader.atEnd() && stored.size() < kBulletinNumbers) {
-    long lineNumber = reader.lineNumber();
-    reader.readLine(line);
-    stored.push_back(parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader.name(), lineNumber));
+  for (ItemRecord& entry : table) {
+    if (reader->atEnd()) break;
+    long lineNumber = reader->lineNumber();
+    reader->readLine(line);
+    entry = parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
   }
-  return stored;
+  return true;
 }
 
 // Adds the totals of "DAT5.pas", line k to bulletin k; the stored names are
 // not used. A missing file is reported and created empty.
 void addTotals(ItemTable& table) {
-  std::string path = hostPath(kBulletinsPhase.dataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, kBulletinsPhase.dataFile);
-  if (!reader) {
+  ItemTable stored(table.size());
+  if (!readTotals(stored)) {
     console::writeLine(kBulletinsPhase.missingMessage);
-    replaceFile(path, "");
+    replaceFile(hostPath(kBulletinsPhase.dataFile), "");
     return;
   }
-  ItemTable stored = readBulletinTotals(*reader);
-  for (std::size_t k = 0; k < stored.size(); ++k) {
+  for (std::size_t k = 0; k < table.size(); ++k) {
     increase(table[k].count, stored[k].count, kBulletinsPhase.dataFile);
   }
 }
 
 }  // namespace
+
+std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory) {
+  return menuPath +
+         ": bulletin menu not found (configuration line 5 names the TriBBS directory \"" +
+         tribbsDirectory + "\")";
+}
+
+void endRunForMissingMenu(const std::string& message) {
+  console::writeLine("BULLETIN.MNU not found!!!!");
+  console::flush();
+  endRunForMissingFile(message);
+}
 
 std::vector<std::string> readBulletinMenu(TextReader& menu) {
   std::vector<std::string> names;
@@ -115,12 +128,7 @@ std::vector<std::string> readBulletinMenu(TextReader& menu) {
 
 std::vector<RankedBulletin> bulletinsReadRanking() {
   ItemTable table(kBulletinNumbers);
-  std::optional<TextReader> reader =
-      TextReader::openIfPresent(hostPath(kBulletinsPhase.dataFile), kBulletinsPhase.dataFile);
-  if (reader) {
-    ItemTable stored = readBulletinTotals(*reader);
-    std::move(stored.begin(), stored.end(), table.begin());
-  }
+  readTotals(table);
   // The numbers are sorted rather than the entries: the same exchanges as
   // rankItems() makes, so the same order.
   std::vector<std::size_t> order(table.size());
@@ -141,14 +149,11 @@ void runBulletinsReadPhase() {
   std::string tribbsDirectory = configurationLine(5);
 
   ItemTable table(kBulletinNumbers);
-  std::string menuPath = hostPath(dosJoin(tribbsDirectory, "nwork\\bulletin.mnu"));
+  std::string menuPath = hostPath(dosJoin(tribbsDirectory, kBulletinMenu));
   std::optional<TextReader> menu = TextReader::open(menuPath, menuPath);
-  if (!menu) {
-    // The run ends here: no section, no trailer, no closing housekeeping.
-    console::writeLine("BULLETIN.MNU not found!!!!");
-    console::flush();
-    endRunForMissingFile(menuPath + ": bulletin menu not found");
-  }
+  // The run checks for the menu before it changes anything; one that has
+  // gone since ends the run here.
+  if (!menu) endRunForMissingMenu(missingMenuMessage(menuPath, tribbsDirectory));
   std::vector<std::string> names = readBulletinMenu(*menu);
   for (std::size_t k = 0; k < names.size(); ++k) table[k].nameField = std::move(names[k]);
   menu.reset();
@@ -167,6 +172,11 @@ void runBulletinsReadPhase() {
     if (table[i - 1].count > 0) shown.push_back(table[i - 1]);
   }
   writeItemSection(kTopBulletins, shown, base, files);
+}
+
+void checkBulletinsReadData() {
+  ItemTable stored(kBulletinNumbers);
+  readTotals(stored);
 }
 
 }  // namespace quorvale

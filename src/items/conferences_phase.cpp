@@ -49,4 +49,8 @@ std::vector<ItemRecord> conferencesRanking() {
   return rankingOf(readItemTableIfAny(kConferences), RankKey::kCount);
 }
 
+void checkConferencesData() {
+  checkItemDataFile(kConferences);
+}
+
 }  // namespace quorvale

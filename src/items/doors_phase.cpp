@@ -121,4 +121,8 @@ DoorRankings doorRankings() {
   return rankings;
 }
 
+void checkDoorsData() {
+  checkItemDataFile(kDoors);
+}
+
 }  // namespace quorvale

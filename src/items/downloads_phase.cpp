@@ -58,4 +58,8 @@ std::vector<ItemRecord> downloadsRanking() {
   return rankingOf(readItemTableIfAny(kDownloads), RankKey::kCount);
 }
 
+void checkDownloadsData() {
+  checkItemDataFile(kDownloads);
+}
+
 }  // namespace quorvale

@@ -110,22 +110,24 @@ ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes, s
   return table;
 }
 
-ItemTable loadItemTable(const ItemPhase& phase) {
-  std::string path = hostPath(phase.dataFile);
+std::optional<TextReader> openDataFile(const char* dataFile) {
   // Only a file that is not there is created anew; one that is there but
   // cannot be read keeps its totals and stops the run.
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, phase.dataFile);
+  return TextReader::openIfPresent(hostPath(dataFile), dataFile, TextSource::kOwnFile);
+}
+
+ItemTable loadItemTable(const ItemPhase& phase) {
+  std::optional<TextReader> reader = openDataFile(phase.dataFile);
   if (!reader) {
     console::writeLine(phase.missingMessage);
-    replaceFile(path, "");
+    replaceFile(hostPath(phase.dataFile), "");
     return {};
   }
   return readEntries(*reader, phase.nameWidth, phase.withMinutes);
 }
 
 ItemTable readItemTableIfAny(const ItemPhase& phase) {
-  std::optional<TextReader> reader =
-      TextReader::openIfPresent(hostPath(phase.dataFile), phase.dataFile);
+  std::optional<TextReader> reader = openDataFile(phase.dataFile);
   return reader ? readEntries(*reader, phase.nameWidth, phase.withMinutes) : ItemTable{};
 }
 
@@ -140,6 +142,10 @@ std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key) {
   rankItems(table, key);
   std::reverse(table.begin(), table.end());
   return table;
+}
+
+void checkItemDataFile(const ItemPhase& phase) {
+  readItemTableIfAny(phase);
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
@@ -245,7 +251,8 @@ void writeItemSection(const RankedSection& section, const std::vector<ItemRecord
 }
 
 std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section) {
-  TextReader reader = TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile);
+  TextReader reader =
+      TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile, TextSource::kOwnFile);
   return readEntries(reader, phase.nameWidth, phase.withMinutes, section.limit);
 }
 

@@ -53,11 +53,30 @@ struct RankedBulletin {
 // order by number as the section ranks them.
 std::vector<RankedBulletin> bulletinsReadRanking();
 
+// Each reads its phase's data file ("DAT2.pas" to "DAT5.pas") as the phase
+// will, changing nothing: a missing file passes, a damaged one stops the
+// run naming the file and line.
+void checkDownloadsData();
+void checkDoorsData();
+void checkConferencesData();
+void checkBulletinsReadData();
+
 // Appends the trailer "End of Bulletin" to both files of the main bulletin.
 void runCleanUp();
 
 // The time of use of a door, "hh:mm" with the hours unbounded.
 std::string timeOfUse(Count minutes);
+
+// The bulletin menu's path under the TriBBS directory.
+constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
+
+// The message of a missing bulletin menu, naming it and configuration line
+// 5 (`tribbsDirectory`).
+std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory);
+
+// Ends the run for a missing bulletin menu: the console line "BULLETIN.MNU
+// not found!!!!", then exit code 1 with `message`.
+[[noreturn]] void endRunForMissingMenu(const std::string& message);
 
 // The bulletin names that TriBBS's bulletin menu gives the numbers 1, 2, ...
 // (at most 99; element 0 names bulletin 1).

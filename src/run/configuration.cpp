@@ -27,16 +27,9 @@ Configuration parse(TextReader& reader) {
   return config;
 }
 
-// Reads the configuration; when the file cannot be opened, `whenMissing`
-// runs and the run ends with exit code 1.
-Configuration read(void (*whenMissing)()) {
-  std::optional<TextReader> reader =
-      TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
-  if (!reader) {
-    whenMissing();
-    endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
-  }
-  return parse(*reader);
+// Ends the run with exit code 1 for a configuration that is not there.
+[[noreturn]] void endRunWithoutConfiguration() {
+  endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
 }
 
 }  // namespace
@@ -50,23 +43,39 @@ Configuration parseConfiguration(std::string_view bytes) {
   return parse(reader);
 }
 
+std::optional<Configuration> findConfiguration() {
+  std::optional<TextReader> reader =
+      TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
+  if (!reader) return std::nullopt;
+  return parse(*reader);
+}
+
 Configuration readConfiguration() {
-  return read([] {
+  std::optional<Configuration> config = findConfiguration();
+  if (!config) {
     for (const std::string& line : missingConfigurationText()) console::writeLine(line);
     console::flush();
-  });
+    endRunWithoutConfiguration();
+  }
+  return std::move(*config);
 }
 
 Configuration readConfigurationQuietly() {
-  return read([] {});
+  std::optional<Configuration> config = findConfiguration();
+  if (!config) endRunWithoutConfiguration();
+  return std::move(*config);
+}
+
+std::vector<std::string> configurationLines(int count) {
+  std::string path = hostPath(kConfigurationFile);
+  TextReader reader = TextReader::openOrFail(path, path);
+  std::vector<std::string> lines(static_cast<std::size_t>(count));
+  for (std::string& line : lines) reader.readLine(line);
+  return lines;
 }
 
 std::string configurationLine(int n) {
-  std::string path = hostPath(kConfigurationFile);
-  TextReader reader = TextReader::openOrFail(path, path);
-  std::string line;
-  for (int i = 1; i <= n; ++i) reader.readLine(line);
-  return line;
+  return configurationLines(n).back();
 }
 
 const std::string& translateDoorName(const Configuration& config, const std::string& loggedName) {

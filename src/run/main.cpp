@@ -3,10 +3,11 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; --show shows a file and ends there; otherwise the DOS switches
-// go to the run driver. The exports (--json) are made after a complete run,
-// or alone with --no-run: a run counts the night before they start, so an
-// export that fails exits 2 with its message and the board keeps the night.
+// directory; --show shows a file and ends there; --check reports on the
+// board and exits, touching nothing; otherwise the DOS switches go to the
+// run driver. The exports (--json) are made after a complete run, or alone
+// with --no-run: a run counts the night before they start, so an export that
+// fails exits 2 with its message and the board keeps the night.
 
 #include <unistd.h>
 
@@ -20,7 +21,9 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
+#include "common/text.h"
 #include "publish/json_export.h"
+#include "run/board_check.h"
 #include "run/options.h"
 #include "run/run_driver.h"
 #include "show/show_command.h"
@@ -30,12 +33,7 @@ namespace {
 // Writes "quorvale: MESSAGE" as one line on standard error, control bytes
 // shown as "?" (messages may quote caller-written text).
 void reportFailure(const std::string& message) {
-  std::string line = "quorvale: ";
-  for (char c : message) {
-    unsigned char b = static_cast<unsigned char>(c);
-    line.push_back(b < 32 || b == 127 ? '?' : c);
-  }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "quorvale: %s\n", quorvale::printable(message).c_str());
 }
 
 // Makes the exports that the options ask for, from the board in the
@@ -76,6 +74,12 @@ int main(int argc, char** argv) {
     }
   }
   quorvale::setDriveMap(options.drives);
+  if (options.check) {
+    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches);
+    if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
+    for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
+    return check.problems.empty() ? 0 : quorvale::kFailureExitCode;
+  }
   if (options.noRun) {
     try {
       makeExports(options);

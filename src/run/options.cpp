@@ -66,6 +66,14 @@ static const OptionRule kOptionRules[] = {
        o.directory = v;
        return std::string();
      }},
+    {"check", 0, no_argument, nullptr,
+     "check the board for a run with the switches given,\ntouching nothing: show each "
+     "path that QUORVALE.CFG\nnames, the host path it leads to and whether it is\nthere; "
+     "exit 0 when a run would start, 2 otherwise\n(the problems on standard error)",
+     [](Options& o, const char*) {
+       o.check = true;
+       return std::string();
+     }},
     {"drive", 0, required_argument, "X:=DIR",
      "map DOS drive X: (as used in QUORVALE.CFG) to a directory", applyDrive},
     {"quiet", 'q', no_argument, nullptr,
@@ -292,6 +300,9 @@ std::string helpText() {
       "      a nightly run from cron, keeping the totals\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
       "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
+      "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c --check /A\n"
+      "      where each path of that QUORVALE.CFG leads, and whether a nightly run\n"
+      "      would start, changing nothing\n"
       "  quorvale -C /srv/bbs/quorvale /A -q --json /srv/www/bbs/totals.json\n"
       "      the nightly run, then the totals for the board's web site\n"
       "  quorvale -C /srv/bbs/quorvale --no-run --json /srv/www/bbs/totals.json\n"

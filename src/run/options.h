@@ -24,6 +24,7 @@ struct Options {
   bool version = false;
   DriveMap drives;                        // --drive X:=DIR, in the order given
   bool timings = false;                   // --timings
+  bool check = false;                     // --check: only check the board, touching nothing
   std::string directory;                  // -C DIR: run as if started there
   bool quiet = false;                     // -q: nothing on standard output
   std::string showFile;                   // --show FILE: show it, run nothing

@@ -23,6 +23,7 @@ struct AcceptedCase {
   bool timings;
   std::string json = "";
   bool noRun = false;
+  bool check = false;
 };
 
 TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
@@ -35,6 +36,8 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
       {{"-Cboard", "--tim"}, {}, "board", false, true},
       {{"--qu", "--timing", "/L"}, {"/L"}, "", true, true},
       {{"/X", "x", "-"}, {"/X", "x", "-"}, "", false, false},
+      {{"--check", "/A", "/E5"}, {"/A", "/E5"}, "", false, false, "", false, true},
+      {{"/A", "--che", "-q"}, {"/A"}, "", true, false, "", false, true},
       // "--" ends the options: what follows is passed on as typed.
       {{"/A", "--", "-q", "--bogus"}, {"/A", "-q", "--bogus"}, "", false, false},
       {{"/A", "--json", "out/t.json"}, {"/A"}, "", false, false, "out/t.json"},
@@ -51,6 +54,7 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
     EXPECT_EQ(line.options.timings, c.timings);
     EXPECT_EQ(line.options.json, c.json);
     EXPECT_EQ(line.options.noRun, c.noRun);
+    EXPECT_EQ(line.options.check, c.check);
     EXPECT_FALSE(line.options.help);
   }
 }
@@ -130,6 +134,7 @@ TEST(CommandLine, RejectedArguments) {
       {{"-qx"}, "unknown option '-x'"},
       {{"--d"}, "option '--d' is ambiguous; possibilities: '--directory' '--drive'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--check=yes"}, "option '--check' doesn't allow an argument"},
       {{"--drive"}, "option '--drive' requires an argument"},
       {{"-C"}, "option '-C' requires an argument"},
       {{"--directory"}, "option '--directory' requires an argument"},
@@ -156,9 +161,9 @@ TEST(CommandLine, RejectedArguments) {
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
   for (const char* name :
-       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "--json=FILE",
-        "--no-run", "--unrecognised=FILE", "--show=FILE", "--color[=WHEN]", "-h, --help",
-        "-V, --version", "/A", "/E1", "-?", "/?"}) {
+       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "--check",
+        "--json=FILE", "--no-run", "--unrecognised=FILE", "--show=FILE", "--color[=WHEN]",
+        "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "common/text_reader.h"
 #include "items/item_phases.h"
+#include "run/board_check.h"
 #include "run/configuration.h"
 #include "run/housekeeping.h"
 #include "run/switches.h"
@@ -126,6 +127,7 @@ int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* tim
   RunSwitches switches = parseSwitches(args);
 
   Configuration config = readConfiguration();
+  requireRunnableBoard(switches);
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);

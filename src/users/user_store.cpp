@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/console.h"
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/name_index.h"
 #include "common/paths.h"
@@ -44,7 +45,9 @@ bool parseRecordLine(std::string_view line, UserRecord& record) {
 // Reads the next record into `record`: the name field is the next 31
 // characters of the line, then come ten integers (blanks and line ends
 // skipped), then the rest of the line is skipped. A record that lies on one
-// line in the buffer, as nearly all do, is taken from the line at once.
+// line in the buffer, as nearly all do, is taken from the line at once. A
+// file that ends before the record's tenth number was cut short: the run
+// stops naming the file and the record's line.
 void readUserRecord(TextReader& reader, UserRecord& record) {
   if (std::optional<std::string_view> line = reader.currentLine()) {
     if (parseRecordLine(*line, record)) {
@@ -52,8 +55,17 @@ void readUserRecord(TextReader& reader, UserRecord& record) {
       return;
     }
   }
+  long lineNumber = reader.lineNumber();
   record.nameField = reader.readField(kNameFieldWidth);
-  for (Count& count : record.counts) count = reader.readInteger();
+  for (std::size_t k = 0; k < kUserCounts; ++k) {
+    std::optional<Count> count = reader.readIntegerIfAny();
+    if (!count) {
+      failFile(reader.name(), "line " + std::to_string(lineNumber) + ": the record ends after " +
+                                  std::to_string(k) + " of its " + std::to_string(kUserCounts) +
+                                  " numbers: the file is damaged");
+    }
+    record.counts[k] = *count;
+  }
   reader.skipLine();
 }
 
@@ -160,18 +172,28 @@ std::string formatUserData(const UserTable& table) {
 
 UserTable loadUserData() {
   std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::open(path, path);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
   if (!reader) {
     console::writeLine("User Data file not found...  Creating new data");
     replaceFile(path, newUserDataHeader());
-    reader = TextReader::openOrFail(path, path);
+    reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
   }
   return readUserDataFile(*reader);
 }
 
+void checkUserData() {
+  std::string path = hostPath(kUserDataFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  if (!reader) return;
+  reader->skipLine();
+  reader->skipLine();
+  UserRecord record;  // each record read in turn; no table is kept
+  while (!reader->atEnd()) readUserRecord(*reader, record);
+}
+
 UserTable reloadUserData() {
   std::string path = hostPath(kUserDataFile);
-  TextReader reader = TextReader::openOrFail(path, path);
+  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
   return readUserDataFile(reader);
 }
 

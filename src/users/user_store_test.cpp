@@ -75,6 +75,46 @@ TEST(UserStore, ReadingRuleTakesThirtyOneCharactersThenTenNumbers) {
   EXPECT_EQ(table[1].counts, (std::array<Count, 10>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
 }
 
+// A last record that the file's end cuts off before its tenth number (a
+// copy cut short, a crash of an editor) is refused naming its line; the
+// numbers may still spread over lines, and a Ctrl-Z may close the file.
+TEST(UserStore, ARecordCutOffBeforeItsTenthNumberIsRefused) {
+  const std::string whole = line("ALICE", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + "\r\n";
+  struct Case {
+    std::string bytes;
+    const char* message;  // nullptr: read whole
+  };
+  const Case cases[] = {
+      {whole + whole.substr(0, 31 + 4 * 7),
+       "DAT1.pas: line 2: the record ends after 4 of its 10 "
+       "numbers: the file is damaged"},
+      {whole + whole.substr(0, 20),
+       "DAT1.pas: line 2: the record ends after 0 of its 10 numbers: "
+       "the file is damaged"},
+      {whole + "\r\n",
+       "DAT1.pas: line 2: the record ends after 0 of its 10 numbers: the file is "
+       "damaged"},
+      {whole + std::string(31, ' ') + "1 2 3\r\n4 5 6 7 8 9\r\n",
+       "DAT1.pas: line 2: the record ends after 9 of its 10 numbers: the file is damaged"},
+      {whole + whole.substr(0, whole.size() - 2), nullptr},
+      {whole + whole + "\x1a", nullptr},
+      {whole + std::string(31, ' ') + "1 2 3\r\n4 5 6 7 8 9 10", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TextReader reader = TextReader::fromBytes(c.bytes, "DAT1.pas", TextSource::kOwnFile);
+    try {
+      UserTable table = readUserRecords(reader);
+      EXPECT_EQ(c.message, nullptr);
+      ASSERT_EQ(table.size(), 2u);
+      EXPECT_EQ(table[1].counts[9], 10);
+    } catch (const Failure& failure) {
+      ASSERT_NE(c.message, nullptr) << failure.what();
+      EXPECT_STREQ(failure.what(), c.message);
+    }
+  }
+}
+
 // The reading rule taken character by character over the whole text, for
 // texts whose number tokens are all numbers.
 UserTable plainRecords(const std::string& text) {
