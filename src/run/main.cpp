@@ -3,7 +3,10 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; the DOS switches go to the run driver.
+// directory; the DOS switches go to the run driver. The exports (--html)
+// follow a complete run, whose files are then in place: an export that
+// fails ends with exit 2 and its message, and the night stays counted.
+// With --no-run only the exports are made.
 
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "publish/site_export.h"
 #include "run/options.h"
 #include "run/run_driver.h"
 
@@ -37,6 +41,17 @@ void reportFailure(const std::string& message) {
     line.push_back(b < 32 || b == 127 ? '?' : c);
   }
   std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Makes the exports that the options ask for; returns the exit code.
+int makeExports(const quorvale::Options& options) {
+  try {
+    if (!options.htmlDirectory.empty()) quorvale::exportSite(options.htmlDirectory);
+  } catch (const quorvale::Failure& failure) {
+    reportFailure(failure.what());
+    return failure.exitCode;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -62,6 +77,7 @@ int main(int argc, char** argv) {
     return quorvale::kFailureExitCode;
   }
   quorvale::setDriveMap(options.drives);
+  if (options.noRun) return makeExports(options);
 
   quorvale::console::start(options.quiet);
   std::signal(SIGTERM, restoreTerminal);
@@ -77,5 +93,6 @@ int main(int argc, char** argv) {
   }
   quorvale::console::finish();
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
-  return code;
+  if (code != 0) return code;
+  return makeExports(options);
 }

@@ -55,6 +55,21 @@ static const OptionRule kOptionRules[] = {
        o.timings = true;
        return std::string();
      }},
+    {"html", 0, required_argument, "DIR",
+     "after a complete run, write the bulletins as a web site\n(index.html, a page and PNG "
+     "pictures per bulletin)\ninto DIR, replacing it as a whole",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--html' needs a directory name");
+       o.htmlDirectory = v;
+       return std::string();
+     }},
+    {"no-run", 0, no_argument, nullptr,
+     "start no run: make the exports (--html) from the\nbulletins as they are, touching no file "
+     "of the board",
+     [](Options& o, const char*) {
+       o.noRun = true;
+       return std::string();
+     }},
     {"help", 'h', no_argument, nullptr, "show this text and exit",
      [](Options& o, const char*) {
        o.help = true;
@@ -121,6 +136,18 @@ std::string rejectedOption(const char* argument, int value) {
   return "unknown option '" + std::string(name) + "'";
 }
 
+// What --no-run needs: an export to make, and no switch of a run.
+std::string exportRuleBroken(const Options& options) {
+  if (!options.noRun || options.help || options.version) return "";
+  if (options.htmlDirectory.empty())
+    return "option '--no-run' needs an export to make (--html DIR)";
+  if (!options.switches.empty()) {
+    return "option '--no-run' starts no run, so the switch '" + options.switches.front() +
+           "' cannot be used with it";
+  }
+  return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char* const* argv) {
@@ -174,6 +201,7 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
   }
   // After "--" every argument is a DOS switch.
   for (int i = optind; i < argc; ++i) result.options.switches.emplace_back(args[i]);
+  result.error = exportRuleBroken(result.options);
   return result;
 }
 
@@ -220,9 +248,15 @@ std::string helpText() {
       "      a nightly run from cron, keeping the totals\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
       "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
+      "  quorvale -C /srv/bbs/quorvale /A --html /var/www/bbs\n"
+      "      the nightly run, then the bulletins published as web pages\n"
+      "  quorvale -C /srv/bbs/quorvale --no-run --html /var/www/bbs\n"
+      "      the web pages made again from the bulletins, without a run\n"
       "\n"
       "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
-      "2 any other failure (the message names the file and the reason).\n"
+      "2 any other failure (the message names the file and the reason), also an\n"
+      "export that failed after a complete run: the night is counted, and\n"
+      "--no-run makes the export again.\n"
       "\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;

@@ -26,6 +26,8 @@ struct Options {
   std::string directory;              // -C DIR: run as if started there
   bool quiet = false;                 // -q: nothing on standard output
   std::vector<std::string> switches;  // the DOS switches, as typed
+  std::string htmlDirectory;          // --html DIR: the bulletins' web site
+  bool noRun = false;                 // --no-run: only the exports, from the bulletins as they are
 };
 
 // The result of parsing: the options, or the one-line reason why the
