@@ -111,6 +111,11 @@ void exportSite(const std::string& directory) {
   std::vector<std::string> lines = configurationHead();
   checkReplaceable(directory);
   std::vector<SourceBulletin> bulletins;
+  if (!fileExists(hostPath(lines[2]))) {
+    failFile(hostPath(lines[2]),
+             "not found (the main bulletin's ANSI file, configuration line 3): no run has "
+             "written it yet");
+  }
   bulletins.push_back(readBulletin(lines[2], "bulletin", "Main bulletin"));
   for (const SiteList& list : kSiteLists) {
     const std::string& stem = lines[static_cast<std::size_t>(list.configurationLine - 1)];

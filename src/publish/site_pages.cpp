@@ -80,7 +80,9 @@ std::string screenPictureName(const SitePage& page, std::size_t n) {
 }
 
 std::string screenMarkup(const AnsiGrid& grid) {
-  std::string out = "<pre>";
+  // A line break right after "<pre>" is dropped by every HTML parser, so
+  // the one written here keeps a screen's empty first row.
+  std::string out = "<pre>\n";
   for (std::size_t r = 0; r < grid.rows.size(); ++r) {
     if (r > 0) out += "\n";
     appendRow(out, grid.rows[r]);

@@ -76,16 +76,36 @@ TEST(CommandLine, RejectedArguments) {
       {{"-C"}, "option '-C' requires an argument"},
       {{"--directory"}, "option '--directory' requires an argument"},
       {{"--drive", "C:"}, "--drive C:: expected a value such as C:=/srv/dos/c"},
+      {{"--html"}, "option '--html' requires an argument"},
+      {{"--html="}, "option '--html' needs a directory name"},
+      {{"--no-run"}, "option '--no-run' needs an export to make (--html DIR)"},
+      {{"--no-run", "--html", "site", "/A"},
+       "option '--no-run' starts no run, so the switch '/A' cannot be used with it"},
+      {{"--h"}, "option '--h' is ambiguous; possibilities: '--html' '--help'"},
   };
   for (const auto& [words, error] : cases) {
     EXPECT_EQ(parse(words).error, error) << ::testing::PrintToString(words);
   }
 }
 
+TEST(CommandLine, ExportsAfterTheRunOrWithout) {
+  CommandLine run = parse({"/A", "--html", "site"});
+  ASSERT_EQ(run.error, "");
+  EXPECT_EQ(run.options.htmlDirectory, "site");
+  EXPECT_FALSE(run.options.noRun);
+  EXPECT_EQ(run.options.switches, std::vector<std::string>{"/A"});
+  CommandLine noRun = parse({"--no-run", "--html=/var/www/bbs"});
+  ASSERT_EQ(noRun.error, "");
+  EXPECT_TRUE(noRun.options.noRun);
+  EXPECT_EQ(noRun.options.htmlDirectory, "/var/www/bbs");
+  EXPECT_EQ(parse({"--no-run", "--help"}).error, "");
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
-  for (const char* name : {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings",
-                           "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+  for (const char* name :
+       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "-h, --help",
+        "-V, --version", "/A", "/E1", "-?", "/?", "--html=DIR", "--no-run"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
