@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rm -rf demo-run
 cp -r examples/demo-board demo-run
-(cd demo-run && ../build/quorvale)
+(cd demo-run && ../build/quorvale --html site)
 echo
 iconv -f CP437 -t UTF-8 demo-run/BULLETIN.ANS | sed -e 's/@MOREON@//g; s/@MOREOFF@//g; s/@MORE@//g; s/@CLS@//g' | tr -d '\r'
 printf '\033[0m\n'
@@ -16,5 +16,7 @@ The demo board ran in demo-run/ (a scratch copy of examples/demo-board/):
   demo-run/TOP*.ANS, demo-run/TOP*.BBS          list bulletins named in QUORVALE.CFG
   demo-run/Quorvale.Dat, demo-run/DAT1.pas ...  the running totals (DAT*.pas are hidden between runs)
   demo-run/TRIBBS/CALLERS.LOG                   TriBBS's main caller log, with the analysed log appended
+  demo-run/site/                                the bulletins as a web site, a page and PNG pictures each
+Open the web site in a browser:  file://$PWD/demo-run/site/index.html
 Run it again with totals kept:  (cd demo-run && ../build/quorvale /A)
 TEXT

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that the build needs are installed.
 # As root it installs what is missing; otherwise it names the packages and stops.
-# Packages that only the tests use (a browser for the web-export tests, python3
-# for reading PNG files) are installed as root too; without them the build
+# Packages that only the tests use (a browser and HTML Tidy for the web-export
+# tests, python3 for reading PNG files) are installed as root too; without them the build
 # still works and those tests say that they were skipped.
 set -euo pipefail
 
@@ -17,6 +17,7 @@ fi
 [ -f /usr/include/ansilove.h ] || missing+=(libansilove-dev)
 command -v chromium >/dev/null 2>&1 || test_missing+=(chromium)
 [ -x /usr/bin/python3 ] || test_missing+=(python3)
+[ -x /usr/bin/tidy ] || test_missing+=(tidy)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null 2>&1 || missing+=(clang) ;;

@@ -227,6 +227,58 @@ TEST(HtmlExport, PagesInHeadlessChromium) {
   EXPECT_GT(red, 100);
 }
 
+// Messages of HTML Tidy about a page (empty when it finds nothing to say).
+std::string tidyMessages(const std::string& page) {
+  return commandOutput("tidy -q -e '" + page + "' 2>&1");
+}
+
+TEST(HtmlExport, PagesAreValidHtml5EvenForHostileNames) {
+  if (::access("/usr/bin/tidy", X_OK) != 0) {
+    GTEST_SKIP() << "tidy is not installed (scripts/ensure-deps.sh installs it as root)";
+  }
+  // The demo board's pages.
+  TempDir board, out;
+  copyDemoBoard(board);
+  ASSERT_EQ(runProgram(board.path(), {"-q", "--html", out.file("demo")}).exitCode, 0);
+  for (const std::string& page : sortedNames(out.file("demo"))) {
+    if (page.ends_with(".html")) {
+      EXPECT_EQ(tidyMessages(out.file("demo/" + page)), "") << page;
+    }
+  }
+
+  // A board whose name and callers' names look like markup, with control
+  // bytes and an escape sequence that is no colour.
+  TempDir hostile;
+  std::vector<std::string> config = {"<b>Board</b> & \"Co\"", "Sys\x07op <i>", "BULLETIN.ANS",
+                                     "BULLETIN.BBS",          "TRIBBS",        "<TOP>"};
+  config.resize(20);
+  hostile.write("QUORVALE.CFG", dosLines(config));
+  hostile.write("BULLETIN.ANS", "@CLS@\r\nmain\r\n");
+  hostile.write("<TOP>.ANS",
+                dosLines({"@CLS@ @MOREON@", "\x1b[1;36m<script>alert(1)</script>\x1b[1;31m   3",
+                          "\x1b[1;36m</pre><img src=x>\x01\x1b[2J\x1b[1;31m   2"}));
+  ProgramResult result = runProgram(hostile.path(), {"--no-run", "--html", out.file("hostile")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string list = readFile(out.file("hostile/top-uploaders.html"));
+  std::string index = readFile(out.file("hostile/index.html"));
+  for (const std::string& html : {list, index}) {
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_EQ(html.find('\x07'), std::string::npos);
+    EXPECT_EQ(html.find('\x1b'), std::string::npos);
+  }
+  EXPECT_NE(list.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(list.find("&lt;/pre&gt;&lt;img src=x&gt;☺"), std::string::npos);
+  EXPECT_NE(index.find("<h1>&lt;b&gt;Board&lt;/b&gt; &amp; &quot;Co&quot;</h1>"),
+            std::string::npos);
+  EXPECT_NE(index.find("System operator: Sys•op &lt;i&gt;"), std::string::npos);
+  EXPECT_NE(index.find("(&lt;TOP&gt;.ANS, 1 screen)"), std::string::npos);
+  for (const char* page : {"index.html", "bulletin.html", "top-uploaders.html"}) {
+    EXPECT_EQ(tidyMessages(out.file("hostile/") + page), "") << page;
+  }
+}
+
 TEST(HtmlExport, NoRunTouchesNoFileOfTheBoard) {
   TempDir board, out;
   copyDemoBoard(board);
