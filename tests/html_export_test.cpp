@@ -351,7 +351,9 @@ TEST(HtmlExport, ReplacesOnlyASiteOfItsOwn) {
   const std::pair<std::string, std::string> refused[] = {
       {"mine", "not replaced: it holds files and no index.html made by quorvale"},
       {"file", "exists and is not a directory"},
+      {"link", "is a symbolic link (name the directory itself: the site replaces it)"},
   };
+  fs::create_directory_symlink(out.file("site"), out.file("link"));
   for (const auto& [name, reason] : refused) {
     ProgramResult result = runProgram(board.path(), {"--no-run", "--html", out.file(name)});
     EXPECT_EQ(result.exitCode, 2);
@@ -359,7 +361,8 @@ TEST(HtmlExport, ReplacesOnlyASiteOfItsOwn) {
   }
   EXPECT_EQ(out.read("mine/notes.txt"), "keep me");
   EXPECT_EQ(out.read("file"), "keep me too");
-  EXPECT_EQ(sortedNames(out.path()), (std::vector<std::string>{"file", "mine", "site"}));
+  EXPECT_EQ(sortedNames(out.path()), (std::vector<std::string>{"file", "link", "mine", "site"}));
+  EXPECT_TRUE(fs::is_symlink(out.file("link")));
 }
 
 }  // namespace

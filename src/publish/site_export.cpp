@@ -96,6 +96,9 @@ void checkReplaceable(const std::string& directory) {
   std::error_code error;
   fs::file_status status = fs::symlink_status(directory, error);
   if (!fs::exists(status)) return;
+  if (fs::is_symlink(status)) {
+    failFile(directory, "is a symbolic link (name the directory itself: the site replaces it)");
+  }
   if (!fs::is_directory(status)) failFile(directory, "exists and is not a directory");
   if (fs::is_empty(directory, error)) return;
   std::string index = directory + "/index.html";
