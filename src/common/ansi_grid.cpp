@@ -69,8 +69,12 @@ struct Drawing {
   Cursor saved;
   AnsiPen& pen;
 
+  void down(int count) { cursor.row = std::min(kAnsiMaxRows, cursor.row + count); }
+
   void put(unsigned char glyph) {
-    if (cursor.column < kAnsiColumns) {
+    // Past the right edge (after a tab) nothing shows until the next line.
+    if (cursor.column >= kAnsiColumns) return;
+    if (cursor.row < kAnsiMaxRows) {
       while (grid.rows.size() <= static_cast<std::size_t>(cursor.row)) grid.rows.emplace_back();
       AnsiCell& cell = grid.rows[static_cast<std::size_t>(cursor.row)][cursor.column];
       unsigned char foreground = static_cast<unsigned char>(pen.foreground | (pen.bold ? 8 : 0));
@@ -81,7 +85,7 @@ struct Drawing {
     }
     if (++cursor.column == kAnsiColumns) {
       cursor.column = 0;
-      ++cursor.row;
+      down(1);
     }
   }
 
@@ -95,7 +99,7 @@ struct Drawing {
         cursor.row = std::max(0, cursor.row - moveCount(values));
         break;
       case 'B':
-        cursor.row += moveCount(values);
+        down(moveCount(values));
         break;
       case 'C':
         cursor.column = std::min(kAnsiColumns - 1, cursor.column + moveCount(values));
@@ -105,7 +109,7 @@ struct Drawing {
         break;
       case 'H':
       case 'f':
-        cursor.row = std::max(1, values[0]) - 1;
+        cursor.row = std::clamp(values[0], 1, kAnsiMaxRows) - 1;
         cursor.column = std::clamp(values.size() > 1 ? values[1] : 1, 1, kAnsiColumns) - 1;
         break;
       case 's':
@@ -130,10 +134,10 @@ AnsiGrid drawAnsi(std::string_view text, AnsiPen& pen) {
     if (b == kCtrlZ) break;
     if (b == '\r') continue;
     if (b == '\n') {
-      ++drawing.cursor.row;
+      drawing.down(1);
       drawing.cursor.column = 0;
     } else if (b == '\t') {
-      drawing.cursor.column += kTabWidth;
+      drawing.cursor.column = std::min(drawing.cursor.column + kTabWidth, 2 * kAnsiColumns);
     } else if (b == kEscape) {
       if (i >= text.size() || text[i] != '[') continue;
       std::size_t start = ++i;
@@ -148,19 +152,39 @@ AnsiGrid drawAnsi(std::string_view text, AnsiPen& pen) {
   return std::move(drawing.grid);
 }
 
-std::string penSequence(const AnsiPen& pen) {
+std::string ansiText(const AnsiGrid& grid) {
   auto ansiColour = [](unsigned char paletteColour) {
-    for (int i = 0; i < 8; ++i) {
-      if (kPaletteOfAnsiColour[i] == paletteColour) return std::to_string(i);
+    for (char i = 0; i < 8; ++i) {
+      if (kPaletteOfAnsiColour[static_cast<int>(i)] == paletteColour)
+        return static_cast<char>('0' + i);
     }
-    return std::string("7");
+    return '7';
   };
-  std::string out = "\x1b[0";
-  if (pen.bold) out += ";1";
-  if (pen.reverse) out += ";7";
-  out += ";3" + ansiColour(pen.foreground);
-  out += ";4" + ansiColour(pen.background);
-  return out + "m";
+  std::string out;
+  int foreground = -1;
+  int background = -1;
+  for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+    const AnsiRow& row = grid.rows[r];
+    int length = kAnsiColumns;
+    while (length > 0 && !row[length - 1].drawn) --length;
+    for (int c = 0; c < length; ++c) {
+      const AnsiCell& cell = row[c];
+      if (cell.foreground != foreground || cell.background != background) {
+        foreground = cell.foreground;
+        background = cell.background;
+        out += "\x1b[0";
+        if (foreground >= 8) out += ";1";
+        out += ";3";
+        out += ansiColour(static_cast<unsigned char>(foreground & 7));
+        out += ";4";
+        out += ansiColour(cell.background);
+        out += "m";
+      }
+      out.push_back(static_cast<char>(cell.glyph));
+    }
+    if (r + 1 < grid.rows.size() && length < kAnsiColumns) out += "\r\n";
+  }
+  return out;
 }
 
 }  // namespace quorvale

@@ -8,7 +8,9 @@
 // bold as bright, reverse) and the cursor moves (up, down, forward, back,
 // position, save and restore) take effect; any other sequence is passed
 // over. Blink selects nothing: the background stays one of the 8 dark
-// colours. Every other byte is drawn as its glyph.
+// colours. Every other byte is drawn as its glyph. A screen holds at most
+// kAnsiMaxRows rows: what would be drawn below them is left out, so that no
+// text (a cursor moved far down) can make the screen take much memory.
 #pragma once
 
 #include <array>
@@ -19,6 +21,7 @@
 namespace quorvale {
 
 constexpr int kAnsiColumns = 80;
+constexpr int kAnsiMaxRows = 10000;
 
 // One character cell: a code page 437 byte and its colours (0-15 for the
 // foreground, 0-7 for the background, in the PC's palette order).
@@ -50,8 +53,12 @@ struct AnsiGrid {
 // `pen`, which is left as the text leaves it.
 AnsiGrid drawAnsi(std::string_view text, AnsiPen& pen);
 
-// The select-graphic-rendition sequence that sets a pen whatever rendition
-// was in force ("\x1b[0;1;36;40m" for bright cyan on black).
-std::string penSequence(const AnsiPen& pen);
+// The grid as plain ANSI text that draws the same cells from a fresh
+// screen: each cell's colours set by one select-graphic-rendition sequence
+// where they change, a row of 80 cells left to wrap, every other row ended
+// by CR LF, nothing after the last row. Cells never hold a byte that the
+// ANSI driver acts on (line end, tab, escape, Ctrl-Z), so the text draws
+// them all as glyphs.
+std::string ansiText(const AnsiGrid& grid);
 
 }  // namespace quorvale

@@ -46,6 +46,19 @@ TEST(AnsiGrid, CursorRulesOfTheAnsiDriver) {
   }
 }
 
+TEST(AnsiGrid, NoMoreThanTheRowLimit) {
+  const std::size_t limit = kAnsiMaxRows;
+  AnsiPen pen;
+  AnsiGrid moved = drawAnsi("a\x1b[9999B\x1b[9999Bb\x1b[99999;1Hc\nd\ne", pen);
+  ASSERT_EQ(moved.rows.size(), limit);
+  EXPECT_EQ(moved.rows[0][0].glyph, 'a');
+  EXPECT_EQ(moved.rows[limit - 2][0].glyph, 'c');  // row 9999, the largest parameter
+  EXPECT_EQ(moved.rows[limit - 1][0].glyph, 'd');
+  std::string lines;
+  for (std::size_t i = 0; i < limit + 5; ++i) lines += "d\r\n";
+  EXPECT_EQ(drawAnsi(lines, pen).rows.size(), limit);
+}
+
 TEST(AnsiGrid, RenditionInThePaletteOrder) {
   struct Case {
     std::string text;
@@ -73,18 +86,44 @@ TEST(AnsiGrid, RenditionInThePaletteOrder) {
   }
 }
 
-TEST(AnsiGrid, PenCarriesOverAndIsWrittenBack) {
+TEST(AnsiGrid, PenCarriesOverToTheNextText) {
   AnsiPen pen;
   drawAnsi("\x1b[1;36mname", pen);
-  EXPECT_EQ(penSequence(pen), "\x1b[0;1;36;40m");
-  AnsiGrid next = drawAnsi("b", pen);
-  EXPECT_EQ(next.rows[0][0].foreground, 11);
-  // The sequence sets the same pen on a fresh one.
-  AnsiPen fresh;
-  drawAnsi("\x1b[1;31;44m", pen);
-  drawAnsi(penSequence(pen), fresh);
-  EXPECT_EQ(penSequence(fresh), penSequence(pen));
-  EXPECT_EQ(penSequence(AnsiPen{}), "\x1b[0;37;40m");
+  EXPECT_EQ(drawAnsi("b", pen).rows[0][0].foreground, 11);
+}
+
+// What a cell shows: its glyph and colours (an untouched cell is a blank).
+std::vector<std::string> shown(const AnsiGrid& grid) {
+  std::vector<std::string> rows;
+  for (const AnsiRow& row : grid.rows) {
+    std::string text;
+    for (const AnsiCell& cell : row) {
+      text += static_cast<char>(cell.drawn ? cell.glyph : ' ');
+      text += static_cast<char>('a' + (cell.drawn ? cell.foreground : 7));
+      text += static_cast<char>('a' + cell.background);
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+TEST(AnsiGrid, AnsiTextDrawsTheSameCells) {
+  const std::string x80(80, 'x');
+  const std::string cases[] = {
+      "\x1b[1;36mname\x1b[1;31m   45\r\n\r\n\x1b[0;7mrev\x1b[0;34;43m\xDA\xC4\x01",
+      "\r\n" + x80 + "\r\n\r\n" + x80 + x80 + "y",
+      "\x1b[5;5Hz\x1b[1;1Ha\tb\x1b[2;50H\x1b[1;35mq",
+  };
+  for (const std::string& text : cases) {
+    AnsiPen pen;
+    AnsiGrid grid = drawAnsi(text, pen);
+    std::string ansi = ansiText(grid);
+    AnsiPen fresh;
+    EXPECT_EQ(shown(drawAnsi(ansi, fresh)), shown(grid)) << ::testing::PrintToString(text);
+  }
+  AnsiPen pen;
+  EXPECT_EQ(ansiText(drawAnsi("\x1b[1;36mab\x1b[1;36mc\r\n\x1b[44md", pen)),
+            "\x1b[0;1;36;40mabc\r\n\x1b[0;1;36;44md");
 }
 
 }  // namespace

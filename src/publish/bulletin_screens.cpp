@@ -1,5 +1,7 @@
 #include "publish/bulletin_screens.h"
 
+#include <string>
+
 namespace quorvale {
 
 namespace {
@@ -18,18 +20,17 @@ static const DisplayCode kDisplayCodes[] = {
     {"@MORE@", false},
 };
 
-void closeScreen(std::vector<BulletinScreen>& screens, std::string& text, AnsiPen& pen) {
-  std::string opening = penSequence(pen);
+void closeScreen(std::vector<AnsiGrid>& screens, std::string& text, AnsiPen& pen) {
   AnsiGrid grid = drawAnsi(text, pen);
-  if (!grid.rows.empty()) screens.push_back({std::move(grid), opening + text});
+  if (!grid.rows.empty()) screens.push_back(std::move(grid));
   text.clear();
 }
 
 }  // namespace
 
-std::vector<BulletinScreen> bulletinScreens(std::string_view bytes) {
+std::vector<AnsiGrid> bulletinScreens(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<BulletinScreen> screens;
+  std::vector<AnsiGrid> screens;
   AnsiPen pen;
   std::string text;
   std::size_t i = 0;

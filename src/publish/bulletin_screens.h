@@ -9,7 +9,6 @@
 // first "@CLS@") is not kept.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,13 +16,8 @@
 
 namespace quorvale {
 
-struct BulletinScreen {
-  AnsiGrid grid;     // what the caller sees, row by row
-  std::string ansi;  // the screen's bytes: the colour at its start, then its text
-};
-
 // The screens of a bulletin file's bytes, in order. Bytes after a Ctrl-Z
 // (0x1A) are not part of the file.
-std::vector<BulletinScreen> bulletinScreens(std::string_view bytes);
+std::vector<AnsiGrid> bulletinScreens(std::string_view bytes);
 
 }  // namespace quorvale

@@ -5,10 +5,10 @@
 namespace quorvale {
 namespace {
 
-// The first row's glyphs of a screen, up to its last drawn cell.
-std::string firstRow(const BulletinScreen& screen, std::size_t row = 0) {
+// The drawn glyphs of a row of a screen (the first by default).
+std::string firstRow(const AnsiGrid& screen, std::size_t row = 0) {
   std::string out;
-  for (const AnsiCell& cell : screen.grid.rows.at(row)) {
+  for (const AnsiCell& cell : screen.rows.at(row)) {
     if (cell.drawn) out.push_back(static_cast<char>(cell.glyph));
   }
   return out;
@@ -23,29 +23,28 @@ TEST(BulletinScreens, SplitAtClearScreenWithoutTheDisplayCodes) {
       "@CLS@ @MOREON@\r\n"
       "list@MOREX@\r\n"
       "\x1a@CLS@after the end\r\n";
-  std::vector<BulletinScreen> screens = bulletinScreens(bulletin);
+  std::vector<AnsiGrid> screens = bulletinScreens(bulletin);
   // The empty screen before the first "@CLS@" and the one between two
   // "@CLS@" lines are not kept.
   ASSERT_EQ(screens.size(), 3u);
   // The rest of the line after "@CLS@" (here only its line end) opens the
   // next screen, as the caller sees it.
-  ASSERT_EQ(screens[0].grid.rows.size(), 2u);
+  ASSERT_EQ(screens[0].rows.size(), 2u);
   EXPECT_EQ(firstRow(screens[0], 0), "");
   EXPECT_EQ(firstRow(screens[0], 1), "  Title");
-  ASSERT_EQ(screens[1].grid.rows.size(), 2u);
+  ASSERT_EQ(screens[1].rows.size(), 2u);
   EXPECT_EQ(firstRow(screens[1], 1), "values");
   EXPECT_EQ(firstRow(screens[2]), " ");
   EXPECT_EQ(firstRow(screens[2], 1), "list@MOREX@");
-  // Each screen's text starts with the colour in force where it begins.
-  EXPECT_EQ(screens[0].ansi, "\x1b[0;1;36;40m\r\n\x1b[1;33m  Title");
-  EXPECT_EQ(screens[1].ansi.substr(0, 14), "\x1b[0;1;33;40m\r\n");
-  EXPECT_EQ(screens[2].grid.rows[0][0].foreground, 12);
+  // The colour in force at the end of a screen carries over to the next.
+  EXPECT_EQ(screens[0].rows[1][2].foreground, 14);
+  EXPECT_EQ(screens[2].rows[0][0].foreground, 12);
 }
 
 TEST(BulletinScreens, TextWithoutClearScreenIsOneScreen) {
-  std::vector<BulletinScreen> screens = bulletinScreens("one\r\ntwo\r\n");
+  std::vector<AnsiGrid> screens = bulletinScreens("one\r\ntwo\r\n");
   ASSERT_EQ(screens.size(), 1u);
-  EXPECT_EQ(screens[0].grid.rows.size(), 2u);
+  EXPECT_EQ(screens[0].rows.size(), 2u);
   EXPECT_TRUE(bulletinScreens("").empty());
   EXPECT_TRUE(bulletinScreens("@CLS@@MOREON@\r\n").empty());
 }

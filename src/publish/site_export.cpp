@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/ansi_grid.h"
 #include "common/cp437.h"
 #include "common/directory_swap.h"
 #include "common/failure.h"
@@ -72,7 +73,6 @@ std::string shownFileName(const std::string& dosPath) {
 
 struct SourceBulletin {
   SitePage page;
-  std::vector<std::string> screenAnsi;  // for the pictures
   std::string hostPath;
 };
 
@@ -82,10 +82,7 @@ SourceBulletin readBulletin(const std::string& dosPath, const char* name, const 
   bulletin.page.title = title;
   bulletin.page.name = name;
   bulletin.page.fileName = shownFileName(dosPath);
-  for (BulletinScreen& screen : bulletinScreens(readFileBytes(bulletin.hostPath))) {
-    bulletin.page.screens.push_back(std::move(screen.grid));
-    bulletin.screenAnsi.push_back(std::move(screen.ansi));
-  }
+  bulletin.page.screens = bulletinScreens(readFileBytes(bulletin.hostPath));
   return bulletin;
 }
 
@@ -134,10 +131,12 @@ void exportSite(const std::string& directory) {
   for (const SourceBulletin& bulletin : bulletins) {
     const SitePage& page = bulletin.page;
     replaceFile(staging.path() + "/" + page.name + ".html", bulletinPage(board, page));
-    for (std::size_t n = 1; n <= bulletin.screenAnsi.size(); ++n) {
+    // The picture is drawn from the screen's cells, so that it shows what
+    // the page's text shows.
+    for (std::size_t n = 1; n <= page.screens.size(); ++n) {
       std::string name = screenPictureName(page, n);
       replaceFile(staging.path() + "/" + name,
-                  screenPng(bulletin.screenAnsi[n - 1], directory + "/" + name));
+                  screenPng(ansiText(page.screens[n - 1]), directory + "/" + name));
     }
     pages.push_back(page);
   }

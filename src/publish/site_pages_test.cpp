@@ -18,11 +18,7 @@ const std::string kSmallBulletin =
     "\x1b[0;30;47m OK \x1b[0m  \r\n";
 
 SitePage smallPage() {
-  SitePage page{"Top Pager(s)", "top-pagers", "TOPPAGE.ANS", {}};
-  for (BulletinScreen& screen : bulletinScreens(kSmallBulletin)) {
-    page.screens.push_back(std::move(screen.grid));
-  }
-  return page;
+  return {"Top Pager(s)", "top-pagers", "TOPPAGE.ANS", bulletinScreens(kSmallBulletin)};
 }
 
 const BoardFacts kBoard{"Dragon's <Lair>", "Sam & Sue", "2026-12-24T06:44:13",
