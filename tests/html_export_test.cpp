@@ -308,29 +308,53 @@ TEST(HtmlExport, NoRunTouchesNoFileOfTheBoard) {
 }
 
 TEST(HtmlExport, FailedExportAfterTheRunKeepsTheNight) {
-  TempDir board, plain, out;
-  copyDemoBoard(board);
-  copyDemoBoard(plain);
-  ASSERT_EQ(runProgram(plain.path(), {"-q"}).exitCode, 0);
-  std::string site = out.file("missing/site");
-  ProgramResult run = runProgram(board.path(), {"-q", "--html", site});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err,
-            "quorvale: " + site +
-                ": cannot create the new directory beside it: No such file or directory\n");
-  // The night is counted: the board is as after a run without the export.
-  std::map<std::string, FileState> failed = snapshot(board.path());
-  std::map<std::string, FileState> counted = snapshot(plain.path());
-  ASSERT_EQ(failed.size(), counted.size());
-  for (const auto& [name, state] : counted) {
-    EXPECT_EQ(failed[name].bytes, state.bytes) << name;
-    EXPECT_EQ(failed[name].dosAttribute, state.dosAttribute) << name;
+  struct Case {
+    std::string site;    // relative to the output directory
+    bool earlierSite;    // a site of an earlier run is there
+    long fileSizeLimit;  // -1: none
+    std::string reason;
+  };
+  // The empty board's files stay below 10000 bytes, its main bulletin page
+  // does not: the disk is full for the export only.
+  const Case cases[] = {
+      {"missing/site", false, -1,
+       ": cannot create the new directory beside it: No such file or directory"},
+      {"site", true, 10000, "/bulletin.html: write error: File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site);
+    TempDir board, plain, out;
+    writeBoard(board, "");
+    writeBoard(plain, "");
+    std::string site = out.file(c.site);
+    if (c.earlierSite) {
+      // An earlier night with its site; the twin board has that night too.
+      ASSERT_EQ(runProgram(board.path(), {"-q", "--html", site}).exitCode, 0);
+      ASSERT_EQ(runProgram(plain.path(), {"-q"}).exitCode, 0);
+    }
+    ASSERT_EQ(runProgram(plain.path(), {"-q", "/A"}).exitCode, 0);
+    std::map<std::string, FileState> earlierSite = snapshot(out.path());
+
+    ProgramResult run = runProgram(board.path(), {"-q", "/A", "--html", site}, {}, c.fileSizeLimit);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "quorvale: " + site + c.reason + "\n");
+    // The night is counted: the board is as after a run without the export.
+    std::map<std::string, FileState> failed = snapshot(board.path());
+    std::map<std::string, FileState> counted = snapshot(plain.path());
+    ASSERT_EQ(failed.size(), counted.size());
+    for (const auto& [name, state] : counted) {
+      EXPECT_EQ(failed[name].bytes, state.bytes) << name;
+      EXPECT_EQ(failed[name].dosAttribute, state.dosAttribute) << name;
+    }
+    // The earlier site as it was, nothing left beside it.
+    std::map<std::string, FileState> afterwards = snapshot(out.path());
+    EXPECT_TRUE(afterwards == earlierSite);
+    // --no-run makes the export again.
+    fs::create_directories(fs::path(site).parent_path());
+    ProgramResult again = runProgram(board.path(), {"--no-run", "--html", site});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(fs::exists(site + "/bulletin.html"));
   }
-  // --no-run makes the export again.
-  fs::create_directory(out.file("missing"));
-  ProgramResult again = runProgram(board.path(), {"--no-run", "--html", site});
-  EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_TRUE(fs::exists(site + "/bulletin.html"));
 }
 
 TEST(HtmlExport, ReplacesOnlyASiteOfItsOwn) {

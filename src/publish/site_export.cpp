@@ -105,6 +105,20 @@ void checkReplaceable(const std::string& directory) {
   failFile(directory, "not replaced: it holds files and no index.html made by quorvale");
 }
 
+// Writes a file of the site into the staging directory; a failure names the
+// file as it will stand in DIR, not the staging directory's passing name.
+void writeSiteFile(const StagingDirectory& staging, const std::string& directory,
+                   const std::string& name, std::string_view bytes) {
+  std::string path = staging.path() + "/" + name;
+  try {
+    replaceFile(path, bytes);
+  } catch (const Failure& failure) {
+    std::string message = failure.what();
+    if (message.starts_with(path + ": ")) message.erase(0, path.size() + 2);
+    failFile(directory + "/" + name, message);
+  }
+}
+
 }  // namespace
 
 void exportSite(const std::string& directory) {
@@ -130,17 +144,17 @@ void exportSite(const std::string& directory) {
   std::vector<SitePage> pages;
   for (const SourceBulletin& bulletin : bulletins) {
     const SitePage& page = bulletin.page;
-    replaceFile(staging.path() + "/" + page.name + ".html", bulletinPage(board, page));
+    writeSiteFile(staging, directory, page.name + ".html", bulletinPage(board, page));
     // The picture is drawn from the screen's cells, so that it shows what
     // the page's text shows.
     for (std::size_t n = 1; n <= page.screens.size(); ++n) {
       std::string name = screenPictureName(page, n);
-      replaceFile(staging.path() + "/" + name,
-                  screenPng(ansiText(page.screens[n - 1]), directory + "/" + name));
+      writeSiteFile(staging, directory, name,
+                    screenPng(ansiText(page.screens[n - 1]), directory + "/" + name));
     }
     pages.push_back(page);
   }
-  replaceFile(staging.path() + "/index.html", indexPage(board, pages));
+  writeSiteFile(staging, directory, "index.html", indexPage(board, pages));
   staging.swapIn();
 }
 
