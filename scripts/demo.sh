@@ -12,7 +12,7 @@ cp -r examples/demo-board demo-run
 # The run first, so that a failure stops the demo with its message.
 console=$(mktemp)
 trap 'rm -f "$console"' EXIT
-if ! (cd demo-run && ../build/quorvale) >"$console"; then
+if ! (cd demo-run && ../build/quorvale --html site) >"$console"; then
   cat "$console"
   echo "demo: quorvale failed" >&2
   exit 1
@@ -38,16 +38,18 @@ else
   show_run
 fi
 
-cat <<'TEXT'
+cat <<TEXT
 The demo board ran in demo-run/, a scratch copy of examples/demo-board/:
   demo-run/BULLETIN.ANS, BULLETIN.BBS  the main bulletin (ANSI, ASCII; CP437)
   demo-run/TOP*.ANS, TOP*.BBS          the list bulletins of QUORVALE.CFG
   demo-run/Quorvale.Dat, DAT1.pas ...  the running totals
   demo-run/TRIBBS/MWORK/CALLERS.LOG    the analysed caller log (left as it was)
   demo-run/TRIBBS/Callers.log          TriBBS's main log, analysed log appended
+  demo-run/site/                       the bulletins as a web site, a page and PNG pictures each
 ls shows DAT*.pas: their DOS hidden flag is in user.DOSATTRIB (getfattr -d)
 A second night: a new caller log, the totals kept (/A), nothing counted twice:
   cp examples/demo-night2/CALLERS.LOG demo-run/TRIBBS/MWORK/CALLERS.LOG
   build/quorvale -C demo-run /A
 Show a bulletin as a caller sees it:  build/quorvale --show demo-run/TOPUP.ANS
+Open the web site in a browser:  file://$PWD/demo-run/site/index.html
 TEXT

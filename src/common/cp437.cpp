@@ -46,6 +46,29 @@ std::size_t printableRunEnd(std::string_view text, std::size_t i) {
   return i;
 }
 
+// The pictures of the control bytes 0 to 31 on the PC's text screen (0 is
+// shown as a blank).
+const std::uint16_t kLowGlyphs[32] = {
+    0x20,   0x263a, 0x263b, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25d8, 0x25cb, 0x25d9,
+    0x2642, 0x2640, 0x266a, 0x266b, 0x263c, 0x25ba, 0x25c4, 0x2195, 0x203c, 0xb6,   0xa7,
+    0x25ac, 0x21a8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221f, 0x2194, 0x25b2, 0x25bc,
+};
+
+constexpr std::uint16_t kHouseGlyph = 0x2302;  // byte 127
+
+void appendCodePoint(std::string& out, std::uint16_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 }  // namespace
 
 void appendCp437AsUtf8(std::string& out, unsigned char b) {
@@ -53,14 +76,16 @@ void appendCp437AsUtf8(std::string& out, unsigned char b) {
     out.push_back(static_cast<char>(b));
     return;
   }
-  std::uint16_t cp = kHighGlyphs[b - 128];
-  if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  appendCodePoint(out, kHighGlyphs[b - 128]);
+}
+
+void appendCp437GlyphAsUtf8(std::string& out, unsigned char b) {
+  if (b < 32) {
+    appendCodePoint(out, kLowGlyphs[b]);
+  } else if (b == 127) {
+    appendCodePoint(out, kHouseGlyph);
   } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    appendCp437AsUtf8(out, b);
   }
 }
 
@@ -86,6 +111,13 @@ void appendCp437Shown(std::string& out, std::string_view text) {
     }
     i = run + 1;
   }
+}
+
+std::string cp437GlyphsToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) appendCp437GlyphAsUtf8(out, static_cast<unsigned char>(c));
+  return out;
 }
 
 }  // namespace quorvale

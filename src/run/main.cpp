@@ -5,9 +5,10 @@
 // used stops with exit 2 before anything else happens, -C changes the
 // directory; --show shows a file and ends there; --check reports on the
 // board and exits, touching nothing; otherwise the DOS switches go to the
-// run driver. The exports (--json) are made after a complete run, or alone
-// with --no-run: a run counts the night before they start, so an export that
-// fails exits 2 with its message and the board keeps the night.
+// run driver. The exports (--json, --html) follow a complete run, whose
+// files are then in place: an export that fails ends with exit 2 and its
+// message, and the night stays counted. With --no-run only the exports are
+// made.
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "publish/json_export.h"
+#include "publish/site_export.h"
 #include "run/board_check.h"
 #include "run/options.h"
 #include "run/run_driver.h"
@@ -37,10 +39,17 @@ void reportFailure(const std::string& message) {
 }
 
 // Makes the exports that the options ask for, from the board in the
-// current directory as it is now.
-// `lines`, when given, is what the run noted of the caller log's lines.
-void makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
-  if (!options.json.empty()) quorvale::exportJson(options.json, lines);
+// current directory as it is now; returns the exit code. `lines`, when
+// given, is what the run noted of the caller log's lines.
+int makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
+  try {
+    if (!options.json.empty()) quorvale::exportJson(options.json, lines);
+    if (!options.htmlDirectory.empty()) quorvale::exportSite(options.htmlDirectory);
+  } catch (const quorvale::Failure& failure) {
+    reportFailure(failure.what());
+    return failure.exitCode;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -80,15 +89,7 @@ int main(int argc, char** argv) {
     for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
     return check.problems.empty() ? 0 : quorvale::kFailureExitCode;
   }
-  if (options.noRun) {
-    try {
-      makeExports(options);
-    } catch (const quorvale::Failure& failure) {
-      reportFailure(failure.what());
-      return failure.exitCode;
-    }
-    return 0;
-  }
+  if (options.noRun) return makeExports(options);
 
   quorvale::console::start(options.quiet, options.colour);
   quorvale::console::restoreColoursOnSignals();
@@ -107,11 +108,5 @@ int main(int argc, char** argv) {
   if (!unrecognised.summary.empty()) std::fprintf(stderr, "%s\n", unrecognised.summary.c_str());
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
   if (code != 0) return code;
-  try {
-    makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
-  } catch (const quorvale::Failure& failure) {
-    reportFailure(failure.what());
-    return quorvale::kFailureExitCode;
-  }
-  return 0;
+  return makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
 }

@@ -112,9 +112,17 @@ static const OptionRule kOptionRules[] = {
        o.json = v;
        return std::string();
      }},
+    {"html", 0, required_argument, "DIR",
+     "after a complete run, write the bulletins as a web site\n(index.html, a page and PNG "
+     "pictures per bulletin)\ninto DIR, replacing it as a whole",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--html' needs a directory name");
+       o.htmlDirectory = v;
+       return std::string();
+     }},
     {"no-run", 0, no_argument, nullptr,
-     "start no run: make the exports (--json) from the board as\nit is now, changing none of "
-     "its files",
+     "start no run: make the exports (--json, --html) from the\nboard as it is now, touching "
+     "none of its files",
      [](Options& o, const char*) {
        o.noRun = true;
        return std::string();
@@ -193,6 +201,19 @@ std::string rejectedOption(const char* argument, int value) {
   return "unknown option '" + std::string(name) + "'";
 }
 
+// What --no-run needs: an export to make, and no switch of a run.
+std::string exportRuleBroken(const Options& options) {
+  if (!options.noRun || options.help || options.version) return "";
+  if (options.json.empty() && options.htmlDirectory.empty()) {
+    return "option '--no-run' needs an export to make (--json FILE or --html DIR)";
+  }
+  if (!options.switches.empty()) {
+    return "option '--no-run' starts no run, so the switch '" + options.switches.front() +
+           "' cannot be used with it";
+  }
+  return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char* const* argv) {
@@ -246,14 +267,7 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
   }
   // After "--" every argument is a DOS switch.
   for (int i = optind; i < argc; ++i) result.options.switches.emplace_back(args[i]);
-  if (result.options.noRun && !result.options.help && !result.options.version) {
-    if (result.options.json.empty()) {
-      result.error = "option '--no-run' needs an export to make (--json FILE)";
-    } else if (!result.options.switches.empty()) {
-      result.error = "option '--no-run' starts no run: the switch '" +
-                     result.options.switches.front() + "' cannot be used with it";
-    }
-  }
+  result.error = exportRuleBroken(result.options);
   return result;
 }
 
@@ -309,10 +323,15 @@ std::string helpText() {
       "      the same totals again, without a run\n"
       "  quorvale -C /srv/bbs/quorvale --show BULLETIN.ANS\n"
       "      the main bulletin as callers see it (FILE is taken in DIR)\n"
+      "  quorvale -C /srv/bbs/quorvale /A --html /var/www/bbs\n"
+      "      the nightly run, then the bulletins published as web pages\n"
+      "  quorvale -C /srv/bbs/quorvale --no-run --html /var/www/bbs\n"
+      "      the web pages made again from the bulletins, without a run\n"
       "\n"
       "Exit codes: 0 complete run (or file shown); 1 QUORVALE.CFG or the bulletin\n"
       "menu missing; 2 any other failure (the message names the file and the reason),\n"
-      "also an export that fails after a complete run (the night stays counted).\n"
+      "also an export that fails after a complete run: the night stays counted, and\n"
+      "--no-run makes the export again.\n"
       "\n"
       "The manual page quorvale(1) describes QUORVALE.CFG line by line, the exclusion\n"
       "lists Quorvale.D1 to Quorvale.D5 and every file read and written.\n"

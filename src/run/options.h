@@ -31,6 +31,7 @@ struct Options {
   ColourMode colour = ColourMode::kAuto;  // --color[=WHEN]
   std::string json;                       // --json FILE: the totals as JSON after the run
   bool noRun = false;                     // --no-run: only the exports, from the board as it is
+  std::string htmlDirectory;              // --html DIR: the bulletins' web site
   std::string unrecognised;               // --unrecognised FILE; empty: no report
   std::vector<std::string> switches;      // the DOS switches, as typed
 };

@@ -142,9 +142,9 @@ TEST(CommandLine, RejectedArguments) {
       {{"--drive", "C:"}, "--drive C:: expected a value such as C:=/srv/dos/c"},
       {{"--json"}, "option '--json' requires an argument"},
       {{"--json="}, "option '--json' needs a file name"},
-      {{"--no-run"}, "option '--no-run' needs an export to make (--json FILE)"},
+      {{"--no-run"}, "option '--no-run' needs an export to make (--json FILE or --html DIR)"},
       {{"/A", "--no-run", "--json", "t.json", "/E1"},
-       "option '--no-run' starts no run: the switch '/A' cannot be used with it"},
+       "option '--no-run' starts no run, so the switch '/A' cannot be used with it"},
       {{"--show"}, "option '--show' requires an argument"},
       {{"--show="}, "option '--show' requires a file name"},
       {{"--color=Always"},
@@ -152,18 +152,36 @@ TEST(CommandLine, RejectedArguments) {
        "'auto'"},
       {{"--color="},
        "invalid argument '' for '--color'; valid arguments are 'always', 'never' and 'auto'"},
+      {{"--html"}, "option '--html' requires an argument"},
+      {{"--html="}, "option '--html' needs a directory name"},
+      {{"--no-run", "--html", "site", "/A"},
+       "option '--no-run' starts no run, so the switch '/A' cannot be used with it"},
+      {{"--h"}, "option '--h' is ambiguous; possibilities: '--html' '--help'"},
   };
   for (const auto& [words, error] : cases) {
     EXPECT_EQ(parse(words).error, error) << ::testing::PrintToString(words);
   }
 }
 
+TEST(CommandLine, ExportsAfterTheRunOrWithout) {
+  CommandLine run = parse({"/A", "--html", "site"});
+  ASSERT_EQ(run.error, "");
+  EXPECT_EQ(run.options.htmlDirectory, "site");
+  EXPECT_FALSE(run.options.noRun);
+  EXPECT_EQ(run.options.switches, std::vector<std::string>{"/A"});
+  CommandLine noRun = parse({"--no-run", "--html=/var/www/bbs"});
+  ASSERT_EQ(noRun.error, "");
+  EXPECT_TRUE(noRun.options.noRun);
+  EXPECT_EQ(noRun.options.htmlDirectory, "/var/www/bbs");
+  EXPECT_EQ(parse({"--no-run", "--help"}).error, "");
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
   for (const char* name :
        {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "--check",
-        "--json=FILE", "--no-run", "--unrecognised=FILE", "--show=FILE", "--color[=WHEN]",
-        "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+        "--json=FILE", "--no-run", "--html=DIR", "--unrecognised=FILE", "--show=FILE",
+        "--color[=WHEN]", "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
