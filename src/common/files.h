@@ -19,10 +19,6 @@ constexpr int kHiddenAttribute = 2;
 bool fileExists(const std::string& hostPath);
 bool directoryExists(const std::string& hostPath);
 
-// The whole content of a file; a file that cannot be read stops the run
-// naming it.
-std::string readFileBytes(const std::string& hostPath);
-
 // The absolute path of the current directory.
 std::string currentDirectory();
 

@@ -2,23 +2,11 @@
 
 #include <string>
 
+#include "bulletin/display_codes.h"
+
 namespace quorvale {
 
 namespace {
-
-struct DisplayCode {
-  std::string_view text;
-  bool clearsScreen;
-};
-
-// Read from left to right; where one code begins another, the longer one
-// comes first.
-static const DisplayCode kDisplayCodes[] = {
-    {"@CLS@", true},
-    {"@MOREOFF@", false},
-    {"@MOREON@", false},
-    {"@MORE@", false},
-};
 
 void closeScreen(std::vector<AnsiGrid>& screens, std::string& text, AnsiPen& pen) {
   AnsiGrid grid = drawAnsi(text, pen);
@@ -35,21 +23,13 @@ std::vector<AnsiGrid> bulletinScreens(std::string_view bytes) {
   std::string text;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const DisplayCode* found = nullptr;
-    if (bytes[i] == '@') {
-      for (const DisplayCode& code : kDisplayCodes) {
-        if (bytes.substr(i, code.text.size()) == code.text) {
-          found = &code;
-          break;
-        }
-      }
-    }
-    if (found == nullptr) {
+    DisplayCodeMatch found = matchDisplayCode(bytes.substr(i));
+    if (found.code == DisplayCode::kNone) {
       text.push_back(bytes[i++]);
       continue;
     }
-    i += found->text.size();
-    if (found->clearsScreen) closeScreen(screens, text, pen);
+    i += found.length;
+    if (found.code == DisplayCode::kClearScreen) closeScreen(screens, text, pen);
   }
   closeScreen(screens, text, pen);
   return screens;

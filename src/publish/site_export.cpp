@@ -82,7 +82,7 @@ SourceBulletin readBulletin(const std::string& dosPath, const char* name, const 
   bulletin.page.title = title;
   bulletin.page.name = name;
   bulletin.page.fileName = shownFileName(dosPath);
-  bulletin.page.screens = bulletinScreens(readFileBytes(bulletin.hostPath));
+  bulletin.page.screens = bulletinScreens(readWholeFile(bulletin.hostPath));
   return bulletin;
 }
 
@@ -99,7 +99,7 @@ void checkReplaceable(const std::string& directory) {
   if (!fs::is_directory(status)) failFile(directory, "exists and is not a directory");
   if (fs::is_empty(directory, error)) return;
   std::string index = directory + "/index.html";
-  if (fileExists(index) && readFileBytes(index).find(kSiteGeneratorMarker) != std::string::npos) {
+  if (fileExists(index) && readWholeFile(index).find(kSiteGeneratorMarker) != std::string::npos) {
     return;
   }
   failFile(directory, "not replaced: it holds files and no index.html made by quorvale");

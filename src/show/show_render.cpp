@@ -4,7 +4,7 @@
 
 #include "common/cp437.h"
 #include "show/ansi_sgr.h"
-#include "show/display_codes.h"
+#include "bulletin/display_codes.h"
 
 namespace quorvale {
 

@@ -1,4 +1,4 @@
-#include "show/display_codes.h"
+#include "bulletin/display_codes.h"
 
 #include <gtest/gtest.h>
 
