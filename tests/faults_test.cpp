@@ -94,18 +94,14 @@ TEST(Faults, MainBulletinThatCannotBeCreated) {
     dir.makeDirectory("RO");
     chmod(dir.file("RO").c_str(), 0555);
     dir.write("QUORVALE.CFG", dosLines({"B", "S", c.ansiLine, "BULLETIN.BBS", "TRIBBS"}));
-    auto before = dataFiles(dir);
-    ProgramResult result = runProgram(
-        dir.path(), c.appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
+    FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result =
+        runProgram(dir.path(), c.appendData ? std::vector<std::string>{"/A", "--recount"}
+                                            : std::vector<std::string>{});
     expectOneLineNaming(result, std::string(c.ansiLine).substr(0, 5));
     EXPECT_EQ(result.exitCode, 2) << c.what;
-    if (c.appendData) {
-      // The analysis has saved its store; no per-item data file was touched.
-      for (const char* name : {"DAT1.pas", "DAT2.pas", "DAT3.pas", "DAT4.pas", "DAT5.pas"}) {
-        EXPECT_EQ(dir.read(name), before[name]) << c.what << " " << name;
-      }
-    }
-    expectNoTemporaryFiles(dir);
+    // Neither the store saved by the analysis nor the reset took effect.
+    EXPECT_EQ(snapshotFiles(dir), before) << c.what;
   }
 }
 
@@ -175,7 +171,7 @@ TEST(Faults, DataFilesEditedIntoGarbageStopTheRunUntouched) {
     writeBoard(dir, logOfCallers(3));
     ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
     dir.write(c.file, c.garbage);
-    ProgramResult result = runProgram(dir.path(), {"/A"});
+    ProgramResult result = runProgram(dir.path(), {"/A", "--recount"});
     expectOneLineNaming(result, c.file);
     EXPECT_EQ(result.exitCode, 2) << c.file;
     EXPECT_EQ(dir.read(c.file), c.garbage) << c.file;

@@ -163,16 +163,15 @@ TEST(ItemsRun, MissingBulletinMenuEndsTheRunWithoutTrailer) {
   TempDir dir;
   writeItemBoard(dir);
   std::filesystem::remove(dir.file("TRIBBS/NWORK/BULLETIN.MNU"));
+  FileSnapshot before = snapshotFiles(dir);
   ProgramResult result = runProgram(dir.path(), {"/E1"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found\n");
   EXPECT_TRUE(endsWith(result.out, "Bulletins Related Statistics\nBULLETIN.MNU not found!!!!\n"))
       << result.out;
-  EXPECT_TRUE(endsWith(dir.read("BULLETIN.BBS"), kDownloads + kDoors + kConferences));
-  EXPECT_FALSE(dir.exists("BU.BBS"));
-  // No closing housekeeping: the extract files stay, the log is not handed over.
-  EXPECT_TRUE(dir.exists("Tem2.pas"));
-  EXPECT_FALSE(dir.exists("TRIBBS/Callers.log"));
+  // The run ends before its commit: no file of the board changed (no
+  // section, no reset, no work file, no hand-over) and nothing was left.
+  EXPECT_EQ(snapshotFiles(dir), before);
 }
 
 }  // namespace

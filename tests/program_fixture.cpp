@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -113,6 +114,20 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
   result.out = slurp(outPath);
   result.err = slurp(errPath);
   return result;
+}
+
+FileSnapshot snapshotFiles(const TempDir& dir) {
+  FileSnapshot files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::string path = entry.path().string();
+    std::string bytes = slurp(path);
+    char value[32] = {};
+    ssize_t n = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (n > 0) bytes += "\n[attribute " + std::string(value, static_cast<std::size_t>(n)) + "]";
+    files[path.substr(dir.path().size() + 1)] = bytes;
+  }
+  return files;
 }
 
 std::string dosLines(const std::vector<std::string>& lines) {

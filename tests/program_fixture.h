@@ -2,6 +2,7 @@
 // tree, and a way to run the real binary in it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ class ScopedCurrentDirectory {
 // with EFBIG, as on a full disk).
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {}, long fileSizeLimit = -1);
+
+// Every file under the directory, by its path relative to it: its bytes,
+// followed, when it carries a DOS attribute (user.DOSATTRIB), by
+// "\n[attribute VALUE]". Directories themselves are not listed.
+using FileSnapshot = std::map<std::string, std::string>;
+FileSnapshot snapshotFiles(const TempDir& dir);
 
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);

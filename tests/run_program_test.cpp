@@ -112,8 +112,11 @@ TEST(RunProgram, HandOverAppendsTheAnalysedLogOnEveryRun) {
   const std::string copied = "first\r\nsecond\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n";
   writeBoard(dir, analysed);
   dir.write("TRIBBS/CALLERS.LOG", "old main log\r\n\x1a");
-  for (int run = 0; run < 2; ++run) {
-    ProgramResult result = runProgram(dir.path(), {"/A", "/E1", "/E2", "/E3", "/E4", "/E5"});
+  // The second run counts the same log again only because it is asked to.
+  const std::vector<std::string> runs[] = {{"/A", "/E1", "/E2", "/E3", "/E4", "/E5"},
+                                           {"/A", "/E1", "/E2", "/E3", "/E4", "/E5", "--recount"}};
+  for (const std::vector<std::string>& args : runs) {
+    ProgramResult result = runProgram(dir.path(), args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
   EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + copied + copied);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/files.h"
 
 namespace quorvale {
 
@@ -57,7 +58,12 @@ TextReader TextReader::fromBytes(std::string bytes, std::string name) {
 }
 
 std::optional<TextReader> TextReader::open(const std::string& hostPath, const std::string& name) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  std::optional<std::string> path = readablePath(hostPath);
+  if (!path) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   TextReader reader;
   reader.fd_ = fd;
@@ -86,7 +92,13 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     pos_ = other.pos_;
     end_ = other.end_;
     exhausted_ = other.exhausted_;
+    spill_ = std::move(other.spill_);
     line_ = other.line_;
+    limit_ = other.limit_;
+    hash_ = std::move(other.hash_);
+    hashedTo_ = other.hashedTo_;
+    ended_ = other.ended_;
+    extent_ = other.extent_;
   }
   return *this;
 }
@@ -101,24 +113,45 @@ bool TextReader::fill() {
   bufferStart_ += end_;
   pos_ = 0;
   end_ = 0;
+  std::size_t want = buffer_.size();
+  if (limit_ - bufferStart_ < want) want = static_cast<std::size_t>(limit_ - bufferStart_);
   while (true) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    ssize_t n = want == 0 ? 0 : ::read(fd_, buffer_.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
     if (n == 0) {
       exhausted_ = true;
+      noteEnd(false);
       return false;
     }
     end_ = static_cast<std::size_t>(n);
     break;
   }
   const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
+  if (z != nullptr) end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+  if (hash_ && !ended_ && bufferStart_ <= hashedTo_ && bufferStart_ + end_ > hashedTo_) {
+    std::size_t from = static_cast<std::size_t>(hashedTo_ - bufferStart_);
+    hash_->add(buffer_.data() + from, end_ - from);
+    hashedTo_ = bufferStart_ + end_;
+  }
   if (z != nullptr) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
     exhausted_ = true;
+    noteEnd(true);
     return end_ > 0;
   }
   return true;
+}
+
+void TextReader::noteEnd(bool atCtrlZ) {
+  if (ended_) return;
+  ended_ = true;
+  extent_.length = bufferStart_ + end_;
+  extent_.atCtrlZ = atCtrlZ;
+  if (hash_) extent_.hash = hash_->result();
+}
+
+TextReader::Extent TextReader::extentRead() const {
+  return extent_;
 }
 
 int TextReader::peek() {

@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/content_hash.h"
 #include "common/count.h"
 #include "common/text.h"
 
@@ -24,8 +26,9 @@ class TextReader {
   // A reader over bytes in memory; `name` is used in failure messages.
   static TextReader fromBytes(std::string bytes, std::string name = "(text)");
 
-  // Opens a host file; returns nothing when the file does not exist or
-  // cannot be opened for reading. `name` is used in failure messages.
+  // Opens a host file, as the run's staged view shows it (files.h); returns
+  // nothing when the file does not exist or cannot be opened for reading.
+  // `name` is used in failure messages.
   static std::optional<TextReader> open(const std::string& hostPath, const std::string& name);
 
   // Like open(), but a file that cannot be opened stops the run.
@@ -86,6 +89,23 @@ class TextReader {
 
   const std::string& name() const { return name_; }
 
+  // The reader ends at byte offset `length` of the file, as at its end.
+  void limitTo(std::uint64_t length) { limit_ = length; }
+
+  // Keeps a hash of the bytes read from the start of the file to where the
+  // reading first ends (the end of the file or a Ctrl-Z). Called before
+  // the first read.
+  void hashWhileReading() { hash_ = std::make_unique<HashStream>(); }
+
+  // Where the reading first ended, whether at a Ctrl-Z, and (after
+  // hashWhileReading()) the hash of the bytes before that offset.
+  struct Extent {
+    std::uint64_t length = 0;
+    bool atCtrlZ = false;
+    ContentHash hash;
+  };
+  Extent extentRead() const;
+
   // Number of the line the reader is on, counting from 1.
   long lineNumber() const { return line_; }
 
@@ -93,6 +113,7 @@ class TextReader {
   TextReader() = default;
   int peek();
   bool fill();
+  void noteEnd(bool atCtrlZ);
   void consumeLineEnd();
 
   int fd_ = -1;
@@ -104,6 +125,11 @@ class TextReader {
   bool exhausted_ = false;  // no more bytes come from the source
   std::string spill_;       // a line of readLineView() that crossed the buffer
   long line_ = 1;
+  std::uint64_t limit_ = UINT64_MAX;  // limitTo()
+  std::unique_ptr<HashStream> hash_;  // hashWhileReading()
+  std::uint64_t hashedTo_ = 0;        // the bytes before this offset are in hash_
+  bool ended_ = false;                // the reading has reached its end once
+  Extent extent_;
 };
 
 }  // namespace quorvale

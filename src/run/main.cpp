@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   int code;
   std::vector<quorvale::StepTime> timings;
   try {
-    code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr);
+    code = quorvale::runQuorvale(options.switches, {options.recount, options.rotate},
+                                 options.timings ? &timings : nullptr);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();
     reportFailure(failure.what());

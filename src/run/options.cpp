@@ -48,6 +48,19 @@ static const OptionRule kOptionRules[] = {
        o.quiet = true;
        return std::string();
      }},
+    {"recount", 0, no_argument, nullptr,
+     "with /A, count the caller log even when the last run\ncounted exactly these bytes of it",
+     [](Options& o, const char*) {
+       o.recount = true;
+       return std::string();
+     }},
+    {"rotate", 0, no_argument, nullptr,
+     "as the last step of the run, remove from the analysed\ncaller log the bytes that were "
+     "counted and handed\nover; what was written after them stays",
+     [](Options& o, const char*) {
+       o.rotate = true;
+       return std::string();
+     }},
     {"timings", 0, no_argument, nullptr,
      "after the run, write the wall time of the set-up, of each\nphase that ran and of the "
      "housekeeping to standard error",
@@ -216,13 +229,15 @@ std::string helpText() {
       "  -?                  show this text and exit\n"
       "\n"
       "Examples:\n"
-      "  quorvale -C /srv/bbs/quorvale /A --quiet\n"
-      "      a nightly run from cron, keeping the totals\n"
+      "  quorvale -C /srv/bbs/quorvale /A --rotate --quiet\n"
+      "      a nightly run from cron: keeps the totals and counts every call once\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
       "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
       "\n"
-      "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
-      "2 any other failure (the message names the file and the reason).\n"
+      "Exit codes: 0 complete run (or, under /A, a log counted already); 1 QUORVALE.CFG\n"
+      "or the bulletin menu missing; 2 another run in progress on the board, or any\n"
+      "other failure (the message names the file and the reason). A run that stops\n"
+      "changes nothing; one stopped during its commit is completed by the next run.\n"
       "\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;

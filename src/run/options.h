@@ -25,6 +25,8 @@ struct Options {
   bool timings = false;               // --timings
   std::string directory;              // -C DIR: run as if started there
   bool quiet = false;                 // -q: nothing on standard output
+  bool recount = false;               // --recount: count a log counted already
+  bool rotate = false;                // --rotate: the commit empties the counted log
   std::vector<std::string> switches;  // the DOS switches, as typed
 };
 

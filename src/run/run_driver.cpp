@@ -1,5 +1,7 @@
 #include "run/run_driver.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,13 +14,16 @@
 #include "callerlog/general_stats.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
+#include "common/directory_lock.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
+#include "common/transaction.h"
 #include "items/item_phases.h"
 #include "run/configuration.h"
 #include "run/housekeeping.h"
+#include "run/run_record.h"
 #include "run/switches.h"
 #include "users/user_phase.h"
 
@@ -109,22 +114,94 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
   }
 }
 
+// The board's lock, held until the run ends.
+struct BoardLock {
+  DirectoryLock lock = lockDirectory(".");
+  BoardLock() {
+    if (lock.fd < 0) {
+      fail("another run is in progress on this board (pid " +
+           (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) + ")");
+    }
+  }
+  ~BoardLock() { ::close(lock.fd); }
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+};
+
+// The run's transaction: whatever way the run ends before its commit, the
+// staged files go with it.
+struct RunTransaction {
+  RunTransaction() { beginTransaction(kJournalFile); }
+  ~RunTransaction() { endTransaction(); }
+  RunTransaction(const RunTransaction&) = delete;
+  RunTransaction& operator=(const RunTransaction&) = delete;
+};
+
+// Completes the commit of a run that was interrupted; the record it wrote
+// when there was one, nothing otherwise.
+std::optional<std::optional<RunRecord>> completeInterruptedRun() {
+  if (!completeUnfinishedCommit(kJournalFile)) return std::nullopt;
+  return readRunRecord();
+}
+
+std::string configuredLogName(const Configuration& config) {
+  return dosJoin(headLine(config, 5), "Mwork\\Callers.log");
+}
+
+// Whether the run ends before the reset: the night it would count was
+// counted already. Said in one line on the console.
+bool countedAlready(const Configuration& config, const RunSwitches& switches,
+                    const RunChoices& choices,
+                    const std::optional<std::optional<RunRecord>>& completed) {
+  if (choices.recount) return false;
+  std::string logPath = analysedLogPath(headLine(config, 5));
+  // The same command again after an interruption: the night it asked for
+  // is complete now (what a live board added since waits for the next run).
+  if (completed && *completed &&
+      (*completed)->switches == recordedSwitches(switches, choices.rotate) &&
+      (choices.rotate || hashFilePrefix(logPath, (*completed)->length) == (*completed)->hash)) {
+    console::writeLine(
+        "That run was this same command, so this run ends here; --recount counts "
+        "the caller log again.");
+    return true;
+  }
+  if (!switches.appendData) return false;
+  std::optional<RunRecord> record = readRunRecord();
+  if (!record || !holdsCountedBytes(logPath, *record)) return false;
+  console::writeLine("The caller log " + configuredLogName(config) +
+                     " was already counted by the run of " + record->date +
+                     "; --recount counts it again.");
+  return true;
+}
+
 }  // namespace
 
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings) {
+int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
+                std::vector<StepTime>* timings) {
   Clock::time_point stepStart = Clock::now();
+  BoardLock lock;
+  std::optional<std::optional<RunRecord>> completed = completeInterruptedRun();
+  RunTransaction transaction;
   revealDataFiles();
   showBanner();
   std::signal(SIGINT, SIG_IGN);
   console::delay(1000);
   showSwitches(args);
   console::delay(1000);
+  if (completed) {
+    console::writeLine("Completed the commit of the run of " +
+                       (*completed ? (*completed)->date : std::string("unknown date")) +
+                       ", which had been interrupted.");
+  }
   RunSwitches switches = parseSwitches(args);
 
   Configuration config = readConfiguration();
+  removeLeftoversOfKilledRuns(config);
+  if (countedAlready(config, switches, choices, completed)) return 0;
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
+  log.hashWhileReading();
 
   console::clearScreen();
   showLegend();
@@ -133,8 +210,17 @@ int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* tim
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();
+  TextReader::Extent counted = log.extentRead();
+  writeRunRecord(RunRecord{configuredLogName(config), counted.length, counted.hash, runDate(),
+                           recordedSwitches(switches, choices.rotate)});
   hideDataFiles();
-  handOverCallerLog();
+  CommitReport report = commitTransaction(handOverCallerLog(counted, choices.rotate));
+  if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
+    console::writeLine(configuredLogName(config) + ": a Ctrl-Z at byte " +
+                       std::to_string(counted.length) + " ended the reading; the " +
+                       std::to_string(report.bytesLeftInSource) +
+                       " bytes from it on were not counted and stay in the log.");
+  }
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);
   return 0;
