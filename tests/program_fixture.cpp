@@ -75,18 +75,19 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment, long fileSizeLimit) {
-  TempDir outputs;
-  std::string outPath = outputs.file("stdout");
-  std::string errPath = outputs.file("stderr");
+RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment, long fileSizeLimit) {
+  RunningProgram program;
+  program.outputs = std::make_shared<TempDir>();
+  program.outPath = program.outputs->file("stdout");
+  program.errPath = program.outputs->file("stderr");
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open(program.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(program.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -107,13 +108,30 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
+  program.pid = pid;
+  return program;
+}
+
+bool waitUntilStopped(const RunningProgram& program) {
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (::waitpid(program.pid, &status, WUNTRACED) != program.pid) return false;
+  return WIFSTOPPED(status);
+}
+
+ProgramResult finishProgram(const RunningProgram& program) {
+  ::kill(program.pid, SIGCONT);
+  int status = 0;
+  ::waitpid(program.pid, &status, 0);
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  result.out = slurp(program.outPath);
+  result.err = slurp(program.errPath);
   return result;
+}
+
+ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment, long fileSizeLimit) {
+  return finishProgram(startProgram(directory, args, environment, fileSizeLimit));
 }
 
 FileSnapshot snapshotFiles(const TempDir& dir) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,24 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
 // "\n[attribute VALUE]". Directories themselves are not listed.
 using FileSnapshot = std::map<std::string, std::string>;
 FileSnapshot snapshotFiles(const TempDir& dir);
+
+// A run of the binary started in the background (runProgram's conditions).
+struct RunningProgram {
+  int pid = -1;
+  std::string outPath;
+  std::string errPath;
+  std::shared_ptr<TempDir> outputs;
+};
+
+RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment = {},
+                            long fileSizeLimit = -1);
+
+// Waits until the program has stopped itself (SIGSTOP); false when it ended.
+bool waitUntilStopped(const RunningProgram& program);
+
+// Lets a stopped program go on and waits for its end.
+ProgramResult finishProgram(const RunningProgram& program);
 
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);

@@ -30,6 +30,7 @@ struct FaultStep {
 struct FaultPlan {
   bool active = false;
   bool report = false;
+  bool noSync = false;  // "nosync": syncs are counted but not done
   std::vector<FaultStep> steps;
   std::atomic<long> count{0};
 };
@@ -54,8 +55,8 @@ FaultPlan& plan() {
     if (text == nullptr || *text == '\0') return p;
     p->active = true;
     for (const std::string& item : split(text, ';')) {
-      if (item == "count") {
-        p->report = true;
+      if (item == "count" || item == "nosync") {
+        (item == "count" ? p->report : p->noSync) = true;
         continue;
       }
       std::vector<std::string> fields = split(item, ':');
@@ -93,6 +94,9 @@ void appendBytes(const std::string& target, const std::string& source) {
   if (in >= 0) ::close(in);
   if (out >= 0) ::close(out);
 }
+
+// Read at start-up, so that "count" reports even a run that changed nothing.
+[[maybe_unused]] const FaultPlan& startUp = plan();
 
 bool failed() {
   errno = EIO;
@@ -135,7 +139,8 @@ ssize_t faultyWrite(int fd, const void* data, size_t size) {
 }
 
 int faultySync(int fd) {
-  return faultAtFileOperation() ? -1 : ::fsync(fd);
+  if (faultAtFileOperation()) return -1;
+  return plan().noSync ? 0 : ::fsync(fd);
 }
 
 int faultyRename(const char* from, const char* to) {

@@ -7,7 +7,9 @@
 // (SIGSTOP) before it, until it is continued, and "N:append:TARGET:SOURCE"
 // appends the bytes of file SOURCE to file TARGET before it (a live board
 // still writing). "count" writes "file operations: N" to standard error when
-// the process exits. Without the variable nothing is counted or changed.
+// the process exits; "nosync" counts syncs without waiting for the disk
+// (for tests that kill the process, which a sync does not change). Without
+// the variable nothing is counted or changed.
 #pragma once
 
 #include <sys/types.h>

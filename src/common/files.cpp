@@ -94,10 +94,15 @@ void applyDosAttribute(const std::string& path, int value) {
   if (::stat(path.c_str(), &info) != 0) return;
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-  // No extended attributes on this file system (or not allowed): nothing kept.
-  (void)faultySetAttribute(path.c_str(), kDosAttributeName, text, std::strlen(text));
-  if (value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0) {
-    (void)faultyChmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+  // No extended attributes on this file system (or not allowed): nothing
+  // kept. Any other failure (an I/O error, a full disk) stops the run.
+  if (faultySetAttribute(path.c_str(), kDosAttributeName, text, std::strlen(text)) != 0 &&
+      errno != ENOTSUP && errno != EPERM && errno != EACCES) {
+    failFile(path, reason("cannot set the DOS attribute"));
+  }
+  if (value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0 &&
+      faultyChmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0 && errno != EPERM) {
+    failFile(path, reason("cannot make writable"));
   }
 }
 

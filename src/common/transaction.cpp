@@ -398,8 +398,9 @@ CommitReport applyJournal(const std::string& journalPath, const Journal& journal
       report.bytesLeftInSource = removeLeadingBytes(a.source, a.sourceLength);
     }
   }
+  // The last step, not waited for: should the removal be lost, the next run
+  // completes the commit once more, which changes nothing.
   if (faultyUnlink(journalPath.c_str()) != 0) failFile(journalPath, reason("cannot delete"));
-  syncDirectory(parentDirectory(journalPath));
   return report;
 }
 
@@ -551,18 +552,19 @@ void recordStaged(const std::string& path, bool synced) {
 
 void recordDeletion(const std::string& path) {
   Registry& r = registry();
-  std::string staged;
-  {
-    std::lock_guard<std::mutex> hold(r.mutex);
-    Entry* e = entryOf(r, path, true);
-    if (e->state == StagedState::kStaged) staged = stagedName(e->target);
-    e->state = StagedState::kDeleted;
-    e->attribute = -1;
-    e->addOwnerWrite = false;
+  std::unique_lock<std::mutex> hold(r.mutex);
+  Entry* e = entryOf(r, path, true);
+  if (e->state == StagedState::kStaged) {
+    // The staged copy goes first: should that fail, the entry keeps it, so
+    // that ending the transaction removes it.
+    std::string staged = stagedName(e->target);
+    if (faultyUnlink(staged.c_str()) != 0 && errno != ENOENT) {
+      failFile(path, reason("cannot delete"));
+    }
   }
-  if (!staged.empty() && faultyUnlink(staged.c_str()) != 0 && errno != ENOENT) {
-    failFile(path, reason("cannot delete"));
-  }
+  e->state = StagedState::kDeleted;
+  e->attribute = -1;
+  e->addOwnerWrite = false;
 }
 
 void recordAttribute(const std::string& path, int value, bool addOwnerWrite) {
