@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -220,6 +222,213 @@ TEST(AllOrNothing, FailingAtEveryStepOfTheSecondNight) {
 
 TEST(AllOrNothing, FailingAtEveryStepOfARotatingNight) {
   stopAtEveryOperation(2, "fail");
+}
+
+// The first operation of the commit of a night: the one after the journal's
+// temporary file is created, learnt by failing each operation in turn from
+// the end until a failure leaves a journal behind.
+long firstCommitOperation(int night) {
+  TempDir probe;
+  prepareBoard(probe);
+  runNights(probe, 0, night);
+  startNight(probe, night);
+  long operations = operationsOf(runNight(probe, night));
+  long first = operations;
+  for (long n = operations; n > 0; --n) {
+    TempDir dir;
+    prepareBoard(dir);
+    runNights(dir, 0, night);
+    startNight(dir, night);
+    runNight(dir, night, std::to_string(n) + ":fail");
+    if (!dir.exists("Quorvale.Jnl")) break;
+    first = n;
+  }
+  return first;
+}
+
+// A second run while one is in progress stops at once and changes nothing;
+// --help does not wait for the lock; the first run then ends as usual.
+TEST(OneRunAtATime, ASecondRunStopsAtOnce) {
+  TempDir reference;
+  prepareBoard(reference);
+  runNights(reference, 0, 2);
+  const FileSnapshot expected = boardState(reference);
+
+  for (const char* step : {"1", "40", "250"}) {
+    SCOPED_TRACE(std::string("first run held at file operation ") + step);
+    TempDir dir;
+    prepareBoard(dir);
+    runNights(dir, 0, 1);
+    startNight(dir, 1);
+    RunningProgram first = startProgram(dir.path(), kNights[1].args,
+                                        {std::string("QUORVALE_FAULT=") + step + ":stop"});
+    ASSERT_TRUE(waitUntilStopped(first));
+    const FileSnapshot held = snapshotFiles(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/A"}, std::vector<std::string>{"--rotate"}}) {
+      ProgramResult second = runProgram(dir.path(), args);
+      EXPECT_EQ(second.exitCode, 2);
+      EXPECT_EQ(second.err, "quorvale: another run is in progress on this board (pid " +
+                                std::to_string(first.pid) + ")\n");
+      EXPECT_EQ(second.out, "");
+    }
+    EXPECT_EQ(runProgram(dir.path(), {"--help"}).exitCode, 0);
+    EXPECT_TRUE(snapshotFiles(dir) == held) << differences(snapshotFiles(dir), held);
+    ProgramResult ended = finishProgram(first);
+    ASSERT_EQ(ended.exitCode, 0) << ended.err;
+    FileSnapshot finished = boardState(dir);
+    EXPECT_TRUE(finished == expected) << "differs:" << differences(finished, expected);
+  }
+}
+
+// The main caller log cannot grow during the commit (a file-size limit, as a
+// full disk): the run stops after its commit point with exit 2; the next run
+// completes the commit without a line lost, doubled or merged.
+TEST(AllOrNothing, FullDiskWhileTheNightIsHandedOver) {
+  const std::string oldMainLog = dosLines(std::vector<std::string>(800, std::string(60, 'm')));
+  auto board = [&](const TempDir& dir) {
+    prepareBoard(dir);
+    dir.write("TRIBBS/CALLERS.LOG", oldMainLog);
+    runNights(dir, 0, 1);
+    startNight(dir, 1);
+  };
+  TempDir reference;
+  board(reference);
+  ASSERT_EQ(runNight(reference, 1).exitCode, 0);
+  const FileSnapshot expected = boardState(reference);
+  const long mainLogSize = static_cast<long>(reference.read("TRIBBS/CALLERS.LOG").size());
+
+  TempDir dir;
+  board(dir);
+  ProgramResult full = runProgram(dir.path(), kNights[1].args, {}, mainLogSize - 300);
+  EXPECT_EQ(full.exitCode, 2);
+  EXPECT_EQ(full.err, "quorvale: TRIBBS/CALLERS.LOG: write error: File too large\n");
+  EXPECT_TRUE(dir.exists("Quorvale.Jnl"));
+  ProgramResult again = runProgram(dir.path(), kNights[1].args);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("Completed the commit of the run of "), std::string::npos);
+  FileSnapshot finished = boardState(dir);
+  EXPECT_TRUE(finished == expected) << "differs:" << differences(finished, expected);
+}
+
+// A live board writes to the analysed log during the run: what it wrote
+// after the run read the log is neither handed over nor removed by
+// --rotate, and the next night counts it.
+TEST(Rotate, BytesWrittenDuringTheRunStayForTheNextNight) {
+  // TriBBS begins each call it logs with the separator line.
+  std::vector<std::string> lateCall = call("LATE CALLER", 17, 22);
+  lateCall.insert(lateCall.begin(), kSeparator);
+  const std::string late = dosLines(lateCall);
+  for (long before : {1L, 5L}) {
+    TempDir dir;
+    prepareBoard(dir);
+    runNights(dir, 0, 2);
+    startNight(dir, 2);
+    dir.write("late.txt", late);
+    const std::string mainLogBefore = dir.read("TRIBBS/CALLERS.LOG");
+    long commit = firstCommitOperation(2);
+    std::string grow =
+        std::to_string(commit - before) + ":append:TRIBBS/MWORK/CALLERS.LOG:late.txt";
+    SCOPED_TRACE(grow);
+    ProgramResult night = runNight(dir, 2, grow);
+    ASSERT_EQ(night.exitCode, 0) << night.err;
+    EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), late);
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), mainLogBefore + kNights[2].log);
+    EXPECT_EQ(night.out.find("Ctrl-Z"), std::string::npos);
+
+    ProgramResult next = runProgram(dir.path(), {"/A", "--rotate"});
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), mainLogBefore + kNights[2].log + late);
+    EXPECT_NE(dir.read("DAT1.pas").find("LATE CALLER"), std::string::npos);
+  }
+}
+
+// A Ctrl-Z ends the reading: the bytes from it on are neither counted nor
+// handed over, --rotate leaves them in the log and says so.
+TEST(Rotate, BytesAfterACtrlZStayAndAreReported) {
+  TempDir dir;
+  prepareBoard(dir);
+  const std::string tail = "\x1aJUNK AFTER THE END\r\n";
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[0].log + tail);
+  ProgramResult result = runProgram(dir.path(), {"--rotate"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), tail);
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + kNights[0].log);
+  EXPECT_NE(result.out.find("\nTRIBBS\\Mwork\\Callers.log: a Ctrl-Z at byte " +
+                            std::to_string(kNights[0].log.size()) + " ended the reading; the " +
+                            std::to_string(tail.size()) +
+                            " bytes from it on were not counted and stay in the log.\n"),
+            std::string::npos)
+      << result.out;
+}
+
+std::string recordedDate(const TempDir& dir) {
+  std::string record = dir.read("Quorvale.Run");
+  std::size_t at = record.find("\r\ndate=");
+  return at == std::string::npos ? "" : record.substr(at + 7, record.find("\r\n", at + 2) - at - 7);
+}
+
+// Under /A a log that holds exactly the bytes the last run counted is not
+// counted again unless --recount says so; anything else is counted.
+TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> args;
+    bool countedAgain;
+  };
+  const Case cases[] = {
+      {"the same log", kNights[0].log, {"/A"}, false},
+      {"the same log, quietly", kNights[0].log, {"/A", "-q"}, false},
+      {"a Ctrl-Z and junk after the same bytes", kNights[0].log + "\x1ajunk", {"/A"}, false},
+      {"the same log with --recount", kNights[0].log, {"/A", "--recount"}, true},
+      {"the same log without /A", kNights[0].log, {}, true},
+      {"one line more", kNights[0].log + "more\r\n", {"/A"}, true},
+      {"the same length, other bytes", "X" + kNights[0].log.substr(1), {"/A"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    prepareBoard(dir);
+    runNights(dir, 0, 1);
+    const std::string date = recordedDate(dir);
+    ASSERT_EQ(date.size(), 19u) << dir.read("Quorvale.Run");
+    dir.write("TRIBBS/MWORK/CALLERS.LOG", c.log);
+    const FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result = runProgram(dir.path(), c.args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    bool quiet = c.args.size() > 1 && c.args[1] == "-q";
+    const std::string counted =
+        "The caller log TRIBBS\\Mwork\\Callers.log was already counted by "
+        "the run of " +
+        date + "; --recount counts it again.\n";
+    EXPECT_EQ(result.out.find(counted) != std::string::npos, !c.countedAgain && !quiet)
+        << result.out;
+    if (quiet) {
+      EXPECT_EQ(result.out, "");
+    }
+    if (c.countedAgain) {
+      EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"),
+                before.at("TRIBBS/CALLERS.LOG") +
+                    c.log.substr(0, std::min(c.log.find('\x1a'), c.log.size())));
+    } else {
+      EXPECT_TRUE(snapshotFiles(dir) == before) << differences(snapshotFiles(dir), before);
+    }
+  }
+}
+
+// A log of which nothing was counted is never taken for one counted already.
+TEST(CountedOnce, AnEmptyLogIsAlwaysRead) {
+  TempDir dir;
+  prepareBoard(dir);
+  for (int run = 0; run < 2; ++run) {
+    ProgramResult result = runProgram(dir.path(), {"/A"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("already counted"), std::string::npos);
+  }
+  EXPECT_NE(dir.read("Quorvale.Run").find("\r\nlength=0\r\n"), std::string::npos);
 }
 
 }  // namespace
