@@ -21,6 +21,7 @@ namespace quorvale {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
+constexpr std::size_t kWriteBackSize = 2 << 20;
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 constexpr char kCtrlZ = 0x1A;
 
@@ -285,7 +286,10 @@ OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t lengt
     failFile(hostPath, "is shorter (" + std::to_string(info.st_size) +
                            " bytes) than when the commit began (" + std::to_string(length) + ")");
   }
-  if (faultyTruncate(file.fd_, static_cast<off_t>(length)) != 0) {
+  // Only a file that is longer is cut back: ext4 flushes a file cut to
+  // length 0 when it is closed, which would make the append wait.
+  if (static_cast<std::uint64_t>(info.st_size) > length &&
+      faultyTruncate(file.fd_, static_cast<off_t>(length)) != 0) {
     failFile(hostPath, reason("cannot cut back"));
   }
   if (::lseek(file.fd_, 0, SEEK_END) < 0) failFile(hostPath, reason("cannot seek"));
@@ -308,7 +312,18 @@ OutputFile::~OutputFile() {
 
 void OutputFile::flush() {
   writeAll(fd_, path_, buffer_.data(), buffer_.size());
+  startWriteBack(buffer_.size());
   buffer_.clear();
+}
+
+void OutputFile::startWriteBack(std::size_t written) {
+  // A file that commit() syncs is sent to the disk while it is written, so
+  // that the sync has little left to wait for.
+  if (!sync_) return;
+  unsentBytes_ += written;
+  if (unsentBytes_ < kWriteBackSize) return;
+  (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  unsentBytes_ = 0;
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -316,6 +331,7 @@ void OutputFile::write(std::string_view bytes) {
     // A large block goes out as it is, after what is buffered.
     flush();
     writeAll(fd_, path_, bytes.data(), bytes.size());
+    startWriteBack(bytes.size());
     return;
   }
   buffer_.append(bytes);

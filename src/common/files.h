@@ -104,13 +104,15 @@ class OutputFile {
  private:
   OutputFile() = default;
   void flush();
+  void startWriteBack(std::size_t written);
 
   int fd_ = -1;
   std::string path_;
   std::string tempPath_;  // empty when appending
   std::string buffer_;
   bool sync_ = false;
-  bool staged_ = false;  // commit() hands the file to the transaction
+  bool staged_ = false;          // commit() hands the file to the transaction
+  std::size_t unsentBytes_ = 0;  // written since the last start of a write-back
   bool committed_ = false;
 };
 

@@ -95,8 +95,6 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     spill_ = std::move(other.spill_);
     line_ = other.line_;
     limit_ = other.limit_;
-    hash_ = std::move(other.hash_);
-    hashedTo_ = other.hashedTo_;
     ended_ = other.ended_;
     extent_ = other.extent_;
   }
@@ -128,13 +126,8 @@ bool TextReader::fill() {
     break;
   }
   const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
-  if (z != nullptr) end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
-  if (hash_ && !ended_ && bufferStart_ <= hashedTo_ && bufferStart_ + end_ > hashedTo_) {
-    std::size_t from = static_cast<std::size_t>(hashedTo_ - bufferStart_);
-    hash_->add(buffer_.data() + from, end_ - from);
-    hashedTo_ = bufferStart_ + end_;
-  }
   if (z != nullptr) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
     exhausted_ = true;
     noteEnd(true);
     return end_ > 0;
@@ -147,11 +140,6 @@ void TextReader::noteEnd(bool atCtrlZ) {
   ended_ = true;
   extent_.length = bufferStart_ + end_;
   extent_.atCtrlZ = atCtrlZ;
-  if (hash_) extent_.hash = hash_->result();
-}
-
-TextReader::Extent TextReader::extentRead() const {
-  return extent_;
 }
 
 int TextReader::peek() {

@@ -9,13 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/content_hash.h"
 #include "common/count.h"
 #include "common/text.h"
 
@@ -92,19 +90,13 @@ class TextReader {
   // The reader ends at byte offset `length` of the file, as at its end.
   void limitTo(std::uint64_t length) { limit_ = length; }
 
-  // Keeps a hash of the bytes read from the start of the file to where the
-  // reading first ends (the end of the file or a Ctrl-Z). Called before
-  // the first read.
-  void hashWhileReading() { hash_ = std::make_unique<HashStream>(); }
-
-  // Where the reading first ended, whether at a Ctrl-Z, and (after
-  // hashWhileReading()) the hash of the bytes before that offset.
+  // Where the reading first ended (the end of the file or a Ctrl-Z): the
+  // bytes before it are those a reader of the whole file counts.
   struct Extent {
     std::uint64_t length = 0;
     bool atCtrlZ = false;
-    ContentHash hash;
   };
-  Extent extentRead() const;
+  Extent extentRead() const { return extent_; }
 
   // Number of the line the reader is on, counting from 1.
   long lineNumber() const { return line_; }
@@ -126,8 +118,6 @@ class TextReader {
   std::string spill_;       // a line of readLineView() that crossed the buffer
   long line_ = 1;
   std::uint64_t limit_ = UINT64_MAX;  // limitTo()
-  std::unique_ptr<HashStream> hash_;  // hashWhileReading()
-  std::uint64_t hashedTo_ = 0;        // the bytes before this offset are in hash_
   bool ended_ = false;                // the reading has reached its end once
   Extent extent_;
 };

@@ -234,10 +234,10 @@ TEST(TextReaderRuns, CopyingRunsOfLinesGivesTheLineByLineCopy) {
   }
 }
 
-// The extent read: where the reading first ended and the hash of the bytes
-// before it, even when the reader went back over them (as the analysis does
-// for its last entry) or the file grew after the end was reached.
-TEST(TextReaderExtent, TheBytesCountedAndTheirHash) {
+// The extent read: where the reading first ended, even when the reader went
+// back over the bytes (as the analysis does for its last entry) or the file
+// grew after the end was reached.
+TEST(TextReaderExtent, TheBytesCounted) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -257,7 +257,6 @@ TEST(TextReaderExtent, TheBytesCountedAndTheirHash) {
     testing::TempDir dir;
     dir.write("log", c.bytes);
     TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
-    reader.hashWhileReading();
     while (!reader.atEnd()) reader.readLine();
     dir.write("log", c.bytes + "grown later\r\n");
     reader.seek(0);
@@ -265,7 +264,6 @@ TEST(TextReaderExtent, TheBytesCountedAndTheirHash) {
     TextReader::Extent extent = reader.extentRead();
     EXPECT_EQ(extent.length, c.counted);
     EXPECT_EQ(extent.atCtrlZ, c.atCtrlZ);
-    EXPECT_EQ(extent.hash, *hashFilePrefix(dir.file("log"), c.counted));
   }
 }
 

@@ -64,10 +64,11 @@ void deleteWorkFiles() {
   for (const char* name : kWorkFiles) deleteFile(hostPath(name));
 }
 
-DeferredAppend handOverCallerLog(const TextReader::Extent& counted, bool rotate) {
+DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,
+                                 bool rotate) {
   std::string directory = configurationLine(5);
   return DeferredAppend{hostPath(dosJoin(directory, "Callers.log")), analysedLogPath(directory),
-                        counted.length, counted.hash, rotate};
+                        counted.length, hash, rotate};
 }
 
 void removeLeftoversOfKilledRuns(const Configuration& config) {

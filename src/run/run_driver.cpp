@@ -7,13 +7,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <optional>
+#include <system_error>
 
 #include "bulletin/general_usage.h"
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
+#include "common/content_hash.h"
 #include "common/directory_lock.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -71,7 +74,31 @@ struct PhaseInputs {
   const Configuration& config;
   TextReader& log;
   GeneralStats& stats;
+  // The hash of the bytes the analysis counted, taken on a thread of its own
+  // while the later phases run.
+  std::future<std::optional<ContentHash>> countedHash;
 };
+
+// Starts hashing the bytes of the log that the analysis counted: a second
+// pass over them through a fixed buffer, beside the phases that follow.
+void startHashOfCountedBytes(PhaseInputs& in) {
+  std::string path = analysedLogPath(headLine(in.config, 5));
+  std::uint64_t length = in.log.extentRead().length;
+  auto hash = [path = readablePath(path).value_or(path), length] {
+    return hashFilePrefix(path, length);
+  };
+  try {
+    in.countedHash = std::async(std::launch::async, hash);
+  } catch (const std::system_error&) {
+    in.countedHash = std::async(std::launch::deferred, hash);
+  }
+}
+
+ContentHash countedHash(PhaseInputs& in) {
+  std::optional<ContentHash> hash = in.countedHash.get();
+  if (!hash) failFile(analysedLogPath(headLine(in.config, 5)), "cannot read it again to hash it");
+  return *hash;
+}
 
 struct RunPhase {
   const char* name;  // as --timings shows it
@@ -81,7 +108,11 @@ struct RunPhase {
 
 // The phases of a run, in their fixed order (steps 11 to 18).
 static const RunPhase kRunPhases[] = {
-    {"caller-log analysis", [](PhaseInputs& in) { analyseCallerLog(in.log, in.config, in.stats); },
+    {"caller-log analysis",
+     [](PhaseInputs& in) {
+       analyseCallerLog(in.log, in.config, in.stats);
+       startHashOfCountedBytes(in);
+     },
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
     {"user statistics", [](PhaseInputs&) { runUserStatisticsPhase(); }, &RunSwitches::excludeUsers},
@@ -201,20 +232,20 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
-  log.hashWhileReading();
 
   console::clearScreen();
   showLegend();
   endStep("set-up", stepStart, timings);
-  PhaseInputs inputs{config, log, stats};
+  PhaseInputs inputs{config, log, stats, {}};
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();
   TextReader::Extent counted = log.extentRead();
-  writeRunRecord(RunRecord{configuredLogName(config), counted.length, counted.hash, runDate(),
+  ContentHash hash = countedHash(inputs);
+  writeRunRecord(RunRecord{configuredLogName(config), counted.length, hash, runDate(),
                            recordedSwitches(switches, choices.rotate)});
   hideDataFiles();
-  CommitReport report = commitTransaction(handOverCallerLog(counted, choices.rotate));
+  CommitReport report = commitTransaction(handOverCallerLog(counted, hash, choices.rotate));
   if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
     console::writeLine(configuredLogName(config) + ": a Ctrl-Z at byte " +
                        std::to_string(counted.length) + " ended the reading; the " +
