@@ -419,6 +419,47 @@ TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
   }
 }
 
+// Mistakes that a run finds late stop it before its commit: the board is
+// left as it was, even where the reset or earlier phases had already
+// prepared their files.
+TEST(AllOrNothing, LateMistakesChangeNothing) {
+  struct Case {
+    const char* what;
+    int line;  // of the configuration, changed to `text`
+    std::string text;
+    std::vector<std::string> args;
+    bool removeMenu;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"main bulletin in a missing directory", 3, "NODIR\\BULLETIN.ANS", {"/A"}, false, 2, "NODIR"},
+      {"list bulletin in a missing directory", 6, "NODIR\\TOPUP", {"/A"}, false, 2, "NODIR"},
+      {"TriBBS directory mistyped, with the reset", 5, "TRIBS", {}, false, 2, "TRIBS"},
+      {"bulletin menu missing", 0, "", {"/A"}, true, 1, "bulletin menu not found"},
+      {"bulletin menu missing, with the reset", 0, "", {}, true, 1, "bulletin menu not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    prepareBoard(dir);
+    runNights(dir, 0, 1);
+    startNight(dir, 1);
+    if (c.line > 0) {
+      std::vector<std::string> config = splitDosLines(dir.read("QUORVALE.CFG"));
+      config[static_cast<std::size_t>(c.line - 1)] = c.text;
+      dir.write("QUORVALE.CFG", dosLines(config));
+    }
+    if (c.removeMenu) std::filesystem::remove(dir.file("TRIBBS/NWORK/BULLETIN.MNU"));
+    const FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result = runProgram(dir.path(), c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    FileSnapshot after = snapshotFiles(dir);
+    EXPECT_TRUE(after == before) << "changed:" << differences(after, before);
+  }
+}
+
 // A log of which nothing was counted is never taken for one counted already.
 TEST(CountedOnce, AnEmptyLogIsAlwaysRead) {
   TempDir dir;

@@ -148,6 +148,10 @@ TEST(RunProgram, NoWorkFileOutlivesTheRunAndDataFilesAreHidden) {
   ssize_t n = getxattr(dir.file("DAT1.pas").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
   if (n < 0) GTEST_SKIP() << "no user extended attributes here";
   EXPECT_STREQ(value, "0x2");
+  // The run record is hidden like the data files.
+  char record[16] = {};
+  getxattr(dir.file("Quorvale.Run").c_str(), "user.DOSATTRIB", record, sizeof record - 1);
+  EXPECT_STREQ(record, "0x2");
 }
 
 TEST(RunProgram, FailuresStopWithAMessageAndExitTwo) {
