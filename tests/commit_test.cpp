@@ -93,7 +93,8 @@ FileSnapshot boardState(const TempDir& dir) {
 // The board without the temporary and staged files of a killed run.
 FileSnapshot withoutLeftovers(FileSnapshot files) {
   std::erase_if(files, [](const auto& file) {
-    return file.first.ends_with(".qvtmp") || file.first.ends_with(".qvnew");
+    return file.first.ends_with(".qvtmp") || file.first.ends_with(".qvnew") ||
+           file.first.ends_with(".qvlog");
   });
   return files;
 }
@@ -244,6 +245,57 @@ long firstCommitOperation(int night) {
     first = n;
   }
   return first;
+}
+
+// A night killed during its commit, then the next night's command: that
+// run completes the commit, says so, and goes on to count its own night.
+TEST(AllOrNothing, TheNextNightCompletesAnInterruptedCommitAndGoesOn) {
+  TempDir reference;
+  prepareBoard(reference);
+  runNights(reference, 0, kNightCount);
+  const FileSnapshot expected = boardState(reference);
+
+  const long commit = firstCommitOperation(1);
+  for (long after : {1L, 6L, 12L}) {
+    SCOPED_TRACE("killed at file operation " + std::to_string(commit + after));
+    TempDir dir;
+    prepareBoard(dir);
+    runNights(dir, 0, 1);
+    startNight(dir, 1);
+    ASSERT_EQ(runNight(dir, 1, std::to_string(commit + after) + ":kill").exitCode, 128 + SIGKILL);
+    ASSERT_TRUE(dir.exists("Quorvale.Jnl"));
+    // A new log takes the name of the one counted.
+    dir.write("TRIBBS/MWORK/next.log", kNights[2].log);
+    std::filesystem::rename(dir.file("TRIBBS/MWORK/next.log"),
+                            dir.file("TRIBBS/MWORK/CALLERS.LOG"));
+    ProgramResult next = runNight(dir, 2);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(next.out.find("\nCompleted the commit of the run of "), std::string::npos);
+    EXPECT_EQ(next.out.find("same command"), std::string::npos);
+    FileSnapshot finished = boardState(dir);
+    EXPECT_TRUE(finished == expected) << "differs:" << differences(finished, expected);
+  }
+}
+
+// A log rewritten in place while a commit waits to be completed has lost the
+// bytes that were counted: the commit cannot be completed and says so.
+TEST(AllOrNothing, ALogRewrittenInPlaceBeforeTheCommitIsCompletedStops) {
+  TempDir dir;
+  prepareBoard(dir);
+  runNights(dir, 0, 1);
+  startNight(dir, 1);
+  const long commit = firstCommitOperation(1);
+  ASSERT_EQ(runNight(dir, 1, std::to_string(commit + 6) + ":kill").exitCode, 128 + SIGKILL);
+  startNight(dir, 2);  // truncates the log and writes the next night into it
+  ProgramResult next = runNight(dir, 2);
+  EXPECT_EQ(next.exitCode, 2);
+  EXPECT_NE(next.err.find("quorvale: TRIBBS/MWORK/CALLERS.LOG: the unfinished run cannot be "
+                          "completed: the file no longer begins with the " +
+                          std::to_string(kNights[1].log.size()) +
+                          " bytes that run read (remove Quorvale.Jnl to go on without it)\n"),
+            std::string::npos)
+      << next.err;
+  EXPECT_TRUE(dir.exists("Quorvale.Jnl"));
 }
 
 // A second run while one is in progress stops at once and changes nothing;

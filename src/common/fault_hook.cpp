@@ -151,6 +151,10 @@ int faultyUnlink(const char* path) {
   return faultAtFileOperation() ? -1 : ::unlink(path);
 }
 
+int faultyLink(const char* from, const char* to) {
+  return faultAtFileOperation() ? -1 : ::link(from, to);
+}
+
 int faultyTruncate(int fd, off_t length) {
   return faultAtFileOperation() ? -1 : ::ftruncate(fd, length);
 }

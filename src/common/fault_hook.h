@@ -27,6 +27,7 @@ ssize_t faultyWrite(int fd, const void* data, size_t size);
 int faultySync(int fd);
 int faultyRename(const char* from, const char* to);
 int faultyUnlink(const char* path);
+int faultyLink(const char* from, const char* to);
 int faultyTruncate(int fd, off_t length);
 int faultySetAttribute(const char* path, const char* name, const void* value, size_t size);
 int faultyChmod(const char* path, mode_t mode);

@@ -44,6 +44,7 @@ struct Registry {
   std::string directory;  // the current directory when the transaction began
   std::vector<Entry> entries;
   std::unordered_map<std::string, std::size_t> index;  // normalised path -> entry
+  std::vector<std::string> pinned;                     // pinFile()
 };
 
 Registry& registry() {
@@ -108,6 +109,7 @@ struct Journal {
   std::vector<FileStep> files;
   std::optional<DeferredAppend> append;
   std::uint64_t targetLength = 0;  // of the append's target before it
+  std::string pinned;              // a second name of the source's file; empty: none
   bool appended = false;           // the journal says the append was done
 };
 
@@ -141,6 +143,7 @@ std::string journalText(const Journal& journal) {
     text += "append\t" + std::to_string(journal.targetLength) + "\t" +
             std::to_string(a.sourceLength) + "\t" + hashText(a.sourceHash) + "\t" +
             (a.removeFromSource ? "1" : "0") + "\t" + a.target + "\t" + a.source + "\n";
+    if (!journal.pinned.empty()) text += "pinned\t" + journal.pinned + "\n";
   }
   text += "end\n";
   return text;
@@ -199,7 +202,10 @@ Journal parseJournal(const std::string& path, const std::string& text) {
     } else if (f[0] == "append" && f.size() == 7 && number(f[1]) && number(f[2]) &&
                parseHashText(f[3])) {
       journal.targetLength = *number(f[1]);
-      journal.append = DeferredAppend{f[5], f[6], *number(f[2]), *parseHashText(f[3]), f[4] == "1"};
+      journal.append =
+          DeferredAppend{f[5], f[6], *number(f[2]), *parseHashText(f[3]), f[4] == "1", ""};
+    } else if (f[0] == "pinned" && f.size() == 2 && journal.append) {
+      journal.pinned = f[1];
     } else {
       damaged();
     }
@@ -348,6 +354,54 @@ void applyAttribute(const FileStep& step) {
   }
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The append of a journal and the removal of the counted bytes from its
+// source. The lines are read through the pinned name when there is one, so
+// that a source replaced meanwhile (a new log put in its place) still gives
+// the bytes that were counted; the bytes are removed only from the file
+// that was counted, and only once (the removal gives the source a new file).
+// Without a pinned name the hash of the source's first bytes tells whether
+// they still stand there.
+CommitReport handOver(const std::string& journalPath, const Journal& journal, bool recovering) {
+  const DeferredAppend& a = *journal.append;
+  CommitReport report;
+  bool pinned = !journal.pinned.empty();
+  if (pinned && !exists(journal.pinned)) return report;  // all done but the journal's removal
+  // Whether the counted bytes can still be read, through the pinned name
+  // if there is one: a run that completes a commit checks their hash.
+  const std::string& from = pinned ? journal.pinned : a.source;
+  bool readable =
+      !recovering || a.sourceLength == 0 || hashFilePrefix(from, a.sourceLength) == a.sourceHash;
+  // Whether the source is still the file counted, with those bytes at its start.
+  bool standing = readable && (!pinned || sameFile(a.source, journal.pinned));
+  if (!journal.appended) {
+    if (!readable) {
+      failFile(a.source,
+               "the unfinished run cannot be completed: the file no longer begins "
+               "with the " +
+                   std::to_string(a.sourceLength) + " bytes that run read (remove " + journalPath +
+                   " to go on without it)");
+    }
+    DeferredAppend copy = a;
+    copy.source = from;
+    appendLines(copy, journal.targetLength);
+    markAppended(journalPath);
+  }
+  if (a.removeFromSource && a.sourceLength > 0 && standing) {
+    report.bytesLeftInSource = removeLeadingBytes(a.source, a.sourceLength);
+  }
+  if (pinned && faultyUnlink(journal.pinned.c_str()) != 0 && errno != ENOENT) {
+    failFile(journal.pinned, reason("cannot delete"));
+  }
+  return report;
+}
+
 // Carries out a journal whose commit point has passed. `recovering`: a
 // step may have been done already by the run that wrote it.
 CommitReport applyJournal(const std::string& journalPath, const Journal& journal, bool recovering) {
@@ -376,28 +430,7 @@ CommitReport applyJournal(const std::string& journalPath, const Journal& journal
   for (const std::string& directory : directories) syncDirectory(directory);
 
   CommitReport report;
-  if (journal.append) {
-    const DeferredAppend& a = *journal.append;
-    // Whether the source still begins with the bytes counted: if not, they
-    // were removed from it, which happens only after the append.
-    bool standing = !recovering || a.sourceLength == 0 ||
-                    ((!journal.appended || a.removeFromSource) &&
-                     hashFilePrefix(a.source, a.sourceLength) == a.sourceHash);
-    if (!journal.appended) {
-      if (!standing) {
-        failFile(a.source,
-                 "the unfinished run cannot be completed: the file no longer begins "
-                 "with the " +
-                     std::to_string(a.sourceLength) + " bytes that run read (remove " +
-                     journalPath + " to go on without it)");
-      }
-      appendLines(a, journal.targetLength);
-      markAppended(journalPath);
-    }
-    if (a.removeFromSource && a.sourceLength > 0 && standing) {
-      report.bytesLeftInSource = removeLeadingBytes(a.source, a.sourceLength);
-    }
-  }
+  if (journal.append) report = handOver(journalPath, journal, recovering);
   // The last step, not waited for: should the removal be lost, the next run
   // completes the commit once more, which changes nothing.
   if (faultyUnlink(journalPath.c_str()) != 0) failFile(journalPath, reason("cannot delete"));
@@ -432,6 +465,7 @@ void beginTransaction(const std::string& journalPath) {
   r.directory = currentDirectory();
   r.entries.clear();
   r.index.clear();
+  r.pinned.clear();
 }
 
 bool transactionStaging() {
@@ -447,10 +481,12 @@ void endTransaction() {
     for (const Entry& entry : r.entries) {
       if (entry.state == StagedState::kStaged) (void)faultyUnlink(stagedName(entry.target).c_str());
     }
+    for (const std::string& name : r.pinned) (void)faultyUnlink(name.c_str());
   }
   r.phase = Phase::kNone;
   r.entries.clear();
   r.index.clear();
+  r.pinned.clear();
 }
 
 CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
@@ -478,11 +514,13 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
           break;
       }
     }
-    for (const std::string& directory : directories) syncDirectory(directory);
     if (append) {
       journal.append = append;
       journal.targetLength = appendPosition(append->target);
+      journal.pinned = append->pinned;
+      if (!journal.pinned.empty()) directories.insert(parentDirectory(journal.pinned));
     }
+    for (const std::string& directory : directories) syncDirectory(directory);
   }
   writeJournal(r.journal, journalText(journal), [&r] {
     std::lock_guard<std::mutex> hold(r.mutex);
@@ -504,7 +542,8 @@ void removeLeftovers(const std::string& directory) {
   std::vector<std::string> names;
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
-    if (name.ends_with(kTemporarySuffix) || name.ends_with(kStagedSuffix)) {
+    if (name.ends_with(kTemporarySuffix) || name.ends_with(kStagedSuffix) ||
+        name.ends_with(kPinnedSuffix)) {
       names.emplace_back(name);
     }
   }
@@ -526,6 +565,21 @@ void removeLeftovers(const std::string& directory) {
       failFile(path, reason("cannot delete"));
     }
   }
+}
+
+std::string pinFile(const std::string& path) {
+  std::string pinned = path + kPinnedSuffix;
+  if (faultyUnlink(pinned.c_str()) != 0 && errno != ENOENT) {
+    failFile(pinned, reason("cannot delete"));
+  }
+  if (faultyLink(path.c_str(), pinned.c_str()) != 0) {
+    if (errno == EIO || errno == ENOSPC) failFile(pinned, reason("cannot link"));
+    return "";  // no hard links here
+  }
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  r.pinned.push_back(pinned);
+  return pinned;
 }
 
 StagedState stagedState(const std::string& path) {

@@ -10,8 +10,9 @@
 // the staged files durable, then writes its journal, syncs it and its
 // directory (the commit point); then it puts the staged files in place,
 // applies deletions and attributes, appends the deferred lines to their
-// target in place and, when asked, removes those bytes from their source,
-// and last removes the journal. A run that finds a journal completes that
+// target in place (read through a second name of the source, see pinFile())
+// and, when asked, removes those bytes from their source, and last removes
+// the journal. A run that finds a journal completes that
 // commit first; each of its steps can be done again without harm. The
 // registry is guarded by a mutex, so that steps may run on several threads.
 #pragma once
@@ -26,6 +27,7 @@ namespace quorvale {
 
 constexpr const char* kTemporarySuffix = ".qvtmp";
 constexpr const char* kStagedSuffix = ".qvnew";
+constexpr const char* kPinnedSuffix = ".qvlog";  // the counted log, until it is handed over
 
 // Opens the transaction of a run; its commit will keep its journal at
 // `journalPath`.
@@ -50,6 +52,7 @@ struct DeferredAppend {
   std::uint64_t sourceLength = 0;
   ContentHash sourceHash;         // of those bytes, to recognise them later
   bool removeFromSource = false;  // afterwards the source loses exactly those bytes
+  std::string pinned;             // pinFile(source) when the bytes were read; may be empty
 };
 
 struct CommitReport {
@@ -70,8 +73,17 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append);
 // is removed. True when there was a commit to complete.
 bool completeUnfinishedCommit(const std::string& journalPath);
 
-// Removes from `directory` the temporary and staged files that a run killed
-// before its commit point left behind, except those of the open transaction.
+// Gives a file a second name beside it, "<path>.qvlog" (a hard link), so
+// that what it held stays readable when a new file takes its name; empty
+// when the file system has no hard links. The name goes when the
+// transaction ends before its commit, or when the commit has used it. With
+// it, a deferred append reads the counted bytes through it, and removes
+// them from the source only while the source is still that file.
+std::string pinFile(const std::string& path);
+
+// Removes from `directory` the temporary, staged and pinned files that a run
+// killed before its commit point left behind, except those of the open
+// transaction.
 void removeLeftovers(const std::string& directory);
 
 // The file layer's side of the registry.

@@ -65,7 +65,7 @@ TEST(Transaction, StagedViewThenCommit) {
   EXPECT_TRUE(fileExists("made.txt"));
   EXPECT_EQ(dosAttribute("kept.txt"), kHiddenAttribute);
 
-  DeferredAppend append{"main.log", "source.log", 10, {}, true};
+  DeferredAppend append{"main.log", "source.log", 10, {}, true, ""};
   append.sourceHash = *hashFilePrefix("source.log", 10);
   CommitReport report = commitTransaction(append);
   endTransaction();
@@ -131,6 +131,7 @@ TEST(Transaction, LeftoversOfAKilledRunAreRemoved) {
   ScopedCurrentDirectory here(dir.path());
   dir.write("a.txt.qvnew", "x");
   dir.write("b.txt.qvtmp", "x");
+  dir.write("b.log.qvlog", "x");
   dir.write("c.txt", "x");
   removeLeftovers(".");
   EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"c.txt", "x"}}));

@@ -65,10 +65,14 @@ void deleteWorkFiles() {
 }
 
 DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,
-                                 bool rotate) {
+                                 const std::string& pinned, bool rotate) {
   std::string directory = configurationLine(5);
-  return DeferredAppend{hostPath(dosJoin(directory, "Callers.log")), analysedLogPath(directory),
-                        counted.length, hash, rotate};
+  return DeferredAppend{hostPath(dosJoin(directory, "Callers.log")),
+                        analysedLogPath(directory),
+                        counted.length,
+                        hash,
+                        rotate,
+                        pinned};
 }
 
 void removeLeftoversOfKilledRuns(const Configuration& config) {

@@ -28,11 +28,11 @@ void hideDataFiles();
 
 // The hand-over of the analysed caller log to TriBBS's main caller log,
 // carried out by the commit: the bytes of the log that the analysis read
-// (`counted`, whose hash is `hash`), line by line (each cut at 255
-// characters and ended with CR LF), appended to the main log; with `rotate`
-// the analysed log loses them.
+// (`counted`, whose hash is `hash`, read through `pinned`, see pinFile()),
+// line by line (each cut at 255 characters and ended with CR LF), appended
+// to the main log; with `rotate` the analysed log loses them.
 DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,
-                                 bool rotate);
+                                 const std::string& pinned, bool rotate);
 
 // Removes the staged and temporary files that a killed run left in the
 // data directory and in every directory the configuration names.

@@ -67,6 +67,14 @@ TextReader openCallerLog(const Configuration& config) {
   return TextReader::openOrFail(path, path);
 }
 
+// A second name for the analysed log as it is read, so that the commit
+// hands over what was counted even if a new log takes its place meanwhile;
+// a log that the run created is empty and needs none.
+std::string pinCallerLog(const Configuration& config) {
+  std::string path = analysedLogPath(headLine(config, 5));
+  return stagedState(path) == StagedState::kUntouched ? pinFile(path) : std::string();
+}
+
 // What the phases are handed: the analysis reads the open log with the
 // configuration and fills the statistics; the later phases read their
 // files again themselves.
@@ -232,6 +240,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
+  std::string pinnedLog = pinCallerLog(config);
 
   console::clearScreen();
   showLegend();
@@ -245,7 +254,8 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   writeRunRecord(RunRecord{configuredLogName(config), counted.length, hash, runDate(),
                            recordedSwitches(switches, choices.rotate)});
   hideDataFiles();
-  CommitReport report = commitTransaction(handOverCallerLog(counted, hash, choices.rotate));
+  CommitReport report =
+      commitTransaction(handOverCallerLog(counted, hash, pinnedLog, choices.rotate));
   if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
     console::writeLine(configuredLogName(config) + ": a Ctrl-Z at byte " +
                        std::to_string(counted.length) + " ended the reading; the " +
