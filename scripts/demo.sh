@@ -16,5 +16,7 @@ The demo board ran in demo-run/ (a scratch copy of examples/demo-board/):
   demo-run/TOP*.ANS, demo-run/TOP*.BBS          list bulletins named in QUORVALE.CFG
   demo-run/Quorvale.Dat, demo-run/DAT1.pas ...  the running totals (DAT*.pas are hidden between runs)
   demo-run/TRIBBS/CALLERS.LOG                   TriBBS's main caller log, with the analysed log appended
+  demo-run/Quorvale.Run                         what the run counted (doc/run-files.md)
 Run it again with totals kept:  (cd demo-run && ../build/quorvale /A)
+  (it says the log was counted already; /A --recount counts it a second time)
 TEXT
