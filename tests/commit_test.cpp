@@ -354,7 +354,9 @@ TEST(AllOrNothing, FullDiskWhileTheNightIsHandedOver) {
   board(dir);
   ProgramResult full = runProgram(dir.path(), kNights[1].args, {}, mainLogSize - 300);
   EXPECT_EQ(full.exitCode, 2);
-  EXPECT_EQ(full.err, "quorvale: TRIBBS/CALLERS.LOG: write error: File too large\n");
+  EXPECT_EQ(full.err,
+            "quorvale: TRIBBS/CALLERS.LOG: write error: File too large (the next run completes "
+            "this run)\n");
   EXPECT_TRUE(dir.exists("Quorvale.Jnl"));
   ProgramResult again = runProgram(dir.path(), kNights[1].args);
   ASSERT_EQ(again.exitCode, 0) << again.err;

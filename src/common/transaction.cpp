@@ -522,11 +522,19 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
     }
     for (const std::string& directory : directories) syncDirectory(directory);
   }
-  writeJournal(r.journal, journalText(journal), [&r] {
-    std::lock_guard<std::mutex> hold(r.mutex);
-    r.phase = Phase::kCommitted;
-  });
-  return applyJournal(r.journal, journal, false);
+  bool committed = false;
+  try {
+    writeJournal(r.journal, journalText(journal), [&r, &committed] {
+      std::lock_guard<std::mutex> hold(r.mutex);
+      r.phase = Phase::kCommitted;
+      committed = true;
+    });
+    return applyJournal(r.journal, journal, false);
+  } catch (const Failure& failure) {
+    if (!committed) throw;
+    throw Failure(std::string(failure.what()) + " (the next run completes this run)",
+                  failure.exitCode);
+  }
 }
 
 bool completeUnfinishedCommit(const std::string& journalPath) {

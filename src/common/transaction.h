@@ -62,7 +62,7 @@ struct CommitReport {
 
 // Makes every staged change and the deferred append take effect. A failure
 // before the commit point leaves everything as it was; after it the journal
-// lets the next run finish.
+// lets the next run finish, which the failure's message says.
 CommitReport commitTransaction(const std::optional<DeferredAppend>& append);
 
 // Completes the commit whose journal is at `journalPath`, if there is one:
