@@ -11,6 +11,7 @@
 #include "common/directory_lock.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/paths.h"
 #include "common/text_reader.h"
 #include "program_fixture.h"
 
@@ -84,6 +85,22 @@ TEST(Transaction, StagedViewThenCommit) {
   for (const auto& [name, bytes] : snapshotFiles(dir)) {
     EXPECT_FALSE(name.ends_with(kStagedSuffix) || name.ends_with(kTemporarySuffix)) << name;
   }
+}
+
+// Names are matched without regard to case against the staged view: a file
+// the run created is found, one it deleted is not.
+TEST(Transaction, PathsMatchTheStagedView) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path());
+  dir.write("OLD.TXT", "old\r\n");
+  beginTransaction("journal");
+  replaceFile("Made.Txt", "made\r\n");
+  deleteFile("OLD.TXT");
+  EXPECT_EQ(hostPath("MADE.TXT"), "Made.Txt");
+  EXPECT_EQ(hostPath("old.txt"), "old.txt");
+  endTransaction();
+  EXPECT_EQ(hostPath("old.txt"), "OLD.TXT");
+  EXPECT_EQ(hostPath("MADE.TXT"), "MADE.TXT");
 }
 
 TEST(Transaction, EndingBeforeTheCommitChangesNothing) {
