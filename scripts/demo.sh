@@ -46,10 +46,12 @@ The demo board ran in demo-run/, a scratch copy of examples/demo-board/:
   demo-run/TRIBBS/MWORK/CALLERS.LOG    the analysed caller log (left as it was)
   demo-run/TRIBBS/Callers.log          TriBBS's main log, analysed log appended
   demo-run/site/                       the bulletins as a web site, a page and PNG pictures each
+  demo-run/Quorvale.Run                what the run counted (doc/run-files.md)
 ls shows DAT*.pas: their DOS hidden flag is in user.DOSATTRIB (getfattr -d)
 A second night: a new caller log, the totals kept (/A), nothing counted twice:
   cp examples/demo-night2/CALLERS.LOG demo-run/TRIBBS/MWORK/CALLERS.LOG
   build/quorvale -C demo-run /A
+(The same log again with /A is recognised as counted already and changes nothing.)
 Show a bulletin as a caller sees it:  build/quorvale --show demo-run/TOPUP.ANS
 Open the web site in a browser:  file://$PWD/demo-run/site/index.html
 TEXT

@@ -95,12 +95,12 @@ TEST(BoardCheck, LateMistakesStopTheRunBeforeAnythingChanges) {
       if (m.removed != nullptr) std::filesystem::remove_all(dir.file(m.removed));
       dir.makeDirectory("RO");
       if (m.readOnlyDirectory) chmod(dir.file("RO").c_str(), 0555);
-      auto before = allFiles(dir);
+      FileSnapshot before = snapshotFiles(dir);
       ProgramResult result = runProgram(
           dir.path(), appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
       EXPECT_EQ(result.exitCode, m.exitCode);
       EXPECT_EQ(result.err, "quorvale: " + m.message + "\n");
-      EXPECT_EQ(allFiles(dir), before);
+      EXPECT_EQ(snapshotFiles(dir), before);
     }
   }
 }
@@ -152,7 +152,7 @@ std::string inDirectory(std::string text, const std::string& dir) {
 
 TEST(CheckOption, ShowsWhereEachConfiguredPathLeadsAndTouchesNothing) {
   DosBoxBoard b;
-  auto before = allFiles(b.dir);
+  FileSnapshot before = snapshotFiles(b.dir);
   ProgramResult result = runProgram(b.board, b.args({"--check"}));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -164,19 +164,19 @@ TEST(CheckOption, ShowsWhereEachConfiguredPathLeadsAndTouchesNothing) {
                                 "line 6: D:\\LISTS\\UP.BBS -> <dir>/d/lists/UP.BBS (missing)\n"
                                 "A run would start.\n",
                   b.dir.path()));
-  EXPECT_EQ(allFiles(b.dir), before);
+  EXPECT_EQ(snapshotFiles(b.dir), before);
 
   // The run it promised starts; a check after it, with "/A", reads the data
   // files and changes neither their bytes nor their attributes.
   ASSERT_EQ(runProgram(b.board, b.args({})).exitCode, 0);
-  before = allFiles(b.dir);
+  before = snapshotFiles(b.dir);
   char hidden[16] = {};
   bool attributes =
       getxattr((b.board + "/DAT1.pas").c_str(), "user.DOSATTRIB", hidden, sizeof hidden - 1) > 0;
   result = runProgram(b.board, b.args({"--check", "/A"}));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("/c/Display/BULL1.ANS (exists)\n"), std::string::npos) << result.out;
-  EXPECT_EQ(allFiles(b.dir), before);
+  EXPECT_EQ(snapshotFiles(b.dir), before);
   if (attributes) {
     char after[16] = {};
     getxattr((b.board + "/DAT1.pas").c_str(), "user.DOSATTRIB", after, sizeof after - 1);
@@ -187,7 +187,7 @@ TEST(CheckOption, ShowsWhereEachConfiguredPathLeadsAndTouchesNothing) {
 TEST(CheckOption, NamesEveryProblemAndExitsTwo) {
   DosBoxBoard b;
   std::filesystem::remove(b.dir.file("c/tribbs/NWORK/BULLETIN.MNU"));
-  auto before = allFiles(b.dir);
+  FileSnapshot before = snapshotFiles(b.dir);
   // Drive D: left unmapped.
   ProgramResult result = runProgram(b.board, {"--drive", "C:=" + b.dir.file("c"), "--check"});
   EXPECT_EQ(result.exitCode, 2);
@@ -206,7 +206,7 @@ TEST(CheckOption, NamesEveryProblemAndExitsTwo) {
                         "give it a host directory with --drive D:=/path/to/dir (configuration "
                         "line 6)\n",
                         b.dir.path()));
-  EXPECT_EQ(allFiles(b.dir), before);
+  EXPECT_EQ(snapshotFiles(b.dir), before);
 
   // With "/E5" the menu is not needed; with -q only standard error speaks.
   result = runProgram(b.board, {"--drive", "C:=" + b.dir.file("c"), "--check", "-q", "/E5"});
@@ -224,7 +224,7 @@ TEST(CheckOption, WithoutAConfigurationFile) {
                             "/QUORVALE.CFG (missing)\n"
                             "A run would not start: 1 problem, shown on standard error.\n");
   EXPECT_EQ(result.err, "quorvale: QUORVALE.CFG not found in " + dir.path() + "\n");
-  EXPECT_TRUE(allFiles(dir).empty());
+  EXPECT_TRUE(snapshotFiles(dir).empty());
 }
 
 // With "/A" the check reads the data files as the run would: a damaged one

@@ -133,7 +133,8 @@ std::map<std::string, std::string> filesOf(const TempDir& dir, const std::string
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     if (!entry.is_regular_file()) continue;
     std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
-    if (name != except) files[name] = dir.read(name);
+    // The date of the run in "Quorvale.Run" differs from run to run.
+    if (name != except) files[name] = withoutRunDate(dir.read(name));
   }
   return files;
 }

@@ -96,11 +96,11 @@ TEST(DamagedFiles, StopARunWithAppendBeforeAnythingChanges) {
     std::string damaged = c.damage(dir.read(c.file));
     ASSERT_NE(damaged, dir.read(c.file));
     dir.write(c.file, damaged);
-    auto before = allFiles(dir);
+    FileSnapshot before = snapshotFiles(dir);
     ProgramResult result = runProgram(dir.path(), {"/A"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "quorvale: " + c.message + "\n");
-    EXPECT_EQ(allFiles(dir), before);
+    EXPECT_EQ(snapshotFiles(dir), before);
     // A run that starts from empty totals does not read it.
     EXPECT_EQ(runProgram(dir.path(), {}).exitCode, 0);
   }
@@ -130,7 +130,12 @@ TEST(DamagedFiles, ACtrlZAfterTheLastLineAndAnEmptyFileAreNoDamage) {
     ProgramResult result = runProgram(edited.path(), {"/A"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_EQ(runProgram(twin.path(), c.args).exitCode, 0);
-    EXPECT_EQ(allFiles(edited), allFiles(twin));
+    // The record of what was counted names the twin's own switches.
+    FileSnapshot editedFiles = boardState(edited);
+    FileSnapshot twinFiles = boardState(twin);
+    editedFiles.erase("Quorvale.Run");
+    twinFiles.erase("Quorvale.Run");
+    EXPECT_EQ(editedFiles, twinFiles);
   }
 }
 

@@ -62,14 +62,15 @@ TEST(Faults, MainBulletinThatCannotBeCreated) {
     dir.makeDirectory("RO");
     chmod(dir.file("RO").c_str(), 0555);
     dir.write("QUORVALE.CFG", dosLines({"B", "S", c.ansiLine, "BULLETIN.BBS", "TRIBBS"}));
-    auto before = allFiles(dir);
-    ProgramResult result = runProgram(
-        dir.path(), c.appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
+    FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result =
+        runProgram(dir.path(), c.appendData ? std::vector<std::string>{"/A", "--recount"}
+                                            : std::vector<std::string>{});
     expectOneLineNaming(result, std::string(c.ansiLine).substr(0, 5));
     EXPECT_NE(result.err.find("configuration line 3"), std::string::npos) << result.err;
     EXPECT_EQ(result.exitCode, 2) << c.what;
     // Found before the reset and the analysis: nothing has changed.
-    EXPECT_EQ(allFiles(dir), before) << c.what;
+    EXPECT_EQ(snapshotFiles(dir), before) << c.what;
   }
 }
 
@@ -139,12 +140,12 @@ TEST(Faults, DataFilesEditedIntoGarbageStopTheRunUntouched) {
     writeBoard(dir, logOfCallers(3));
     ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
     dir.write(c.file, c.garbage);
-    auto before = allFiles(dir);
-    ProgramResult result = runProgram(dir.path(), {"/A"});
+    FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result = runProgram(dir.path(), {"/A", "--recount"});
     expectOneLineNaming(result, c.file);
     EXPECT_EQ(result.exitCode, 2) << c.file;
     // Read before the reset and the analysis: no file of the board changed.
-    EXPECT_EQ(allFiles(dir), before) << c.file;
+    EXPECT_EQ(snapshotFiles(dir), before) << c.file;
   }
 }
 

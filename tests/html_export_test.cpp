@@ -146,7 +146,7 @@ TEST(HtmlExport, DemoBoardSiteAfterARun) {
   std::map<std::string, FileState> unexported = snapshot(plain.path());
   ASSERT_EQ(exported.size(), unexported.size());
   for (const auto& [name, state] : unexported) {
-    EXPECT_EQ(exported[name].bytes, state.bytes) << name;
+    EXPECT_EQ(withoutRunDate(exported[name].bytes), withoutRunDate(state.bytes)) << name;
   }
 
   // Nothing beside the site; the main bulletin and the four list bulletins
@@ -343,7 +343,7 @@ TEST(HtmlExport, FailedExportAfterTheRunKeepsTheNight) {
     std::map<std::string, FileState> counted = snapshot(plain.path());
     ASSERT_EQ(failed.size(), counted.size());
     for (const auto& [name, state] : counted) {
-      EXPECT_EQ(failed[name].bytes, state.bytes) << name;
+      EXPECT_EQ(withoutRunDate(failed[name].bytes), withoutRunDate(state.bytes)) << name;
       EXPECT_EQ(failed[name].dosAttribute, state.dosAttribute) << name;
     }
     // The earlier site as it was, nothing left beside it.

@@ -168,7 +168,7 @@ TEST(ItemsRun, MissingBulletinMenuEndsTheRunBeforeAnythingChanges) {
     writeItemBoard(dir);
     writeEarlierRun(dir);
     std::filesystem::remove(dir.file("TRIBBS/NWORK/BULLETIN.MNU"));
-    auto before = allFiles(dir);
+    FileSnapshot before = snapshotFiles(dir);
     ProgramResult result = runProgram(dir.path(), appendData ? std::vector<std::string>{"/A", "/E1"}
                                                              : std::vector<std::string>{"/E1"});
     EXPECT_EQ(result.exitCode, 1);
@@ -178,7 +178,7 @@ TEST(ItemsRun, MissingBulletinMenuEndsTheRunBeforeAnythingChanges) {
     EXPECT_TRUE(
         endsWith(result.out, "     Exclude Users Related Stats\nBULLETIN.MNU not found!!!!\n"))
         << result.out;
-    EXPECT_EQ(allFiles(dir), before);
+    EXPECT_EQ(snapshotFiles(dir), before);
   }
   // With "/E5" the menu is not needed.
   TempDir dir;

@@ -265,7 +265,7 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
-std::map<std::string, FileState> boardState(const TempDir& dir) {
+std::map<std::string, FileState> fileStates(const TempDir& dir) {
   std::map<std::string, FileState> state;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     std::string path = entry.path().string();
@@ -295,12 +295,12 @@ TEST(JsonProgram, NoRunTouchesNoFileOfTheBoard) {
       ProgramResult run = runProgram(dir.path(), {"-q", "--json", out.file("run.json")});
       ASSERT_EQ(run.exitCode, 0) << run.err;
     }
-    std::map<std::string, FileState> before = boardState(dir);
+    std::map<std::string, FileState> before = fileStates(dir);
     ProgramResult result = runProgram(dir.path(), {"--no-run", "--json", out.file("now.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(boardState(dir) == before) << "a file of the board changed";
+    EXPECT_TRUE(fileStates(dir) == before) << "a file of the board changed";
     Json now = Json::parse(out.read("now.json"));
     if (afterRun) {
       // The export of the run, made again byte for byte.

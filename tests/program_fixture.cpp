@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -75,18 +76,19 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment, long fileSizeLimit) {
-  TempDir outputs;
-  std::string outPath = outputs.file("stdout");
-  std::string errPath = outputs.file("stderr");
+RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment, long fileSizeLimit) {
+  RunningProgram program;
+  program.outputs = std::make_shared<TempDir>();
+  program.outPath = program.outputs->file("stdout");
+  program.errPath = program.outputs->file("stderr");
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open(program.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(program.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -107,21 +109,58 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
+  program.pid = pid;
+  return program;
+}
+
+bool waitUntilStopped(const RunningProgram& program) {
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (::waitpid(program.pid, &status, WUNTRACED) != program.pid) return false;
+  return WIFSTOPPED(status);
+}
+
+ProgramResult finishProgram(const RunningProgram& program) {
+  ::kill(program.pid, SIGCONT);
+  int status = 0;
+  ::waitpid(program.pid, &status, 0);
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  result.out = slurp(program.outPath);
+  result.err = slurp(program.errPath);
   return result;
 }
 
-std::map<std::string, std::string> allFiles(const TempDir& dir) {
-  std::map<std::string, std::string> files;
+ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment, long fileSizeLimit) {
+  return finishProgram(startProgram(directory, args, environment, fileSizeLimit));
+}
+
+std::string withoutRunDate(std::string record) {
+  std::size_t date = record.find("\r\ndate=");
+  if (date != std::string::npos) {
+    std::size_t end = record.find("\r\n", date + 2);
+    record.replace(date + 7, end - date - 7, "(date)");
+  }
+  return record;
+}
+
+FileSnapshot boardState(const TempDir& dir) {
+  FileSnapshot files = snapshotFiles(dir);
+  auto record = files.find("Quorvale.Run");
+  if (record != files.end()) record->second = withoutRunDate(record->second);
+  return files;
+}
+
+FileSnapshot snapshotFiles(const TempDir& dir) {
+  FileSnapshot files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     if (!entry.is_regular_file()) continue;
-    std::string relative = std::filesystem::relative(entry.path(), dir.path()).string();
-    files[relative] = dir.read(relative);
+    std::string path = entry.path().string();
+    std::string bytes = slurp(path);
+    char value[32] = {};
+    ssize_t n = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (n > 0) bytes += "\n[attribute " + std::string(value, static_cast<std::size_t>(n)) + "]";
+    files[path.substr(dir.path().size() + 1)] = bytes;
   }
   return files;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,36 @@ class ScopedCurrentDirectory {
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {}, long fileSizeLimit = -1);
 
-// Every file under the directory, by its path relative to it, with its
-// bytes: what a run that stops before its end must leave as it found.
-std::map<std::string, std::string> allFiles(const TempDir& dir);
+// Every file under the directory, by its path relative to it: its bytes,
+// followed, when it carries a DOS attribute (user.DOSATTRIB), by
+// "\n[attribute VALUE]". Directories themselves are not listed.
+using FileSnapshot = std::map<std::string, std::string>;
+FileSnapshot snapshotFiles(const TempDir& dir);
+
+// The text of a "Quorvale.Run" with the date of the run replaced by
+// "(date)", so that the records of two runs can be compared.
+std::string withoutRunDate(std::string record);
+
+// snapshotFiles() with the date of the run in "Quorvale.Run" left out.
+FileSnapshot boardState(const TempDir& dir);
+
+// A run of the binary started in the background (runProgram's conditions).
+struct RunningProgram {
+  int pid = -1;
+  std::string outPath;
+  std::string errPath;
+  std::shared_ptr<TempDir> outputs;
+};
+
+RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment = {},
+                            long fileSizeLimit = -1);
+
+// Waits until the program has stopped itself (SIGSTOP); false when it ended.
+bool waitUntilStopped(const RunningProgram& program);
+
+// Lets a stopped program go on and waits for its end.
+ProgramResult finishProgram(const RunningProgram& program);
 
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);

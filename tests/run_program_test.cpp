@@ -114,8 +114,11 @@ TEST(RunProgram, HandOverAppendsTheAnalysedLogOnEveryRun) {
   const std::string copied = "first\r\nsecond\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n";
   writeBoard(dir, analysed);
   dir.write("TRIBBS/CALLERS.LOG", "old main log\r\n\x1a");
-  for (int run = 0; run < 2; ++run) {
-    ProgramResult result = runProgram(dir.path(), {"/A", "/E1", "/E2", "/E3", "/E4", "/E5"});
+  // The second run counts the same log again only because it is asked to.
+  const std::vector<std::string> runs[] = {{"/A", "/E1", "/E2", "/E3", "/E4", "/E5"},
+                                           {"/A", "/E1", "/E2", "/E3", "/E4", "/E5", "--recount"}};
+  for (const std::vector<std::string>& args : runs) {
+    ProgramResult result = runProgram(dir.path(), args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
   EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + copied + copied);
@@ -147,6 +150,10 @@ TEST(RunProgram, NoWorkFileOutlivesTheRunAndDataFilesAreHidden) {
   ssize_t n = getxattr(dir.file("DAT1.pas").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
   if (n < 0) GTEST_SKIP() << "no user extended attributes here";
   EXPECT_STREQ(value, "0x2");
+  // The run record is hidden like the data files.
+  char record[16] = {};
+  getxattr(dir.file("Quorvale.Run").c_str(), "user.DOSATTRIB", record, sizeof record - 1);
+  EXPECT_STREQ(record, "0x2");
 }
 
 TEST(RunProgram, FailuresStopWithAMessageAndExitTwo) {
@@ -269,7 +276,8 @@ TEST(RunProgram, QuietRunsStillSayWhatEndedThem) {
   ProgramResult noMenu = runProgram(board.path(), {"-q"});
   EXPECT_EQ(noMenu.exitCode, 1);
   EXPECT_EQ(noMenu.out, "");
-  EXPECT_EQ(noMenu.err, "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 "
+  EXPECT_EQ(noMenu.err,
+            "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 "
             "names the TriBBS directory \"TRIBBS\")\n");
 }
 

@@ -91,14 +91,5 @@ void StagingDirectory::swapIn() {
   removeTree(path_);
 }
 
-void syncDirectory(const std::string& hostPath) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) failFile(hostPath, reason("cannot open the directory"));
-  int result = ::fsync(fd);
-  int error = errno;
-  ::close(fd);
-  errno = error;
-  if (result != 0) failFile(hostPath, reason("cannot sync the directory"));
-}
 
 }  // namespace quorvale

@@ -38,8 +38,5 @@ class StagingDirectory {
   bool placed_ = false;
 };
 
-// Flushes a directory's entries (new names, renames) to the disk; a failure
-// stops the run naming the directory.
-void syncDirectory(const std::string& hostPath);
 
 }  // namespace quorvale

@@ -5,8 +5,15 @@
 // old file, so a crash or a full disk leaves the previous file whole.
 // Appending follows the DOS rule for text files. DOS attributes are kept as
 // Samba and Wine keep them, in the extended attribute "user.DOSATTRIB".
+//
+// While the run's transaction stages (transaction.h), nothing is changed in
+// place: replaced, extended and appended files become staged copies,
+// deletions and attributes are recorded, and every question about a file
+// (does it exist, what does it hold) is answered from that staged view.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +24,15 @@ constexpr int kArchiveAttribute = 32;
 constexpr int kHiddenAttribute = 2;
 
 bool fileExists(const std::string& hostPath);
+
+// Where a reader finds the content of a file: its staged copy while the
+// transaction stages one, nothing when the run has deleted it, else the
+// file itself.
+std::optional<std::string> readablePath(const std::string& hostPath);
+
+// Where append() writes in a file that is not staged: its length, or the
+// offset of a Ctrl-Z within its last 128 bytes; 0 when it is missing.
+std::uint64_t appendPosition(const std::string& hostPath);
 bool directoryExists(const std::string& hostPath);
 
 // The absolute path of the current directory.
@@ -64,6 +80,11 @@ class OutputFile {
   // missing file starts empty.
   static OutputFile extend(const std::string& hostPath);
 
+  // Appends in place, never staged (the commit's own append): the file is
+  // created when missing, cut back to `length` first, and synced by
+  // commit(). A file shorter than `length` stops the run.
+  static OutputFile appendAt(const std::string& hostPath, std::uint64_t length);
+
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
@@ -74,7 +95,8 @@ class OutputFile {
   void writeLine(std::string_view text);
 
   // Flushes and closes the file; a replaced file is synced and renamed into
-  // place. Any failure stops the run naming the file.
+  // place (to its staged name while the transaction stages). Any failure
+  // stops the run naming the file.
   void commit();
 
   const std::string& path() const { return path_; }
@@ -82,12 +104,15 @@ class OutputFile {
  private:
   OutputFile() = default;
   void flush();
+  void startWriteBack(std::size_t written);
 
   int fd_ = -1;
   std::string path_;
   std::string tempPath_;  // empty when appending
   std::string buffer_;
   bool sync_ = false;
+  bool staged_ = false;          // commit() hands the file to the transaction
+  std::size_t unsentBytes_ = 0;  // written since the last start of a write-back
   bool committed_ = false;
 };
 
@@ -95,11 +120,19 @@ class OutputFile {
 // directory, no permission) stops the run naming it and the reason.
 std::string readWholeFile(const std::string& hostPath);
 
+// Writes all of `size` bytes to an open file descriptor; a failure stops the
+// run naming `name`.
+void writeAll(int fd, const std::string& name, const char* data, std::size_t size);
+
 // Replaces a file by `bytes` (atomically, as OutputFile::replace).
 void replaceFile(const std::string& hostPath, std::string_view bytes,
                  FileKind kind = FileKind::kData);
 
 // Appends `bytes` to a file (as OutputFile::append).
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing);
+
+// Syncs a directory, so that the renames in it are on the disk; a failure
+// stops the run naming the directory.
+void syncDirectory(const std::string& directory);
 
 }  // namespace quorvale

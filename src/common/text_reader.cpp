@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/files.h"
 
 namespace quorvale {
 
@@ -71,7 +72,12 @@ TextReader TextReader::fromBytes(std::string bytes, std::string name, TextSource
 
 std::optional<TextReader> TextReader::open(const std::string& hostPath, const std::string& name,
                                            TextSource source) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  std::optional<std::string> path = readablePath(hostPath);
+  if (!path) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   TextReader reader;
   reader.fd_ = fd;
@@ -113,7 +119,11 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     exhausted_ = other.exhausted_;
     source_ = other.source_;
     textAfterCtrlZ_ = other.textAfterCtrlZ_;
+    spill_ = std::move(other.spill_);
     line_ = other.line_;
+    limit_ = other.limit_;
+    ended_ = other.ended_;
+    extent_ = other.extent_;
   }
   return *this;
 }
@@ -151,12 +161,15 @@ bool TextReader::fill() {
   bufferStart_ += end_;
   pos_ = 0;
   end_ = 0;
+  std::size_t want = buffer_.size();
+  if (limit_ - bufferStart_ < want) want = static_cast<std::size_t>(limit_ - bufferStart_);
   while (true) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    ssize_t n = want == 0 ? 0 : ::read(fd_, buffer_.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
     if (n == 0) {
       exhausted_ = true;
+      noteEnd(false);
       return false;
     }
     end_ = static_cast<std::size_t>(n);
@@ -168,10 +181,18 @@ bool TextReader::fill() {
     noteCtrlZ(at, end_);
     end_ = at;
     exhausted_ = true;
+    noteEnd(true);
     if (end_ == 0 && textAfterCtrlZ_) failTextAfterCtrlZ();
     return end_ > 0;
   }
   return true;
+}
+
+void TextReader::noteEnd(bool atCtrlZ) {
+  if (ended_) return;
+  ended_ = true;
+  extent_.length = bufferStart_ + end_;
+  extent_.atCtrlZ = atCtrlZ;
 }
 
 int TextReader::peek() {

@@ -34,8 +34,9 @@ class TextReader {
   static TextReader fromBytes(std::string bytes, std::string name = "(text)",
                               TextSource source = TextSource::kAnyFile);
 
-  // Opens a host file; returns nothing when the file does not exist or
-  // cannot be opened for reading. `name` is used in failure messages.
+  // Opens a host file, as the run's staged view shows it (files.h); returns
+  // nothing when the file does not exist or cannot be opened for reading.
+  // `name` is used in failure messages.
   static std::optional<TextReader> open(const std::string& hostPath, const std::string& name,
                                         TextSource source = TextSource::kAnyFile);
 
@@ -108,6 +109,17 @@ class TextReader {
 
   const std::string& name() const { return name_; }
 
+  // The reader ends at byte offset `length` of the file, as at its end.
+  void limitTo(std::uint64_t length) { limit_ = length; }
+
+  // Where the reading first ended (the end of the file or a Ctrl-Z): the
+  // bytes before it are those a reader of the whole file counts.
+  struct Extent {
+    std::uint64_t length = 0;
+    bool atCtrlZ = false;
+  };
+  Extent extentRead() const { return extent_; }
+
   // Number of the line the reader is on, counting from 1.
   long lineNumber() const { return line_; }
 
@@ -115,6 +127,7 @@ class TextReader {
   TextReader() = default;
   int peek();
   bool fill();
+  void noteEnd(bool atCtrlZ);
   void consumeLineEnd();
   void noteCtrlZ(std::size_t at, std::size_t filled);
   [[noreturn]] void failTextAfterCtrlZ() const;
@@ -130,6 +143,9 @@ class TextReader {
   bool textAfterCtrlZ_ = false;  // an own file's Ctrl-Z with text after it ends the reading
   std::string spill_;            // a line of readLineView() that crossed the buffer
   long line_ = 1;
+  std::uint64_t limit_ = UINT64_MAX;  // limitTo()
+  bool ended_ = false;                // the reading has reached its end once
+  Extent extent_;
 };
 
 }  // namespace quorvale

@@ -318,5 +318,48 @@ TEST(TextReaderRuns, CopyingRunsOfLinesGivesTheLineByLineCopy) {
   }
 }
 
+// The extent read: where the reading first ended, even when the reader went
+// back over the bytes (as the analysis does for its last entry) or the file
+// grew after the end was reached.
+TEST(TextReaderExtent, TheBytesCounted) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t counted;
+    bool atCtrlZ;
+  };
+  const std::string big(200000, 'b');
+  const Case cases[] = {
+      {"empty", "", 0, false},
+      {"to the end", "one\r\ntwo\r\n", 10, false},
+      {"to a Ctrl-Z", "one\r\n\x1atwo\r\n", 5, true},
+      {"across buffers", big + "\r\nend", big.size() + 5, false},
+      {"a Ctrl-Z past the first buffer", big + "\x1a" + big, big.size(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    dir.write("log", c.bytes);
+    TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
+    while (!reader.atEnd()) reader.readLine();
+    dir.write("log", c.bytes + "grown later\r\n");
+    reader.seek(0);
+    while (!reader.atEnd()) reader.readLine();
+    TextReader::Extent extent = reader.extentRead();
+    EXPECT_EQ(extent.length, c.counted);
+    EXPECT_EQ(extent.atCtrlZ, c.atCtrlZ);
+  }
+}
+
+TEST(TextReaderExtent, ALimitEndsTheReading) {
+  testing::TempDir dir;
+  dir.write("log", "one\r\ntwo\r\nthree\r\n");
+  TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
+  reader.limitTo(7);
+  EXPECT_EQ(reader.readLine(), "one");
+  EXPECT_EQ(reader.readLine(), "tw");
+  EXPECT_TRUE(reader.atEnd());
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   std::vector<quorvale::StepTime> timings;
   quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
   try {
-    code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr,
+    code = quorvale::runQuorvale(options.switches, {options.recount, options.rotate},
+                                 options.timings ? &timings : nullptr,
                                  options.unrecognised.empty() ? nullptr : &unrecognised);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();

@@ -82,6 +82,19 @@ static const OptionRule kOptionRules[] = {
        o.quiet = true;
        return std::string();
      }},
+    {"recount", 0, no_argument, nullptr,
+     "with /A, count the caller log even when the last run\ncounted exactly these bytes of it",
+     [](Options& o, const char*) {
+       o.recount = true;
+       return std::string();
+     }},
+    {"rotate", 0, no_argument, nullptr,
+     "as the last step of the run, remove from the analysed\ncaller log the bytes that were "
+     "counted and handed\nover; what was written after them stays",
+     [](Options& o, const char*) {
+       o.rotate = true;
+       return std::string();
+     }},
     {"timings", 0, no_argument, nullptr,
      "after the run, write the wall time of the set-up, of each\nphase that ran and of the "
      "housekeeping to standard error",
@@ -310,8 +323,8 @@ std::string helpText() {
       "  -?                  show this text and exit\n"
       "\n"
       "Examples:\n"
-      "  quorvale -C /srv/bbs/quorvale /A --quiet\n"
-      "      a nightly run from cron, keeping the totals\n"
+      "  quorvale -C /srv/bbs/quorvale /A --rotate --quiet\n"
+      "      a nightly run from cron: keeps the totals and counts every call once\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
       "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c --check /A\n"
@@ -328,10 +341,12 @@ std::string helpText() {
       "  quorvale -C /srv/bbs/quorvale --no-run --html /var/www/bbs\n"
       "      the web pages made again from the bulletins, without a run\n"
       "\n"
-      "Exit codes: 0 complete run (or file shown); 1 QUORVALE.CFG or the bulletin\n"
-      "menu missing; 2 any other failure (the message names the file and the reason),\n"
-      "also an export that fails after a complete run: the night stays counted, and\n"
-      "--no-run makes the export again.\n"
+      "Exit codes: 0 complete run (or, under /A, a log counted already; or a file\n"
+      "shown); 1 QUORVALE.CFG or the bulletin menu missing; 2 another run in progress\n"
+      "on the board, or any other failure (the message names the file and the\n"
+      "reason). A run that stops changes nothing; one stopped during its commit is\n"
+      "completed by the next run. An export that fails after a complete run also\n"
+      "exits 2: the night stays counted, and --no-run makes the export again.\n"
       "\n"
       "The manual page quorvale(1) describes QUORVALE.CFG line by line, the exclusion\n"
       "lists Quorvale.D1 to Quorvale.D5 and every file read and written.\n"

@@ -33,6 +33,8 @@ struct Options {
   bool noRun = false;                     // --no-run: only the exports, from the board as it is
   std::string htmlDirectory;              // --html DIR: the bulletins' web site
   std::string unrecognised;               // --unrecognised FILE; empty: no report
+  bool recount = false;                   // --recount: count a log counted already
+  bool rotate = false;                    // --rotate: the commit empties the counted log
   std::vector<std::string> switches;      // the DOS switches, as typed
 };
 

@@ -91,6 +91,23 @@ TEST(CommandLine, ShowAndColourForms) {
   }
 }
 
+TEST(CommandLine, RecountAndRotate) {
+  const std::pair<std::vector<std::string>, std::pair<bool, bool>> cases[] = {
+      {{"/A"}, {false, false}},
+      {{"/A", "--recount"}, {true, false}},
+      {{"--rotate", "/A"}, {false, true}},
+      {{"--rec", "--rot", "/A"}, {true, true}},
+  };
+  for (const auto& [words, expected] : cases) {
+    CommandLine line = parse(words);
+    SCOPED_TRACE(::testing::PrintToString(words));
+    ASSERT_EQ(line.error, "");
+    EXPECT_EQ(line.options.recount, expected.first);
+    EXPECT_EQ(line.options.rotate, expected.second);
+    EXPECT_EQ(line.options.switches, std::vector<std::string>{"/A"});
+  }
+}
+
 TEST(CommandLine, HelpAndVersionInEveryForm) {
   for (const char* word : {"--help", "-h", "-?", "/?", "--he"}) {
     EXPECT_TRUE(parse({"/A", word}).options.help) << word;
@@ -133,6 +150,8 @@ TEST(CommandLine, RejectedArguments) {
       {{"-E3"}, "unknown option '-E'"},
       {{"-qx"}, "unknown option '-x'"},
       {{"--d"}, "option '--d' is ambiguous; possibilities: '--directory' '--drive'"},
+      {{"--r"}, "option '--r' is ambiguous; possibilities: '--recount' '--rotate'"},
+      {{"--rotate=yes"}, "option '--rotate' doesn't allow an argument"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
       {{"--check=yes"}, "option '--check' doesn't allow an argument"},
       {{"--drive"}, "option '--drive' requires an argument"},
@@ -178,10 +197,26 @@ TEST(CommandLine, ExportsAfterTheRunOrWithout) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string help = helpText();
-  for (const char* name :
-       {"--directory=DIR", "-C,", "--drive=X:=DIR", "-q, --quiet", "--timings", "--check",
-        "--json=FILE", "--no-run", "--html=DIR", "--unrecognised=FILE", "--show=FILE",
-        "--color[=WHEN]", "-h, --help", "-V, --version", "/A", "/E1", "-?", "/?"}) {
+  for (const char* name : {"--directory=DIR",
+                           "-C,",
+                           "--drive=X:=DIR",
+                           "-q, --quiet",
+                           "--recount",
+                           "--rotate",
+                           "--timings",
+                           "--check",
+                           "--json=FILE",
+                           "--no-run",
+                           "--html=DIR",
+                           "--unrecognised=FILE",
+                           "--show=FILE",
+                           "--color[=WHEN]",
+                           "-h, --help",
+                           "-V, --version",
+                           "/A",
+                           "/E1",
+                           "-?",
+                           "/?"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

@@ -24,13 +24,26 @@ struct UnrecognisedReport {
   LineReport lines;     // what the analysis noted of the log's lines
 };
 
+// What the GNU options ask of a run.
+struct RunChoices {
+  bool recount = false;  // --recount: count a log that was counted already
+  bool rotate = false;   // --rotate: the commit removes the counted bytes from the log
+};
+
+// The journal of the run's commit, in the data directory.
+constexpr const char* kJournalFile = "Quorvale.Jnl";
+
 // Runs the program with the DOS-style arguments (the GNU options already
 // taken out) and returns the exit code. Failures are thrown as Failure.
-// When `timings` is given, it receives the steps of a complete run in their
-// order: the set-up, each phase that ran, the housekeeping (and the report
-// of unrecognised lines when one is asked for). When `unrecognised` is
-// given, its report is written once the board's files are complete.
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings = nullptr,
+// The run holds the lock of its board (the data directory) throughout,
+// completes an unfinished commit first, and changes the board only by its
+// commit (common/transaction.h). When `timings` is given, it receives the
+// steps of a complete run in their order: the set-up, each phase that ran,
+// the housekeeping (and the report of unrecognised lines when one is asked
+// for). When `unrecognised` is given, its report is written once the
+// board's files are complete.
+int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices = {},
+                std::vector<StepTime>* timings = nullptr,
                 UnrecognisedReport* unrecognised = nullptr);
 
 // The report of --timings: a heading, one line per step with its seconds,
