@@ -25,7 +25,7 @@ run_suite() {
   local log="$dir/check-build.log"
   mkdir -p "$dir"
   echo "$label: building in $dir/"
-  if ! { cmake -S . -B "$dir" -DQUORVALE_TESTS=ON "$@" && cmake --build "$dir" -j "$jobs"; } \
+  if ! { cmake -S . -B "$dir" -DQUORVALE_TESTS=ON -DQUORVALE_WERROR=ON "$@" && cmake --build "$dir" -j "$jobs"; } \
     >"$log" 2>&1; then
     grep -E -A5 'error|Error' "$log" | head -60
     echo "$label: the build failed; the whole log is $log"

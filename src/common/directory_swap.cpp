@@ -91,5 +91,4 @@ void StagingDirectory::swapIn() {
   removeTree(path_);
 }
 
-
 }  // namespace quorvale

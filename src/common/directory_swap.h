@@ -38,5 +38,4 @@ class StagingDirectory {
   bool placed_ = false;
 };
 
-
 }  // namespace quorvale

@@ -645,5 +645,4 @@ int recordedAttribute(const std::string& path) {
   return e == nullptr || e->state != StagedState::kUntouched ? -1 : e->attribute;
 }
 
-
 }  // namespace quorvale

@@ -109,5 +109,4 @@ void recordAttribute(const std::string& path, int value, bool addOwnerWrite);
 // The attribute recorded for a file that is not staged, or -1.
 int recordedAttribute(const std::string& path);
 
-
 }  // namespace quorvale

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "bulletin/display_codes.h"
 #include "common/cp437.h"
 #include "show/ansi_sgr.h"
-#include "bulletin/display_codes.h"
 
 namespace quorvale {
 
