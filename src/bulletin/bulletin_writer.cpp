@@ -1,5 +1,6 @@
 #include "bulletin/bulletin_writer.h"
 
+#include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -27,6 +28,12 @@ std::string_view colourCode(Colour colour) {
       return "\x1b[1;37m";
   }
   return "";
+}
+
+void announcePhase(std::string_view heading) {
+  console::setTextColour(console::kLightRed);
+  console::writeLine(heading);
+  console::setTextColour(console::kWhite);
 }
 
 void put(BulletinText& out, std::string_view text) {

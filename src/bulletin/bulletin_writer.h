@@ -31,6 +31,10 @@ struct BulletinText {
 
 BulletinText bulletinText(Target target);
 
+// The console line with which a phase announces itself: the heading in
+// light red, then white for what the phase writes after it.
+void announcePhase(std::string_view heading);
+
 // Writes text exactly as given.
 void put(BulletinText& out, std::string_view text);
 // Writes a colour code (ESC "[1;33m" and so on); only into ANSI files.

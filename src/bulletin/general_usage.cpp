@@ -10,12 +10,12 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "run/configuration.h"
+#include "run/version.h"
 
 namespace quorvale {
 
 namespace {
 
-constexpr const char* kVersionText = "Quorvale version 1.00";
 constexpr std::size_t kNewUserWidth = 35;
 
 // The name of the next line of the new-users file; the rest of the line is skipped.
@@ -40,7 +40,7 @@ void writeTitlePage(BulletinText& out, const std::string& sysopName) {
   endLine(out);
   putBlanks(out, 2);
   put(out, "Compiled via ");
-  put(out, kVersionText);
+  put(out, kScreenVersionText);
   endLine(out);
   endLine(out);
   putBlanks(out, 2);
@@ -98,9 +98,7 @@ void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,
 
 void runGeneralUsagePhase() {
   console::delay(500);
-  console::setTextColour(console::kLightRed);
-  console::writeLine("* Updating Bulletins *");
-  console::setTextColour(console::kWhite);
+  announcePhase("* Updating Bulletins *");
 
   const std::string sysopName = configurationLine(2);
   const std::string ansiLine = configurationLine(3);

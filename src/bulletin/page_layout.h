@@ -1,5 +1,5 @@
-// Bytes shared by the pages of the general usage section: the code page 437
-// glyphs of boxes, rules and chart bars, and the display-code lines.
+// Bytes shared by the pages of the bulletins: the code page 437 glyphs of
+// boxes, rules and chart bars, and the display-code lines that open a page.
 #pragma once
 
 namespace quorvale {
@@ -15,7 +15,13 @@ constexpr char kBarAxis = '\xB3';      // │, where every bar starts
 constexpr char kBarBody = '\xB1';      // ▒
 constexpr char kBarTip = '\xDD';       // ▌
 
-// Starts a new page with automatic paging switched on again.
+// Starts a new page with automatic paging switched on again: every page of
+// the main bulletin after the first two, and every section there.
 constexpr const char* kNextPage = "@MOREON@@MORE@@CLS@";
+
+// The opening of a list bulletin of its own: the first list's ("-= Top
+// Uploader(s) =-"), and every other list's, with its blank.
+constexpr const char* kFirstListOpening = "@CLS@@MOREON@";
+constexpr const char* kListOpening = "@CLS@ @MOREON@";
 
 }  // namespace quorvale

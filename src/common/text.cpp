@@ -98,4 +98,15 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::string hoursAndMinutes(std::int64_t minutes) {
+  std::int64_t hours = minutes / 60;
+  std::int64_t rest = minutes % 60;
+  std::string out = hours < 10 ? "0" : "";
+  out += decimal(hours);
+  out += ':';
+  if (rest < 10) out += '0';
+  out += decimal(rest);
+  return out;
+}
+
 }  // namespace quorvale

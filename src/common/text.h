@@ -44,6 +44,10 @@ std::string fixedPoint(double value, int decimals);
 // fixedPoint(value, decimals) right-aligned in `width`.
 std::string fixedPointField(double value, int decimals, std::size_t width);
 
+// Minutes as "hh:mm": the hours with at least two digits and unbounded
+// (6000 -> "100:00"), the minutes with two.
+std::string hoursAndMinutes(std::int64_t minutes);
+
 // The text with every control byte (below 32, and 127) shown as "?", for
 // writing texts read from files to a terminal.
 std::string printable(std::string_view text);

@@ -68,5 +68,13 @@ TEST(Text, UpperCaseTouchesOnlyAToZ) {
   EXPECT_EQ(upperCase("\x84\xe1{}`~z"), "\x84\xe1{}`~Z");
 }
 
+TEST(Text, HoursAndMinutesHaveUnboundedHours) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "00:00"},   {45, "00:45"},    {59, "00:59"},  {125, "02:05"},
+      {600, "10:00"}, {6000, "100:00"}, {-1, "00:0-1"},
+  };
+  for (const auto& [minutes, text] : cases) EXPECT_EQ(hoursAndMinutes(minutes), text) << minutes;
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -25,7 +25,7 @@ std::string trailer(Target target) {
 }  // namespace
 
 void runCleanUp() {
-  announcePhase(("Cleaning Up" + repeated('.', 19)).c_str());
+  announcePhase("Cleaning Up" + repeated('.', 19));
   std::string ansi = mainBulletinPath(configurationLine(3), 3);
   std::string ascii = mainBulletinPath(configurationLine(4), 4);
   appendFile(ansi, trailer(Target::MainAnsi), false);

@@ -50,7 +50,7 @@ void putUsageTimeLine(BulletinText& out, const ItemRecord& entry, Count base) {
   put(out, rightAligned(entry.nameField, 43));
   putBlanks(out, 4);
   putColour(out, Colour::Yellow);
-  put(out, timeOfUse(entry.minutes));
+  put(out, hoursAndMinutes(entry.minutes));
   putPercentCell(out, entry.minutes, base);
 }
 
@@ -81,17 +81,6 @@ const RankedSection kTopDoorsByUsage = {
 };
 
 }  // namespace
-
-std::string timeOfUse(Count minutes) {
-  Count hours = minutes / 60;
-  Count rest = minutes % 60;
-  std::string out = hours < 10 ? "0" : "";
-  out += decimal(hours);
-  out += ':';
-  if (rest < 10) out += '0';
-  out += decimal(rest);
-  return out;
-}
 
 void runDoorsPhase() {
   announcePhase(kDoors.heading);

@@ -21,13 +21,6 @@ std::string resting(const std::string& door, int count, int minutes) {
          aligned(std::to_string(minutes), 12) + "\r\n";
 }
 
-TEST(DoorsPhase, TimeOfUseHasUnboundedHours) {
-  const std::pair<Count, const char*> cases[] = {
-      {0, "00:00"}, {45, "00:45"}, {59, "00:59"}, {125, "02:05"}, {600, "10:00"}, {6000, "100:00"},
-  };
-  for (const auto& [minutes, text] : cases) EXPECT_EQ(timeOfUse(minutes), text) << minutes;
-}
-
 TEST(DoorsPhase, ShowsSharesOfDoorsUsedAndDoorMinutes) {
   ItemBoard board({}, {{kDoorsUsed, 28}, {kDoorMinutesTotal, 900}});
   board.writeLines("Tem3.pas",

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "bulletin/page_layout.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
@@ -52,12 +53,6 @@ struct EntryIndex {
 };
 
 }  // namespace
-
-void announcePhase(const char* heading) {
-  console::setTextColour(console::kLightRed);
-  console::writeLine(heading);
-  console::setTextColour(console::kWhite);
-}
 
 namespace {
 
@@ -231,7 +226,7 @@ SectionFiles readSectionFiles(int stemLine) {
 
 void putItemSection(BulletinText& out, const RankedSection& section,
                     const std::vector<ItemRecord>& shown, Count base) {
-  put(out, out.listBulletin ? "@CLS@ @MOREON@" : "@MOREON@@MORE@@CLS@");
+  put(out, out.listBulletin ? kListOpening : kNextPage);
   endLine(out);
   putTitle(out, section.titleBlanks, section.title);
   endLine(out);

@@ -71,9 +71,6 @@ struct RankedSection {
   const DataFileForm* form;  // form of the data file the section reads back
 };
 
-// Console: the heading in light red, then white for the rest of the phase.
-void announcePhase(const char* heading);
-
 // Parses an entry line of an item data file: the name field is the first
 // `width` characters, then `numbers` integers (1 or 2) follow. A line that
 // does not hold them stops the run naming the file and line.

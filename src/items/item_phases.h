@@ -64,9 +64,6 @@ void checkBulletinsReadData();
 // Appends the trailer "End of Bulletin" to both files of the main bulletin.
 void runCleanUp();
 
-// The time of use of a door, "hh:mm" with the hours unbounded.
-std::string timeOfUse(Count minutes);
-
 // The bulletin menu's path under the TriBBS directory.
 constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
 

@@ -30,20 +30,19 @@
 #include "run/housekeeping.h"
 #include "run/run_record.h"
 #include "run/switches.h"
+#include "run/version.h"
 #include "users/user_phase.h"
 
 namespace quorvale {
 
 namespace {
 
-constexpr const char* kVersionText = "Quorvale version 1.00";
-
 void showBanner() {
   console::setTextColour(console::kWhite);
   console::setBackground(console::kBlue);
   console::clearScreen();
   console::lineBreak();
-  console::writeLine(std::string(24, ' ') + kVersionText);
+  console::writeLine(std::string(24, ' ') + kScreenVersionText);
   console::writeLine("        Caller statistics and bulletins for TriBBS, native Linux edition");
   console::lineBreak();
   console::lineBreak();

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "run/version.h"
+
 namespace quorvale {
 
 namespace {
@@ -43,7 +45,7 @@ RunSwitches parseSwitches(const std::vector<std::string>& args) {
 
 const std::vector<std::string>& switchLegend() {
   static const std::vector<std::string> legend = {
-      "              Parameters Supported In Quorvale version 1.00",
+      std::string("              Parameters Supported In ") + kScreenVersionText,
       "              /A      Appending Existing DATA",
       "              /E1     Exclude User Related Stats",
       "              /E2     Exclude Download Related Stats",

@@ -1,8 +1,11 @@
 #include "users/user_bulletins.h"
 
+#include "bulletin/bulletin_writer.h"
+#include "bulletin/page_layout.h"
 #include "callerlog/general_stats.h"
 #include "common/console.h"
 #include "common/paths.h"
+#include "common/text.h"
 #include "run/configuration.h"
 #include "users/top_users.h"
 
@@ -10,9 +13,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr const char* kMainOpening = "@MOREON@@MORE@@CLS@";
-constexpr const char* kFirstListOpening = "@CLS@@MOREON@";
-constexpr const char* kListOpening = "@CLS@ @MOREON@";
 constexpr std::size_t kPairCountWidth = 5;
 
 const std::array<UserSection, kUserCounts> kUserSections = {{
@@ -30,11 +30,6 @@ const std::array<UserSection, kUserCounts> kUserSections = {{
 }};
 
 // Two digits at least: a "0" before a value below 10.
-void putTwoDigits(BulletinText& out, Count value) {
-  if (value < 10) put(out, "0");
-  putNumber(out, value, 0);
-}
-
 void putPairEntry(BulletinText& out, const TopEntry& entry, std::size_t position) {
   putColour(out, Colour::Cyan);
   put(out, entry.nameField);
@@ -48,9 +43,7 @@ void putDurationEntry(BulletinText& out, const TopEntry& entry, Count totalMinut
   put(out, entry.nameField);
   put(out, "   ");
   putColour(out, Colour::Yellow);
-  putTwoDigits(out, entry.count / 60);
-  put(out, ":");
-  putTwoDigits(out, entry.count % 60);
+  put(out, hoursAndMinutes(entry.count));
   putPercentCell(out, entry.count, totalMinutes);
   endLine(out);
 }
@@ -75,7 +68,7 @@ std::vector<TopEntry> readTopEntries(TextReader& reader) {
 
 void putUserSection(BulletinText& out, const UserSection& section,
                     const std::vector<TopEntry>& entries, Count totalMinutes) {
-  put(out, out.listBulletin ? section.listOpening : kMainOpening);
+  put(out, out.listBulletin ? section.listOpening : kNextPage);
   endLine(out);
   putTitle(out, section.titleBlanks, section.title);
   endLine(out);
@@ -93,9 +86,7 @@ void putUserSection(BulletinText& out, const UserSection& section,
 }
 
 void writeUserBulletins() {
-  console::setTextColour(console::kLightRed);
-  console::writeLine("Updating Users Specific Bulletins");
-  console::setTextColour(console::kWhite);
+  announcePhase("Updating Users Specific Bulletins");
   Count totalMinutes = counter(readSavedStats(), kOnlineMinutesTotal);
   std::string ansi = configurationLine(3);
   std::string ascii = configurationLine(4);
