@@ -100,7 +100,7 @@ void itemData(const std::string& bytes) {
     ItemTable table;
     try {
       TextReader reader = TextReader::fromBytes(bytes, file.name);
-      table = readEntries(reader, file.width, file.withMinutes);
+      table = readItemEntries(reader, file.width, file.withMinutes);
     } catch (const Failure&) {
       continue;
     }
@@ -111,7 +111,7 @@ void itemData(const std::string& bytes) {
       entries.push_back(&entry);
     }
     TextReader saved = TextReader::fromBytes(formatDataFile(file.form, entries), file.name);
-    ItemTable again = readEntries(saved, file.width, file.withMinutes);
+    ItemTable again = readItemEntries(saved, file.width, file.withMinutes);
     FUZZ_CHECK(again.size() == table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       FUZZ_CHECK(again[i].nameField == table[i].nameField && again[i].count == table[i].count &&

@@ -84,10 +84,6 @@ std::string fixedPoint(double value, int decimals) {
   return out;
 }
 
-std::string fixedPointField(double value, int decimals, std::size_t width) {
-  return rightAligned(fixedPoint(value, decimals), width);
-}
-
 std::string printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());

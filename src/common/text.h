@@ -41,9 +41,6 @@ void appendDecimalField(std::string& out, std::int64_t value, std::size_t width)
 // (0.125 -> "0.13", 0.625 -> "0.63"); a negative value gets a minus sign.
 std::string fixedPoint(double value, int decimals);
 
-// fixedPoint(value, decimals) right-aligned in `width`.
-std::string fixedPointField(double value, int decimals, std::size_t width);
-
 // Minutes as "hh:mm": the hours with at least two digits and unbounded
 // (6000 -> "100:00"), the minutes with two.
 std::string hoursAndMinutes(std::int64_t minutes);

@@ -35,12 +35,6 @@ TEST(FixedPoint, ExactHalvesRoundAwayFromZero) {
   }
 }
 
-TEST(FixedPoint, FieldsRightAlign) {
-  EXPECT_EQ(fixedPointField(0.0, 2, 9), "     0.00");
-  EXPECT_EQ(fixedPointField(5.0, 2, 2), "5.00");
-  EXPECT_EQ(fixedPointField(123456789.0, 2, 9), "123456789.00");
-}
-
 TEST(Text, RightAlignedNeverCuts) {
   EXPECT_EQ(rightAligned("JOHN DOE", 12), "    JOHN DOE");
   EXPECT_EQ(rightAligned("LONGERTHANTWELVE", 12), "LONGERTHANTWELVE");

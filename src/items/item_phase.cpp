@@ -93,7 +93,8 @@ ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
   return entry;
 }
 
-ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes, std::size_t limit) {
+ItemTable readItemEntries(TextReader& reader, std::size_t width, bool withMinutes,
+                          std::size_t limit) {
   ItemTable table;
   reader.skipLine();
   reader.skipLine();
@@ -118,12 +119,12 @@ ItemTable loadItemTable(const ItemPhase& phase) {
     replaceFile(hostPath(phase.dataFile), "");
     return {};
   }
-  return readEntries(*reader, phase.nameWidth, phase.withMinutes);
+  return readItemEntries(*reader, phase.nameWidth, phase.withMinutes);
 }
 
 ItemTable readItemTableIfAny(const ItemPhase& phase) {
   std::optional<TextReader> reader = openDataFile(phase.dataFile);
-  return reader ? readEntries(*reader, phase.nameWidth, phase.withMinutes) : ItemTable{};
+  return reader ? readItemEntries(*reader, phase.nameWidth, phase.withMinutes) : ItemTable{};
 }
 
 bool holdsRanking(const ItemTable& table, RankKey key) {
@@ -248,7 +249,7 @@ void writeItemSection(const RankedSection& section, const std::vector<ItemRecord
 std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section) {
   TextReader reader =
       TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile, TextSource::kOwnFile);
-  return readEntries(reader, phase.nameWidth, phase.withMinutes, section.limit);
+  return readItemEntries(reader, phase.nameWidth, phase.withMinutes, section.limit);
 }
 
 void publishRanking(const ItemPhase& phase, const RankedSection& section, const ItemTable& table,

@@ -78,8 +78,8 @@ ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
                           const std::string& fileName, long lineNumber);
 
 // Reads the entries of an item data file after its two header lines.
-ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes,
-                      std::size_t limit = 0);
+ItemTable readItemEntries(TextReader& reader, std::size_t width, bool withMinutes,
+                          std::size_t limit = 0);
 
 // Opens an item data file (one of the program's own files); nothing when it
 // is missing. One that is there but cannot be opened stops the run.

@@ -78,13 +78,6 @@ std::string configurationLine(int n) {
   return configurationLines(n).back();
 }
 
-const std::string& translateDoorName(const Configuration& config, const std::string& loggedName) {
-  for (const DoorPair& pair : config.doorPairs) {
-    if (pair.doorName == loggedName) return pair.doorTitle;
-  }
-  return loggedName;
-}
-
 DoorTitleIndex indexDoorTitles(const Configuration& config) {
   DoorTitleIndex index;
   index.titles.reserve(config.doorPairs.size());

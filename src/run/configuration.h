@@ -52,10 +52,6 @@ Configuration readConfigurationQuietly();
 // each phase reads the lines it needs. A file that has gone stops the run.
 std::string configurationLine(int n);
 
-// The title a logged door name is counted under: the title of the first
-// pair whose door name equals it exactly, else the name itself.
-const std::string& translateDoorName(const Configuration& config, const std::string& loggedName);
-
 // The door pairs keyed by door name, each name mapped to the title of its
 // first pair, for translating many names against a long door table. It
 // refers to the configuration's pairs, which must outlive it.
@@ -65,7 +61,8 @@ struct DoorTitleIndex {
 
 DoorTitleIndex indexDoorTitles(const Configuration& config);
 
-// Gives what translateDoorName() gives for the indexed configuration.
+// The title a logged door name is counted under: the title of the first
+// pair whose door name equals it exactly, else the name itself.
 const std::string& translateDoorName(const DoorTitleIndex& index, const std::string& loggedName);
 
 // The text shown when the configuration file is missing, one entry a line.

@@ -33,9 +33,11 @@ TEST(Configuration, HeadLinesAndDoorPairs) {
   lines.push_back("Second Title");
   Configuration twoPairs = parseConfiguration(dosLines(lines));
   ASSERT_EQ(twoPairs.doorPairs.size(), 2u);
-  EXPECT_EQ(translateDoorName(twoPairs, "C:\\TRIBBS\\MESST.BAT"), "TriBBS Mail Door");
-  EXPECT_EQ(translateDoorName(twoPairs, "c:\\tribbs\\messt.bat"), "c:\\tribbs\\messt.bat");
-  EXPECT_EQ(translateDoorName(twoPairs, "LORD"), "LORD");
+  EXPECT_EQ(translateDoorName(indexDoorTitles(twoPairs), "C:\\TRIBBS\\MESST.BAT"),
+            "TriBBS Mail Door");
+  EXPECT_EQ(translateDoorName(indexDoorTitles(twoPairs), "c:\\tribbs\\messt.bat"),
+            "c:\\tribbs\\messt.bat");
+  EXPECT_EQ(translateDoorName(indexDoorTitles(twoPairs), "LORD"), "LORD");
 }
 
 TEST(Configuration, ShortFilesReadMissingLinesAsEmpty) {
@@ -53,7 +55,16 @@ TEST(Configuration, MoreThanNinetyNineDoorPairsKeepWorking) {
   }
   Configuration config = parseConfiguration(dosLines(lines));
   EXPECT_EQ(config.doorPairs.size(), 120u);
-  EXPECT_EQ(translateDoorName(config, "DOOR120"), "Title 120");
+  EXPECT_EQ(translateDoorName(indexDoorTitles(config), "DOOR120"), "Title 120");
+}
+
+// The door table's rule read plainly: the first pair in file order whose
+// door name equals the logged name.
+const std::string& titleByTable(const Configuration& config, const std::string& loggedName) {
+  for (const DoorPair& pair : config.doorPairs) {
+    if (pair.doorName == loggedName) return pair.doorTitle;
+  }
+  return loggedName;
 }
 
 TEST(Configuration, DoorTitleIndexTranslatesAsTheTableDoes) {
@@ -94,7 +105,7 @@ TEST(Configuration, DoorTitleIndexTranslatesAsTheTableDoes) {
                                     "GAME150"};
   for (int i = 0; i < 160; ++i) names.push_back("GAME" + std::to_string(i));
   for (const std::string& name : names) {
-    EXPECT_EQ(translateDoorName(index, name), translateDoorName(config, name)) << name;
+    EXPECT_EQ(translateDoorName(index, name), titleByTable(config, name)) << name;
   }
   EXPECT_EQ(translateDoorName(index, "C:\\TRIBBS\\MESST.BAT"), "TriBBS Mail Door");
   EXPECT_EQ(translateDoorName(index, "GAME7"), "Game 7");
