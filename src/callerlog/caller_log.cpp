@@ -1,12 +1,188 @@
 #include "callerlog/caller_log.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+
 #include "callerlog/event_rules.h"
 #include "callerlog/extracts.h"
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 
 namespace quorvale {
+
+namespace {
+
+constexpr std::uint64_t kLeastPiece = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostPiece = std::uint64_t{4} << 20;
+
+// Held console lines of the analysis of the whole log are shown once they
+// fill this much.
+constexpr std::size_t kShowEvery = 1 << 16;
+
+// Callers shown so far by the analysis of the whole log.
+Count usersShown(const CallerLogAnalysis& a) {
+  return a.progress.usersProcessed - a.shown.users;
+}
+
+void showHeldLines(CallerLogAnalysis& a) {
+  showHeld(a.shown, usersShown(a));
+}
+
+// Analyses a piece of the log into `a`, which holds the state the piece
+// starts from: the true state (the analysis of the whole log), or the
+// state between calls (a piece on its own).
+void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogPiece piece,
+                  bool showAsItGoes) {
+  readEntries(
+      log, stage,
+      [&a, showAsItGoes](std::string_view line) {
+        WordList words = splitWords(line);
+        applyRules(words, a);
+        if (showAsItGoes && a.shown.records.size() >= kShowEvery) showHeldLines(a);
+      },
+      piece);
+}
+
+// What one piece of the log gave, analysed on its own from the state
+// between calls, with totals of its own.
+struct PieceAnalysis {
+  PieceAnalysis(const Configuration& config, const DoorTitleIndex& titles,
+                const ExclusionLists& lists)
+      : analysis{config, stats, titles, lists, heldExtracts()} {}
+  GeneralStats stats;
+  CallerLogAnalysis analysis;
+  EntryStage stage;
+  bool reachedEnd = false;  // the log ended within the piece
+  std::exception_ptr failure;
+};
+
+bool fitsOn(Count base, std::int64_t highest, std::int64_t lowest) {
+  return base + highest <= std::numeric_limits<Count>::max() &&
+         base + lowest >= std::numeric_limits<Count>::min();
+}
+
+template <std::size_t N>
+bool allFitOn(const std::array<Count, N>& base, const std::array<Count, N>& added) {
+  for (std::size_t k = 0; k < N; ++k) {
+    if (!fitsOn(base[k], added[k], 0)) return false;
+  }
+  return true;
+}
+
+// Whether the piece's own analysis is what reading it after the pieces
+// before it gives: the whole analysis stands between calls, the piece read
+// no logon time or door that it did not set itself (or they are as it took
+// them), and every count of the piece fits on the totals before it at
+// every step.
+bool followsOn(const CallerLogAnalysis& whole, const PieceAnalysis& piece) {
+  const CallerLogAnalysis& p = piece.analysis;
+  for (const TallyField& field : kTallyOrder) {
+    if (field.field != &CallTally::calls && whole.tally.*field.field != 0) return false;
+  }
+  const AnalysisState& state = whole.state;
+  if (state.newUserMark) return false;
+  if (p.start.logonReadFirst && (state.logonHour != 0 || state.logonMinute != 0)) return false;
+  if (p.start.doorReadFirst && (state.doorStartHour != 0 || state.doorStartMinute != 0 ||
+                                !state.currentDoorName.empty())) {
+    return false;
+  }
+  for (std::size_t n = 0; n < whole.stats.counters.size(); ++n) {
+    if (!fitsOn(whole.stats.counters[n], p.highest[n], p.lowest[n])) return false;
+  }
+  return allFitOn(whole.stats.speedCounts, p.stats.speedCounts) &&
+         allFitOn(whole.stats.hourCounts, p.stats.hourCounts) &&
+         allFitOn(state.bulletinReads, p.state.bulletinReads) &&
+         fitsOn(whole.progress.usersProcessed, p.progress.usersProcessed, 0) &&
+         fitsOn(whole.progress.newUsers, p.progress.newUsers, 0);
+}
+
+template <std::size_t N>
+void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
+  for (std::size_t k = 0; k < N; ++k) increase(to[k], added[k], "count of a piece");
+}
+
+// Joins a piece that follows on to the analysis of the log before it.
+void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
+  CallerLogAnalysis& p = piece.analysis;
+  GeneralStats& stats = whole.stats;
+  addAll(stats.counters, p.stats.counters);
+  addAll(stats.speedCounts, p.stats.speedCounts);
+  addAll(stats.hourCounts, p.stats.hourCounts);
+  addAll(whole.state.bulletinReads, p.state.bulletinReads);
+  bool closedCalls = p.progress.usersProcessed > 0;
+  if (stats.firstDate.empty()) stats.firstDate = p.stats.firstDate;
+  if (closedCalls) stats.lastDate = p.stats.lastDate;
+
+  Count calls = whole.tally.calls;
+  whole.tally = p.tally;
+  if (!closedCalls) whole.tally.calls = calls;
+  AnalysisState& state = whole.state;
+  if (p.start.logonSet) {
+    state.logonHour = p.state.logonHour;
+    state.logonMinute = p.state.logonMinute;
+  }
+  if (p.start.doorSet) {
+    state.doorStartHour = p.state.doorStartHour;
+    state.doorStartMinute = p.state.doorStartMinute;
+    state.currentDoorName = p.state.currentDoorName;
+  }
+  state.newUserMark = p.state.newUserMark;
+
+  showHeldLines(whole);
+  showHeld(p.shown, whole.progress.usersProcessed);
+  increase(whole.progress.usersProcessed, p.progress.usersProcessed, "users of a piece");
+  increase(whole.progress.newUsers, p.progress.newUsers, "new users of a piece");
+  handOnExtracts(p.extracts, whole.extracts);
+  if (piece.stage.held) {
+    stage.begin = piece.stage.begin;
+    stage.end = piece.stage.end;
+    stage.held = true;
+  }
+}
+
+void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
+                     const AnalysisSpread& spread) {
+  std::vector<LogPiece> pieces = splitCallerLog(log, pieceSize(log.byteSize(), spread));
+  std::vector<std::unique_ptr<PieceAnalysis>> results(pieces.size());
+  std::atomic<bool> ended{false};  // a piece before reached the end of the log
+  auto work = [&](std::size_t i) {
+    if (ended.load()) return;
+    auto result = std::make_unique<PieceAnalysis>(whole.config, whole.doorTitles, whole.lists);
+    try {
+      TextReader reader = log.another();
+      analysePiece(reader, result->analysis, result->stage, pieces[i], false);
+      result->reachedEnd = reader.atEnd();
+    } catch (...) {
+      result->failure = std::current_exception();
+    }
+    results[i] = std::move(result);
+  };
+  auto take = [&](std::size_t i) {
+    std::unique_ptr<PieceAnalysis> result = std::move(results[i]);
+    if (ended.load()) return;
+    if (result->failure == nullptr && followsOn(whole, *result)) {
+      join(whole, stage, *result);
+      if (result->reachedEnd) ended.store(true);
+      return;
+    }
+    // The piece cannot stand on its own: it is read again after the pieces
+    // before it, which makes any failure in it the one reading the whole
+    // log meets first.
+    result.reset();
+    analysePiece(log, whole, stage, pieces[i], true);
+    showHeldLines(whole);
+    if (log.atEnd()) ended.store(true);
+  };
+  runInOrder(pieces.size(), spread.jobs, spread.jobs + 2, work, take);
+}
+
+}  // namespace
 
 void saveStage(TextReader& log, const EntryStage& stage) {
   OutputFile file = OutputFile::replace(stage.path, FileKind::kWork);
@@ -15,18 +191,55 @@ void saveStage(TextReader& log, const EntryStage& stage) {
   file.commit();
 }
 
-void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats) {
+std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes) {
+  pieceBytes = std::max<std::uint64_t>(pieceBytes, 1);
+  std::vector<LogPiece> pieces;
+  LogPiece current;
+  while (pieceBytes <= std::numeric_limits<std::uint64_t>::max() - current.begin) {
+    // The line that holds the byte before the target is read to its end:
+    // the reader then stands at the start of a line, as when it reads the
+    // log from its first byte.
+    log.seek(current.begin + pieceBytes - 1);
+    if (log.atEnd()) break;
+    log.readLineView();
+    bool separator = false;
+    while (!separator && !log.atEnd()) separator = log.readLineView() == kEntrySeparator;
+    if (!separator || log.atEnd()) break;
+    current.end = log.offset();
+    pieces.push_back(current);
+    current = LogPiece{current.end, LogPiece{}.end};
+  }
+  pieces.push_back(current);
+  return pieces;
+}
+
+std::uint64_t pieceSize(std::uint64_t logBytes, const AnalysisSpread& spread) {
+  if (spread.pieceBytes != 0) return spread.pieceBytes;
+  return std::clamp<std::uint64_t>(logBytes / std::max(spread.jobs, 1u), kLeastPiece, kMostPiece);
+}
+
+void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
+                      const AnalysisSpread& spread) {
   stats = loadStats();
-  CallerLogAnalysis analysis{config, stats, indexDoorTitles(config), loadExclusionLists(),
-                             openExtracts()};
+  DoorTitleIndex titles = indexDoorTitles(config);
+  ExclusionLists lists = loadExclusionLists();
+  CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts()};
   EntryStage stage;
   stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
   replaceFile(stage.path, "", FileKind::kWork);
 
-  readEntries(log, stage, [&analysis](std::string_view line) {
-    WordList words = splitWords(line);
-    applyRules(words, analysis);
-  });
+  try {
+    if (spread.jobs <= 1 && spread.pieceBytes == 0) {
+      analysePiece(log, analysis, stage, LogPiece{}, true);
+    } else {
+      analyseInPieces(log, analysis, stage, spread);
+    }
+  } catch (...) {
+    // What was shown before the failure stays shown.
+    showHeldLines(analysis);
+    throw;
+  }
+  showHeldLines(analysis);
   saveStage(log, stage);
 
   writeBulletinCounts(analysis.extracts, analysis.state.bulletinReads);

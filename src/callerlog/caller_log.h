@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "callerlog/general_stats.h"
 #include "common/files.h"
@@ -27,23 +28,37 @@ struct EntryStage {
   std::string path;         // host path of the work file
   std::uint64_t begin = 0;  // byte offsets in the log of the staged lines
   std::uint64_t end = 0;
+  bool held = false;  // an entry was staged
+};
+
+// A piece of the log: from `begin` (0, or the first byte of an entry, just
+// after a separator line) up to `end`, the start of the next piece. A piece
+// that begins at 0 holds the lines before the first separator.
+struct LogPiece {
+  std::uint64_t begin = 0;
+  std::uint64_t end = UINT64_MAX;
 };
 
 // Replaces the work file by the lines of the last entry staged, read again
 // from `log` (the reader is left after them).
 void saveStage(TextReader& log, const EntryStage& stage);
 
-// Reads the whole log, staging each entry in `stage` and calling
-// analyseLine(line) for every line of each entry of three or more lines, in
-// order. The lines before the first separator are never analysed; a log
-// without a separator has no entries. The line read at the end of the log
-// inside an entry belongs to that entry, even when it is a separator; a
-// last line that begins an entry is not analysed.
+// Reads the whole log (or one piece of it), staging each entry in `stage`
+// and calling analyseLine(line) for every line of each entry of three or
+// more lines, in order. The lines before the first separator are never
+// analysed; a log without a separator has no entries. The line read at the
+// end of the log inside an entry belongs to that entry, even when it is a
+// separator; a last line that begins an entry is not analysed. A piece is
+// read as the same lines are read when the whole log is.
 template <typename AnalyseLine>
-void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine) {
-  bool separatorSeen = false;
-  while (!separatorSeen && !log.atEnd()) separatorSeen = log.readLineView() == kEntrySeparator;
-  if (!separatorSeen) return;
+void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
+                 LogPiece piece = {}) {
+  log.seek(piece.begin);
+  if (piece.begin == 0) {
+    bool separatorSeen = false;
+    while (!separatorSeen && !log.atEnd()) separatorSeen = log.readLineView() == kEntrySeparator;
+    if (!separatorSeen) return;
+  }
 
   // An entry's lines are analysed once it is known to have at least three:
   // the first two wait here until the third arrives.
@@ -63,9 +78,10 @@ void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine) 
     analyseLine(text);
   };
 
-  while (!log.atEnd()) {
+  while (!log.atEnd() && log.offset() < piece.end) {
     stage.begin = log.offset();
     stage.end = stage.begin;
+    stage.held = true;
     std::string_view line = log.readLineView();
     lines = 0;
     if (log.atEnd()) break;
@@ -80,10 +96,36 @@ void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine) 
   }
 }
 
+// Cuts the log into pieces of about `pieceBytes` bytes each at entry
+// boundaries (the start of a line after a separator line, with at least one
+// byte after it); the pieces follow each other from byte 0, the last one
+// running to the end of the log.
+std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes);
+
+// How the analysis spreads over threads: `jobs` side by side, and pieces of
+// the log of about `pieceBytes` (0: by the log's size and the jobs). With
+// one job and no piece size the log is read as one piece on the calling
+// thread. The result is the same for every setting.
+struct AnalysisSpread {
+  unsigned jobs = 1;
+  std::uint64_t pieceBytes = 0;
+};
+
+// The size of the pieces for a log of `logBytes`: `spread.pieceBytes` when
+// set, else the log's size divided by the jobs, from 1 MiB to 4 MiB.
+std::uint64_t pieceSize(std::uint64_t logBytes, const AnalysisSpread& spread);
+
 // The whole analysis of the open caller log: loads the general statistics
 // store into `stats`, writes the extract files and "LastCall.pas" (in the
 // TriBBS directory of configuration line 5), saves the store and shows the
-// summary.
-void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats);
+// summary. With pieces, each piece is analysed on its own (on `spread.jobs`
+// threads, each piece reading the log with a reader of its own) into totals,
+// extract lines and console lines of its own, and the pieces are joined in
+// the order of the log; a piece whose start depends on the state the piece
+// before it left (a call not closed, a count that no longer fits) is
+// analysed again from that state, so that the result is always that of one
+// reading of the whole log.
+void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
+                      const AnalysisSpread& spread = {});
 
 }  // namespace quorvale

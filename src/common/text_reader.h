@@ -31,6 +31,15 @@ class TextReader {
   // Like open(), but a file that cannot be opened stops the run.
   static TextReader openOrFail(const std::string& hostPath, const std::string& name);
 
+  // A second reader of the same file (or bytes), at its start, with a
+  // buffer and a position of its own. A file that can no longer be opened
+  // stops the run.
+  TextReader another() const;
+
+  // The size of the file (or bytes) in bytes, Ctrl-Z and what follows it
+  // included.
+  std::uint64_t byteSize() const;
+
   TextReader(TextReader&& other) noexcept;
   TextReader& operator=(TextReader&& other) noexcept;
   TextReader(const TextReader&) = delete;
@@ -96,6 +105,7 @@ class TextReader {
   void consumeLineEnd();
 
   int fd_ = -1;
+  std::string hostPath_;  // of a file
   std::string name_;
   std::vector<char> buffer_;
   std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]

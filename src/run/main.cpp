@@ -16,6 +16,7 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "run/options.h"
 #include "run/run_driver.h"
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
   int code;
   std::vector<quorvale::StepTime> timings;
   try {
-    code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr);
+    quorvale::RunSpread spread{quorvale::runJobs(options.jobs), options.chunkBytes};
+    quorvale::setParallelJobs(spread.jobs);
+    code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr, spread);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();
     reportFailure(failure.what());

@@ -10,6 +10,7 @@
 // a run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Options {
   bool timings = false;               // --timings
   std::string directory;              // -C DIR: run as if started there
   bool quiet = false;                 // -q: nothing on standard output
+  unsigned jobs = 0;                  // -j N: jobs side by side; 0: every CPU the process may use
+  std::uint64_t chunkBytes = 0;       // --chunk-bytes N: pieces of the analysed log; 0: by size
   std::vector<std::string> switches;  // the DOS switches, as typed
 };
 

@@ -66,6 +66,7 @@ struct PhaseInputs {
   const Configuration& config;
   TextReader& log;
   GeneralStats& stats;
+  const RunSpread& spread;
 };
 
 struct RunPhase {
@@ -76,7 +77,9 @@ struct RunPhase {
 
 // The phases of a run, in their fixed order (steps 11 to 18).
 static const RunPhase kRunPhases[] = {
-    {"caller-log analysis", [](PhaseInputs& in) { analyseCallerLog(in.log, in.config, in.stats); },
+    {"caller-log analysis", [](PhaseInputs& in) {
+       analyseCallerLog(in.log, in.config, in.stats, {in.spread.jobs, in.spread.pieceBytes});
+     },
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
     {"user statistics", [](PhaseInputs&) { runUserStatisticsPhase(); }, &RunSwitches::excludeUsers},
@@ -111,7 +114,8 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
 
 }  // namespace
 
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings) {
+int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings,
+                const RunSpread& spread) {
   Clock::time_point stepStart = Clock::now();
   revealDataFiles();
   showBanner();
@@ -129,7 +133,7 @@ int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* tim
   console::clearScreen();
   showLegend();
   endStep("set-up", stepStart, timings);
-  PhaseInputs inputs{config, log, stats};
+  PhaseInputs inputs{config, log, stats, spread};
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();

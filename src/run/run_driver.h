@@ -2,6 +2,7 @@
 // hand-over of the caller log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,16 @@ struct StepTime {
 // taken out) and returns the exit code. Failures are thrown as Failure.
 // When `timings` is given, it receives the steps of a complete run in their
 // order: the set-up, each phase that ran, the housekeeping.
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings = nullptr);
+// How a run spreads its work: `jobs` threads side by side (1: everything on
+// the calling thread) and the size of the pieces of the caller log (0: by
+// its size).
+struct RunSpread {
+  unsigned jobs = 1;
+  std::uint64_t pieceBytes = 0;
+};
+
+int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings = nullptr,
+                const RunSpread& spread = {});
 
 // The report of --timings: a heading, one line per step with its seconds,
 // and the whole run.
