@@ -19,7 +19,7 @@ namespace quorvale {
 namespace {
 
 constexpr std::uint64_t kLeastPiece = std::uint64_t{1} << 20;
-constexpr std::uint64_t kMostPiece = std::uint64_t{4} << 20;
+constexpr std::uint64_t kMostPiece = std::uint64_t{2} << 20;
 
 // Held console lines of the analysis of the whole log are shown once they
 // fill this much.

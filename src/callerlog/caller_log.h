@@ -112,7 +112,7 @@ struct AnalysisSpread {
 };
 
 // The size of the pieces for a log of `logBytes`: `spread.pieceBytes` when
-// set, else the log's size divided by the jobs, from 1 MiB to 4 MiB.
+// set, else the log's size divided by the jobs, from 1 MiB to 2 MiB.
 std::uint64_t pieceSize(std::uint64_t logBytes, const AnalysisSpread& spread);
 
 // The whole analysis of the open caller log: loads the general statistics

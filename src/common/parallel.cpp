@@ -50,7 +50,8 @@ void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
   }
   window = std::max<std::size_t>(window, 1);
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable roomMade;  // helpers wait for it
+  std::condition_variable itemDone;  // the calling thread waits for it
   std::vector<char> done(count, 0);
   std::size_t next = 0;   // the next item to hand out
   std::size_t taken = 0;  // items taken so far
@@ -61,7 +62,7 @@ void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
       std::size_t item;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= count || next < taken + window; });
+        roomMade.wait(lock, [&] { return stop || next >= count || next < taken + window; });
         if (stop || next >= count) return;
         item = next++;
       }
@@ -70,7 +71,7 @@ void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
         std::lock_guard<std::mutex> lock(mutex);
         done[item] = 1;
       }
-      changed.notify_all();
+      itemDone.notify_one();
     }
   };
   std::size_t helpers = std::min<std::size_t>(jobs, count);
@@ -83,14 +84,14 @@ void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
     for (std::size_t i = 0; i < count; ++i) {
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return done[i] != 0; });
+        itemDone.wait(lock, [&] { return done[i] != 0; });
       }
       take(i);
       {
         std::lock_guard<std::mutex> lock(mutex);
         taken = i + 1;
       }
-      changed.notify_all();
+      roomMade.notify_one();
     }
   } catch (...) {
     failure = std::current_exception();
@@ -99,7 +100,7 @@ void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
     std::lock_guard<std::mutex> lock(mutex);
     stop = true;
   }
-  changed.notify_all();
+  roomMade.notify_all();
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
 }
