@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/held_output.h"
 
 namespace quorvale {
 
@@ -105,7 +106,7 @@ int dosAttribute(const std::string& hostPath) {
 OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
   OutputFile file;
   file.path_ = hostPath;
-  file.tempPath_ = hostPath + ".qvtmp";
+  file.tempPath_ = heldOutput() != nullptr ? heldTemporaryPath(hostPath) : hostPath + ".qvtmp";
   file.sync_ = kind == FileKind::kData;
   mode_t mode = 0666;
   struct stat info;
@@ -199,6 +200,17 @@ void OutputFile::commit() {
   if (sync_ && ::fsync(fd_) != 0) failFile(path_, reason("cannot sync"));
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) failFile(path_, reason("write error"));
+  HeldOutput* held = heldOutput();
+  if (held != nullptr && !tempPath_.empty()) {
+    HeldStep step;
+    step.kind = HeldStep::kPlace;
+    step.path = path_;
+    step.tempPath = tempPath_;
+    held->steps.push_back(std::move(step));
+    held->placed[path_] = tempPath_;
+    committed_ = true;
+    return;
+  }
   if (!tempPath_.empty() && ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
     failFile(path_, reason("cannot replace"));
   }
@@ -212,6 +224,15 @@ void replaceFile(const std::string& hostPath, std::string_view bytes, FileKind k
 }
 
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing) {
+  if (HeldOutput* held = heldOutput()) {
+    HeldStep step;
+    step.kind = HeldStep::kAppend;
+    step.path = hostPath;
+    step.bytes.assign(bytes);
+    step.createIfMissing = createIfMissing;
+    held->steps.push_back(std::move(step));
+    return;
+  }
   OutputFile file = OutputFile::append(hostPath, createIfMissing);
   file.write(bytes);
   file.commit();

@@ -5,6 +5,8 @@
 // old file, so a crash or a full disk leaves the previous file whole.
 // Appending follows the DOS rule for text files. DOS attributes are kept as
 // Samba and Wine keep them, in the extended attribute "user.DOSATTRIB".
+// On a thread that holds its output (held_output.h), putting a replaced
+// file in place and appendFile() are held until they are released.
 #pragma once
 
 #include <string>

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/held_output.h"
 
 namespace quorvale {
 
@@ -58,7 +59,14 @@ TextReader TextReader::fromBytes(std::string bytes, std::string name) {
 }
 
 std::optional<TextReader> TextReader::open(const std::string& hostPath, const std::string& name) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file this thread has written and whose putting in place is held is
+  // read from where it waits.
+  const std::string* actual = &hostPath;
+  if (HeldOutput* held = heldOutput()) {
+    auto placed = held->placed.find(hostPath);
+    if (placed != held->placed.end()) actual = &placed->second;
+  }
+  int fd = ::open(actual->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   TextReader reader;
   reader.fd_ = fd;

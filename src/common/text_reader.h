@@ -25,7 +25,8 @@ class TextReader {
   static TextReader fromBytes(std::string bytes, std::string name = "(text)");
 
   // Opens a host file; returns nothing when the file does not exist or
-  // cannot be opened for reading. `name` is used in failure messages.
+  // cannot be opened for reading. `name` is used in failure messages. On a
+  // thread that holds its output, a file it has replaced is read as replaced.
   static std::optional<TextReader> open(const std::string& hostPath, const std::string& name);
 
   // Like open(), but a file that cannot be opened stops the run.
