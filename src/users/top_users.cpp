@@ -1,11 +1,13 @@
 #include "users/top_users.h"
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -61,14 +63,27 @@ std::string formatTopUserList(const UserTable& table, UserCount key) {
 void buildTopUserLists() {
   // Every ranking starts from the saved file. The file does not change
   // while they are made, so it is read once, when the first one starts.
-  UserTable table;
-  for (std::size_t k = 0; k < kUserCounts; ++k) {
-    const TopUserList& list = kTopUserLists[k];
-    console::writeLine(std::string("Searching Top Users - ") + list.word);
-    if (k == 0) table = reloadUserData();
-    replaceFile(hostPath(list.workFile), formatTopUserList(table, static_cast<UserCount>(k)),
-                FileKind::kWork);
-  }
+  // The ten rankings are sorted side by side; their console lines and work
+  // files go out in their order.
+  console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[0].word);
+  UserTable table = reloadUserData();
+  std::array<std::string, kUserCounts> lists;
+  std::array<std::exception_ptr, kUserCounts> failures;
+  runInOrder(
+      kUserCounts, parallelJobs(), kUserCounts,
+      [&](std::size_t k) {
+        try {
+          lists[k] = formatTopUserList(table, static_cast<UserCount>(k));
+        } catch (...) {
+          failures[k] = std::current_exception();
+        }
+      },
+      [&](std::size_t k) {
+        if (failures[k]) std::rethrow_exception(failures[k]);
+        if (k > 0) console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[k].word);
+        replaceFile(hostPath(kTopUserLists[k].workFile), lists[k], FileKind::kWork);
+        lists[k] = std::string();
+      });
 }
 
 }  // namespace quorvale
