@@ -195,6 +195,37 @@ void OutputFile::writeLine(std::string_view text) {
   if (buffer_.size() >= kFlushSize) flush();
 }
 
+void OutputFile::copyFrom(int sourceFd, const std::string& sourceName, std::uint64_t offset,
+                          std::uint64_t length) {
+  flush();
+  off_t from = static_cast<off_t>(offset);
+  bool kernelCopy = true;
+  std::vector<char> chunk;
+  while (length > 0) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30));
+    ssize_t n = -1;
+    if (kernelCopy) {
+      n = ::copy_file_range(sourceFd, &from, fd_, nullptr, want, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                    errno == EBADF)) {
+        kernelCopy = false;
+        continue;
+      }
+      if (n < 0) failFile(path_, reason("write error"));
+    } else {
+      chunk.resize(std::min<std::size_t>(want, 1 << 20));
+      n = ::pread(sourceFd, chunk.data(), std::min(want, chunk.size()), from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failFile(sourceName, reason("read error"));
+      if (n > 0) writeAll(fd_, path_, chunk.data(), static_cast<std::size_t>(n));
+      from += n;
+    }
+    if (n == 0) failFile(sourceName, "read error: the file became shorter while it was read");
+    length -= static_cast<std::uint64_t>(n);
+  }
+}
+
 void OutputFile::commit() {
   flush();
   if (sync_ && ::fsync(fd_) != 0) failFile(path_, reason("cannot sync"));

@@ -9,6 +9,7 @@
 // file in place and appendFile() are held until they are released.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,12 @@ class OutputFile {
   void write(std::string_view bytes);
   // Writes the text and a CR LF.
   void writeLine(std::string_view text);
+
+  // Writes `length` bytes of the open file `sourceFd` from `offset` on, as
+  // they stand, after what is buffered (copy_file_range where the file
+  // system allows it); `sourceName` is named when they cannot be read.
+  void copyFrom(int sourceFd, const std::string& sourceName, std::uint64_t offset,
+                std::uint64_t length);
 
   // Flushes and closes the file; a replaced file is synced and renamed into
   // place. Any failure stops the run naming the file.

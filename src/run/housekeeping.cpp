@@ -5,7 +5,9 @@
 #include "bulletin/bulletin_writer.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/paths.h"
+#include "common/text_copy.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
@@ -62,23 +64,10 @@ void handOverCallerLog() {
   std::string mainLog = hostPath(dosJoin(directory, "Callers.log"));
   std::string analysed = analysedLogPath(directory);
   OutputFile out = OutputFile::append(mainLog, true);
-  std::optional<TextReader> reader = TextReader::open(analysed, analysed);
-  if (!reader) {
-    replaceFile(analysed, "");
-    reader = TextReader::openOrFail(analysed, analysed);
-  }
-  // Runs of lines that the copy leaves as they are go out whole; any other
-  // line is read and written on its own.
-  std::string line;
-  while (!reader->atEnd()) {
-    std::string_view lines = reader->readDosLines();
-    if (!lines.empty()) {
-      out.write(lines);
-      continue;
-    }
-    reader->readLine(line);
-    out.writeLine(line);
-  }
+  if (!fileExists(analysed)) replaceFile(analysed, "");
+  // Stretches of lines that the copy leaves as they are go out as they
+  // stand; any other line is read and written on its own.
+  appendDosText(analysed, analysed, out, parallelJobs());
   out.commit();
 }
 
