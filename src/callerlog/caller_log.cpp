@@ -88,8 +88,8 @@ bool followsOn(const CallerLogAnalysis& whole, const PieceAnalysis& piece) {
   const AnalysisState& state = whole.state;
   if (state.newUserMark) return false;
   if (p.start.logonReadFirst && (state.logonHour != 0 || state.logonMinute != 0)) return false;
-  if (p.start.doorReadFirst && (state.doorStartHour != 0 || state.doorStartMinute != 0 ||
-                                !state.currentDoorName.empty())) {
+  if (p.start.doorReadFirst &&
+      (state.doorStartHour != 0 || state.doorStartMinute != 0 || !state.currentDoorName.empty())) {
     return false;
   }
   for (std::size_t n = 0; n < whole.stats.counters.size(); ++n) {

@@ -37,7 +37,7 @@ struct CallerLogAnalysis {
   CallTally tally{};
   AnalysisState state{};
   ProgressCounts progress{};
-  ProgressLog shown{};   // console lines not yet shown
+  ProgressLog shown{};  // console lines not yet shown
   PieceStart start{};
   // The highest and lowest value each general counter reached (from 0, for
   // a piece): a piece's counts fit the totals before it when both do.

@@ -56,8 +56,7 @@ void releaseHeldOutput(HeldOutput& held) {
   try {
     for (; done < held.steps.size(); ++done) release(held.steps[done]);
   } catch (...) {
-    held.steps.erase(held.steps.begin(),
-                     held.steps.begin() + static_cast<std::ptrdiff_t>(done));
+    held.steps.erase(held.steps.begin(), held.steps.begin() + static_cast<std::ptrdiff_t>(done));
     discardHeldOutput(held);
     throw;
   }

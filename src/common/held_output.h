@@ -23,10 +23,10 @@ namespace quorvale {
 struct HeldStep {
   enum Kind { kConsole, kDelay, kPlace, kAppend };
   Kind kind = kConsole;
-  std::string path;      // kPlace, kAppend: the file
-  std::string bytes;     // kConsole: the console bytes; kAppend: the bytes
-  std::string tempPath;  // kPlace: the temporary file that takes its place
-  int milliseconds = 0;  // kDelay
+  std::string path;              // kPlace, kAppend: the file
+  std::string bytes;             // kConsole: the console bytes; kAppend: the bytes
+  std::string tempPath;          // kPlace: the temporary file that takes its place
+  int milliseconds = 0;          // kDelay
   bool createIfMissing = false;  // kAppend
 };
 

@@ -118,8 +118,8 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
       std::vector<char> window(static_cast<std::size_t>(w1 - w0));
       std::size_t got = 0;
       while (got < window.size()) {
-        ssize_t n = ::pread(fd, window.data() + got, window.size() - got,
-                            static_cast<off_t>(w0 + got));
+        ssize_t n =
+            ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(w0 + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // read again line by line, which reports it
         got += static_cast<std::size_t>(n);

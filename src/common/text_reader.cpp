@@ -95,7 +95,8 @@ TextReader TextReader::another() const {
 std::uint64_t TextReader::byteSize() const {
   if (fd_ < 0) return buffer_.size();
   struct stat info;
-  if (::fstat(fd_, &info) != 0) failFile(name_, std::string("cannot read: ") + std::strerror(errno));
+  if (::fstat(fd_, &info) != 0)
+    failFile(name_, std::string("cannot read: ") + std::strerror(errno));
   return static_cast<std::uint64_t>(info.st_size);
 }
 

@@ -67,7 +67,8 @@ static const OptionRule kOptionRules[] = {
        return std::string();
      }},
     {"jobs", 'j', required_argument, "N",
-     "run the analysis and the phases after it on N threads\n(default: every CPU the process may use; "
+     "run the analysis and the phases after it on N threads\n(default: every CPU the process may "
+     "use; "
      "1: all on\none thread); the files and the console are the same\nfor every N",
      [](Options& o, const char* v) {
        std::uint64_t jobs = 0;
@@ -76,7 +77,8 @@ static const OptionRule kOptionRules[] = {
        return reason;
      }},
     {"chunk-bytes", 0, required_argument, "N",
-     "a testing aid: analyse the caller log in pieces of\nabout N bytes (default: its size divided by "
+     "a testing aid: analyse the caller log in pieces of\nabout N bytes (default: its size divided "
+     "by "
      "the jobs,\nfrom 1 MiB to 2 MiB); the result is the same for every N",
      [](Options& o, const char* v) {
        return parsePositive("--chunk-bytes", v, UINT64_MAX, o.chunkBytes);

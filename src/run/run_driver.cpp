@@ -80,7 +80,8 @@ struct RunPhase {
 
 // The phases of a run, in their fixed order (steps 11 to 18).
 static const RunPhase kRunPhases[] = {
-    {"caller-log analysis", [](PhaseInputs& in) {
+    {"caller-log analysis",
+     [](PhaseInputs& in) {
        analyseCallerLog(in.log, in.config, in.stats, {in.spread.jobs, in.spread.pieceBytes});
      },
      nullptr},

@@ -80,7 +80,8 @@ void buildTopUserLists() {
       },
       [&](std::size_t k) {
         if (failures[k]) std::rethrow_exception(failures[k]);
-        if (k > 0) console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[k].word);
+        if (k > 0)
+          console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[k].word);
         replaceFile(hostPath(kTopUserLists[k].workFile), lists[k], FileKind::kWork);
         lists[k] = std::string();
       });
