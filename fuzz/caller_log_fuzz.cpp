@@ -3,11 +3,16 @@
 // log holds, the analysis must finish, and everything it hands on must read
 // back as the later phases read it: the store gives back the same values,
 // the user lines parse with 31-character name fields, the item extracts
-// merge, and "Tem5.pas" holds 99 counts.
+// merge, and "Tem5.pas" holds 99 counts. The same log analysed in pieces
+// (of sizes taken from the input, on one thread and on three) must leave
+// every file and the console as the analysis in one piece does.
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
@@ -95,6 +100,29 @@ void checkHandOver(const GeneralStats& stats) {
   FUZZ_CHECK(bulletins.atEnd());
 }
 
+std::string fileBytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything one analysis leaves: the console and its files.
+std::vector<std::string> analysisOutput(const std::string& console) {
+  std::vector<std::string> out = {console};
+  for (const char* name : {"Quorvale.Dat", "Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas",
+                           "Tem5.pas", "NewUsers.dat", "TRIBBS/LastCall.pas"}) {
+    out.push_back(fileBytes(name));
+  }
+  return out;
+}
+
+void analyseFresh(const std::string& log, const Configuration& config, GeneralStats& stats,
+                  const AnalysisSpread& spread) {
+  writeInitialStats();
+  replaceFile("NewUsers.dat", "");
+  TextReader reader = TextReader::fromBytes(log, "log");
+  analyseCallerLog(reader, config, stats, spread);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -118,13 +146,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Setting& s = setting();
   quorvale::fuzzing::ScratchVisit visit;
   try {
-    writeInitialStats();
-    replaceFile("NewUsers.dat", "");
-    TextReader log =
-        TextReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size), "log");
+    std::string log(reinterpret_cast<const char*>(data), size);
     GeneralStats stats;
-    analyseCallerLog(log, s.config, stats);
+    analyseFresh(log, s.config, stats, {});
     checkHandOver(stats);
+    std::vector<std::string> whole = analysisOutput(s.console);
+    std::uint64_t first = size > 0 ? data[0] % 97u : 0u;
+    std::uint64_t pieceSizes[] = {1, 1 + first, 1 + size / 3};
+    for (std::uint64_t pieceBytes : pieceSizes) {
+      for (unsigned jobs : {1u, 3u}) {
+        s.console.clear();
+        GeneralStats inPieces;
+        analyseFresh(log, s.config, inPieces, {jobs, pieceBytes});
+        FUZZ_CHECK(sameStats(inPieces, stats));
+        FUZZ_CHECK(analysisOutput(s.console) == whole);
+      }
+    }
   } catch (const Failure& failure) {
     // Nothing a few kilobytes of log can hold makes the analysis fail.
     std::fprintf(stderr, "unexpected failure: %s\n", failure.what());

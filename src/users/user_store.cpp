@@ -1,11 +1,13 @@
 #include "users/user_store.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "common/console.h"
 #include "common/files.h"
 #include "common/name_index.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -77,45 +79,146 @@ UserTable readUserRecords(TextReader& reader) {
   return table;
 }
 
-void mergeUserLines(UserTable& table, TextReader& extract) {
-  // Entries by name field. A hand-edited data file may hold one name more
-  // than once; every such entry receives every matching line, the earliest
-  // entry first.
-  constexpr std::uint32_t kNone = kNoName;
+namespace {
+
+// The entries of a table by name field. A hand-edited data file may hold one
+// name more than once; every such entry receives every matching line, the
+// earliest entry first.
+struct EntryIndex {
   NameIndex names;
   std::vector<std::uint32_t> firstEntry;  // by name number
   std::vector<std::uint32_t> lastEntry;   // by name number
   std::vector<std::uint32_t> nextEntry;   // by entry: the next one of its name
-  auto addEntry = [&](std::string_view name, std::size_t entry) {
-    bool added = false;
-    std::uint32_t number = addName(names, name, &added);
-    auto e = static_cast<std::uint32_t>(entry);
-    if (added) {
-      firstEntry.push_back(e);
-      lastEntry.push_back(e);
-    } else {
-      nextEntry[lastEntry[number]] = e;
-      lastEntry[number] = e;
-    }
-    nextEntry.push_back(kNone);
-  };
-  for (std::size_t i = 0; i < table.size(); ++i) addEntry(table[i].nameField, i);
+};
 
+void addEntry(EntryIndex& index, std::string_view name, std::size_t entry) {
+  bool added = false;
+  std::uint32_t number = addName(index.names, name, &added);
+  auto e = static_cast<std::uint32_t>(entry);
+  if (added) {
+    index.firstEntry.push_back(e);
+    index.lastEntry.push_back(e);
+  } else {
+    index.nextEntry[index.lastEntry[number]] = e;
+    index.lastEntry[number] = e;
+  }
+  index.nextEntry.push_back(kNoName);
+}
+
+void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
+  std::uint32_t number = findName(index.names, line.nameField);
+  if (number == kNoName) {
+    addEntry(index, line.nameField, table.size());
+    table.push_back(line);
+    return;
+  }
+  for (std::uint32_t i = index.firstEntry[number]; i != kNoName; i = index.nextEntry[i]) {
+    UserRecord& entry = table[i];
+    for (std::size_t k = 0; k < kUserCounts; ++k) {
+      increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
+    }
+  }
+}
+
+// Merges the records from where `extract` stands to its end.
+void mergeRest(UserTable& table, EntryIndex& index, TextReader& extract) {
   UserRecord line;
   while (!extract.atEnd()) {
     readUserRecord(extract, line);
-    std::uint32_t number = findName(names, line.nameField);
-    if (number == kNoName) {
-      addEntry(line.nameField, table.size());
-      table.push_back(line);
-      continue;
-    }
-    for (std::uint32_t i = firstEntry[number]; i != kNone; i = nextEntry[i]) {
-      UserRecord& entry = table[i];
-      for (std::size_t k = 0; k < kUserCounts; ++k) {
-        increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
+    mergeRecord(table, index, line);
+  }
+}
+
+constexpr std::uint64_t kRecordPiece = std::uint64_t{1} << 20;
+
+// The records of one piece of an extract, read on their own: each a whole
+// line of the form nearly every line has. A line of any other form is left
+// to the reading of the whole extract (`readAlone` false).
+struct RecordPiece {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::vector<UserRecord> records;
+  bool readAlone = true;
+  bool reachedEnd = false;  // the extract ended within the piece
+  std::exception_ptr failure;
+};
+
+void readPiece(const TextReader& extract, RecordPiece& piece) {
+  try {
+    TextReader reader = extract.another();
+    reader.seek(piece.begin);
+    while (!reader.atEnd() && reader.offset() < piece.end) {
+      std::string_view text = reader.readLineView();
+      UserRecord& record = piece.records.emplace_back();
+      if (text.size() >= kMaxText || !parseRecordLine(text, record)) {
+        piece.readAlone = false;
+        return;
       }
     }
+    piece.reachedEnd = reader.atEnd();
+  } catch (...) {
+    piece.failure = std::current_exception();
+  }
+}
+
+// Pieces of about kRecordPiece bytes from where `extract` stands, each
+// starting at the start of a line.
+std::vector<RecordPiece> splitAtLines(TextReader& extract) {
+  std::vector<RecordPiece> pieces;
+  std::uint64_t begin = extract.offset();
+  std::uint64_t size = extract.byteSize();
+  while (begin < size) {
+    RecordPiece piece;
+    piece.begin = begin;
+    piece.end = size;
+    if (size - begin > kRecordPiece) {
+      extract.seek(begin + kRecordPiece - 1);
+      extract.readLineView();
+      if (!extract.atEnd()) piece.end = extract.offset();
+    }
+    begin = piece.end;
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+// The merge with the records of the extract read side by side in pieces
+// and merged in their order; where a piece cannot be read on its own, the
+// rest of the extract is read and merged as on one thread.
+void mergeInPieces(UserTable& table, EntryIndex& index, TextReader& extract, unsigned jobs) {
+  std::uint64_t start = extract.offset();
+  std::vector<RecordPiece> pieces = splitAtLines(extract);
+  bool done = false;
+  auto take = [&](std::size_t i) {
+    RecordPiece& piece = pieces[i];
+    if (done) return;
+    if (piece.failure || !piece.readAlone) {
+      extract.seek(piece.begin);
+      mergeRest(table, index, extract);
+      done = true;
+      return;
+    }
+    for (const UserRecord& record : piece.records) mergeRecord(table, index, record);
+    piece.records = std::vector<UserRecord>();
+    done = piece.reachedEnd;
+  };
+  runInOrder(
+      pieces.size(), jobs, jobs + 2, [&](std::size_t i) { readPiece(extract, pieces[i]); }, take);
+  if (!done) {
+    extract.seek(pieces.empty() ? start : pieces.back().end);
+    mergeRest(table, index, extract);
+  }
+}
+
+}  // namespace
+
+void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs) {
+  EntryIndex index;
+  for (std::size_t i = 0; i < table.size(); ++i) addEntry(index, table[i].nameField, i);
+  if (jobs > 1) {
+    mergeInPieces(table, index, extract, jobs);
+  } else {
+    mergeRest(table, index, extract);
   }
 }
 
@@ -178,7 +281,7 @@ UserTable reloadUserData() {
 void mergeUserExtract(UserTable& table) {
   std::string path = hostPath(kUserExtractFile);
   TextReader extract = TextReader::openOrFail(path, path);
-  mergeUserLines(table, extract);
+  mergeUserLines(table, extract, parallelJobs());
 }
 
 void saveUserData(const UserTable& table) {

@@ -281,3 +281,51 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
 
 }  // namespace
 }  // namespace quorvale
+
+namespace quorvale {
+namespace {
+
+// A large extract, read side by side in pieces, folds in as on one thread:
+// with lines of every form (a line that spreads its numbers over the next,
+// names met before, a Ctrl-Z), and with a total that overflows late.
+TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
+  auto record = [](int n, Count value) {
+    UserRecord r;
+    r.nameField = rightAligned("USER " + std::to_string(n % 997), kNameFieldWidth);
+    r.counts.fill(value);
+    return formatUserRecord(r) + "\r\n";
+  };
+  std::string plain;
+  for (int n = 0; plain.size() < 3'500'000; ++n) plain += record(n, n % 5);
+  const std::string split = rightAligned("SPLIT", kNameFieldWidth) + " 1 2 3\r\n4 5 6 7 8 9 10\r\n";
+  const std::pair<const char*, std::string> extracts[] = {
+      {"plain lines", plain},
+      {"a record over two lines late", plain + split + plain.substr(0, 50000)},
+      {"a record over two lines early", split + plain},
+      {"a Ctrl-Z within a line", plain.substr(0, 2'000'000) + "\x1a" + plain},
+      {"a Ctrl-Z after a line", plain.substr(0, plain.find('\n', 2'000'000) + 1) + "\x1a" + plain},
+      {"a total that overflows", plain + record(7, 2147483000) + plain + record(7, 2147483000)},
+  };
+  for (const auto& [what, extract] : extracts) {
+    UserTable start = {UserRecord{rightAligned("USER 3", kNameFieldWidth), {}}};
+    TempDir dir;
+    dir.write("Tem1.pas", extract);
+    auto merged = [&](unsigned jobs) {
+      UserTable table = start;
+      TextReader reader = TextReader::openOrFail(dir.file("Tem1.pas"), "Tem1.pas");
+      std::string failure;
+      try {
+        mergeUserLines(table, reader, jobs);
+      } catch (const Failure& f) {
+        failure = f.what();
+      }
+      return std::make_pair(formatUserData(table), failure);
+    };
+    auto one = merged(1);
+    EXPECT_EQ(one.second.empty(), std::string(what) != "a total that overflows") << one.second;
+    for (unsigned jobs : {2u, 5u}) EXPECT_EQ(merged(jobs), one) << what << " on " << jobs;
+  }
+}
+
+}  // namespace
+}  // namespace quorvale
