@@ -227,10 +227,18 @@ void OutputFile::copyFrom(int sourceFd, const std::string& sourceName, std::uint
 }
 
 void OutputFile::commit() {
+  finish();
+  place();
+}
+
+void OutputFile::finish() {
   flush();
   if (sync_ && ::fsync(fd_) != 0) failFile(path_, reason("cannot sync"));
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) failFile(path_, reason("write error"));
+}
+
+void OutputFile::place() {
   HeldOutput* held = heldOutput();
   if (held != nullptr && !tempPath_.empty()) {
     HeldStep step;

@@ -83,8 +83,11 @@ class OutputFile {
                 std::uint64_t length);
 
   // Flushes and closes the file; a replaced file is synced and renamed into
-  // place. Any failure stops the run naming the file.
+  // place. Any failure stops the run naming the file. commit() is finish()
+  // then place(), which may be called on different threads.
   void commit();
+  void finish();
+  void place();
 
   const std::string& path() const { return path_; }
 

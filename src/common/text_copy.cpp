@@ -1,6 +1,9 @@
 #include "common/text_copy.h"
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +45,42 @@ bool checkStretch(const char* w, std::uint64_t w0, std::uint64_t a, std::uint64_
     }
   }
   bool lineEnd = false;
-  for (std::uint64_t p = a; p < b; ++p) {
+  std::uint64_t p = a;
+#if defined(__SSE2__)
+  // Sixty-four bytes at a time: masks of their LFs, CRs and Ctrl-Zs. The
+  // LFs must be exactly the bytes after the CRs (the byte before the block
+  // included), and each LF within reach of the one before it.
+  auto maskOf = [](const char* q, char c) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * part));
+      mask |= static_cast<std::uint64_t>(
+                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+              << (16 * part);
+    }
+    return mask;
+  };
+  bool crBefore = a > 0 && at(a - 1) == '\r';
+  for (; p + 64 <= b; p += 64) {
+    const char* q = w + (p - w0);
+    std::uint64_t lf = maskOf(q, '\n');
+    std::uint64_t cr = maskOf(q, '\r');
+    if (maskOf(q, kCtrlZ) != 0) return false;
+    if (lf != ((cr << 1) | (crBefore ? 1 : 0))) return false;
+    crBefore = (cr >> 63) != 0;
+    for (; lf != 0; lf &= lf - 1) {
+      std::int64_t at = static_cast<std::int64_t>(p) + __builtin_ctzll(lf);
+      if (at - previous > static_cast<std::int64_t>(kLongestLineStep)) return false;
+      previous = at;
+      lineEnd = true;
+    }
+  }
+  if (lineEnd) lastLineEnd = static_cast<std::uint64_t>(previous) + 1;
+  // A CR that ends the blocks must be followed by an LF.
+  if (crBefore && (p >= size || at(p) != '\n')) return false;
+#endif
+  for (; p < b; ++p) {
     char c = at(p);
     if (c != '\r' && c != '\n' && c != kCtrlZ) continue;
     if (c == kCtrlZ) return false;
@@ -130,18 +168,21 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
     }
   };
   std::uint64_t position = 0;  // the start of a line: what is copied next
+  std::uint64_t copyTo = 0;    // bytes from `position` to here go as they stand
   bool ended = false;
+  auto copyAsTheyStand = [&] {
+    if (copyTo > position) out.copyFrom(fd, name, position, copyTo - position);
+    position = std::max(position, copyTo);
+  };
   auto take = [&](std::size_t k) {
     Stretch& stretch = stretches[k];
     if (stretch.failure) std::rethrow_exception(stretch.failure);
     if (ended) return;
     if (stretch.needsNoChange) {
-      if (stretch.lastLineEnd > position) {
-        out.copyFrom(fd, name, position, stretch.lastLineEnd - position);
-        position = stretch.lastLineEnd;
-      }
+      copyTo = std::max(copyTo, stretch.lastLineEnd);
       return;
     }
+    copyAsTheyStand();
     reader.seek(position);
     copyLines(reader, out, std::min(k * stretchBytes + stretchBytes, size));
     position = reader.offset();
@@ -149,6 +190,7 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
   };
   runInOrder(count, jobs, 2 * std::max(jobs, 1u), work, take);
   if (ended) return;
+  copyAsTheyStand();
   // Whatever follows (a log that grew since it was measured) goes line by line.
   reader.seek(position);
   appendDosTextByLines(reader, out);

@@ -21,7 +21,7 @@ namespace quorvale {
 // messages) to `out`, checking stretches of `stretchBytes` on `jobs`
 // threads. A missing file stops the run.
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   unsigned jobs, std::uint64_t stretchBytes = std::uint64_t{1} << 20);
+                   unsigned jobs, std::uint64_t stretchBytes = std::uint64_t{1} << 18);
 
 // The same text, read and written line by line from where `source` stands.
 void appendDosTextByLines(TextReader& source, OutputFile& out);

@@ -58,6 +58,8 @@ TEST(TextCopy, StretchesGiveWhatLineByLineGives) {
       {"a Ctrl-Z at the end", clean + "\x1a"},
       {"only line ends", "\r\n\r\n\n\r\r\n"},
       {"a first line too long", std::string(300, 'F') + "\r\n" + clean},
+      {"a lone CR at the end of the last block of a stretch",
+       std::string(200, 'a') + "\r\n" + std::string(53, 'b') + "\rx\r\n" + clean},
   };
   for (const auto& [what, text] : texts) {
     std::string want = appended(text, false, 1, 0);

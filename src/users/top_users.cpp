@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "common/console.h"
@@ -67,23 +68,29 @@ void buildTopUserLists() {
   // files go out in their order.
   console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[0].word);
   UserTable table = reloadUserData();
-  std::array<std::string, kUserCounts> lists;
+  // Each work file is written and closed beside the others and put in place
+  // in order.
+  std::array<std::unique_ptr<OutputFile>, kUserCounts> files;
   std::array<std::exception_ptr, kUserCounts> failures;
   runInOrder(
       kUserCounts, parallelJobs(), kUserCounts,
       [&](std::size_t k) {
         try {
-          lists[k] = formatTopUserList(table, static_cast<UserCount>(k));
+          std::string text = formatTopUserList(table, static_cast<UserCount>(k));
+          files[k] = std::make_unique<OutputFile>(
+              OutputFile::replace(hostPath(kTopUserLists[k].workFile), FileKind::kWork));
+          files[k]->write(text);
+          files[k]->finish();
         } catch (...) {
           failures[k] = std::current_exception();
         }
       },
       [&](std::size_t k) {
-        if (failures[k]) std::rethrow_exception(failures[k]);
         if (k > 0)
           console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[k].word);
-        replaceFile(hostPath(kTopUserLists[k].workFile), lists[k], FileKind::kWork);
-        lists[k] = std::string();
+        if (failures[k]) std::rethrow_exception(failures[k]);
+        files[k]->place();
+        files[k].reset();
       });
 }
 
