@@ -18,8 +18,9 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::uint64_t kLeastPiece = std::uint64_t{1} << 20;
-constexpr std::uint64_t kMostPiece = std::uint64_t{2} << 20;
+// Pieces of 1 MiB: enough work to be worth a thread, small enough that what
+// the pieces in flight hold stays small and the threads finish together.
+constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 20;
 
 // Held console lines of the analysis of the whole log are shown once they
 // fill this much.
@@ -148,7 +149,7 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
 
 void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
                      const AnalysisSpread& spread) {
-  std::vector<LogPiece> pieces = splitCallerLog(log, pieceSize(log.byteSize(), spread));
+  std::vector<LogPiece> pieces = splitCallerLog(log, pieceSize(spread));
   std::vector<std::unique_ptr<PieceAnalysis>> results(pieces.size());
   std::atomic<bool> ended{false};  // a piece before reached the end of the log
   auto work = [&](std::size_t i) {
@@ -213,9 +214,8 @@ std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes) 
   return pieces;
 }
 
-std::uint64_t pieceSize(std::uint64_t logBytes, const AnalysisSpread& spread) {
-  if (spread.pieceBytes != 0) return spread.pieceBytes;
-  return std::clamp<std::uint64_t>(logBytes / std::max(spread.jobs, 1u), kLeastPiece, kMostPiece);
+std::uint64_t pieceSize(const AnalysisSpread& spread) {
+  return spread.pieceBytes != 0 ? spread.pieceBytes : kPieceBytes;
 }
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,

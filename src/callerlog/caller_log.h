@@ -111,9 +111,8 @@ struct AnalysisSpread {
   std::uint64_t pieceBytes = 0;
 };
 
-// The size of the pieces for a log of `logBytes`: `spread.pieceBytes` when
-// set, else the log's size divided by the jobs, from 1 MiB to 2 MiB.
-std::uint64_t pieceSize(std::uint64_t logBytes, const AnalysisSpread& spread);
+// The size of the pieces: `spread.pieceBytes` when set, else 1 MiB.
+std::uint64_t pieceSize(const AnalysisSpread& spread);
 
 // The whole analysis of the open caller log: loads the general statistics
 // store into `stats`, writes the extract files and "LastCall.pas" (in the

@@ -77,9 +77,9 @@ static const OptionRule kOptionRules[] = {
        return reason;
      }},
     {"chunk-bytes", 0, required_argument, "N",
-     "a testing aid: analyse the caller log in pieces of\nabout N bytes (default: its size divided "
-     "by "
-     "the jobs,\nfrom 1 MiB to 2 MiB); the result is the same for every N",
+     "a testing aid: analyse the caller log in pieces of\nabout N bytes (default with more than "
+     "one "
+     "job:\n1 MiB); the result is the same for every N",
      [](Options& o, const char* v) {
        return parsePositive("--chunk-bytes", v, UINT64_MAX, o.chunkBytes);
      }},
