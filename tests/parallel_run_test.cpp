@@ -203,3 +203,29 @@ TEST(ParallelRun, TheFirstFailingPhaseInOrderDecides) {
 
 }  // namespace
 }  // namespace quorvale::testing
+
+namespace quorvale::testing {
+namespace {
+
+// A disk that fills while a log of several pieces is analysed: the run
+// stops at the same write, after the same console lines, on every number
+// of jobs.
+TEST(ParallelRun, AFullDiskDuringTheAnalysisOfALongLog) {
+  std::string log = logOf(12000);
+  ASSERT_GT(log.size(), 3u << 20);
+  std::vector<NightResult> one =
+      runSequence(kBoards[1], {night(log, {}, {}, {}, 600000)}, {"--jobs=1"});
+  EXPECT_EQ(one[0].program.err, "quorvale: Tem1.pas: write error: File too large\n");
+  EXPECT_NE(one[0].program.out.find("1000"), std::string::npos);
+  for (const char* jobs : {"--jobs=2", "--jobs=8"}) {
+    std::vector<NightResult> many =
+        runSequence(kBoards[1], {night(log, {}, {}, {}, 600000)}, {jobs});
+    EXPECT_EQ(many[0].program.exitCode, one[0].program.exitCode) << jobs;
+    EXPECT_EQ(many[0].program.out, one[0].program.out) << jobs;
+    EXPECT_EQ(many[0].program.err, one[0].program.err) << jobs;
+    EXPECT_EQ(many[0].files, one[0].files) << jobs;
+  }
+}
+
+}  // namespace
+}  // namespace quorvale::testing

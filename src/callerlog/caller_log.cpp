@@ -22,10 +22,6 @@ namespace {
 // the pieces in flight hold stays small and the threads finish together.
 constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 20;
 
-// Held console lines of the analysis of the whole log are shown once they
-// fill this much.
-constexpr std::size_t kShowEvery = 1 << 16;
-
 // Callers shown so far by the analysis of the whole log.
 Count usersShown(const CallerLogAnalysis& a) {
   return a.progress.usersProcessed - a.shown.users;
@@ -38,16 +34,33 @@ void showHeldLines(CallerLogAnalysis& a) {
 // Analyses a piece of the log into `a`, which holds the state the piece
 // starts from: the true state (the analysis of the whole log), or the
 // state between calls (a piece on its own).
-void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogPiece piece,
-                  bool showAsItGoes) {
+void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogPiece piece) {
   readEntries(
       log, stage,
-      [&a, showAsItGoes](std::string_view line) {
+      [&a](std::string_view line) {
         WordList words = splitWords(line);
         applyRules(words, a);
-        if (showAsItGoes && a.shown.records.size() >= kShowEvery) showHeldLines(a);
       },
       piece);
+}
+
+// After each piece, the analysis of the whole log shows the console lines
+// and writes the extract lines that it holds, so that on every number of
+// jobs the same lines are shown and written when a write fails.
+void putOutPiece(CallerLogAnalysis& whole) {
+  showHeldLines(whole);
+  writeExtracts(whole.extracts);
+}
+
+// The analysis on the calling thread alone: the pieces read one after the
+// other into the analysis of the whole log.
+void analyseInPlace(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
+                    const AnalysisSpread& spread) {
+  for (const LogPiece& piece : splitCallerLog(log, pieceSize(spread))) {
+    analysePiece(log, whole, stage, piece);
+    putOutPiece(whole);
+    if (log.atEnd()) return;
+  }
 }
 
 // What one piece of the log gave, analysed on its own from the state
@@ -135,11 +148,11 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
   }
   state.newUserMark = p.state.newUserMark;
 
-  showHeldLines(whole);
   showHeld(p.shown, whole.progress.usersProcessed);
   increase(whole.progress.usersProcessed, p.progress.usersProcessed, "users of a piece");
   increase(whole.progress.newUsers, p.progress.newUsers, "new users of a piece");
   handOnExtracts(p.extracts, whole.extracts);
+  writeExtracts(whole.extracts);
   if (piece.stage.held) {
     stage.begin = piece.stage.begin;
     stage.end = piece.stage.end;
@@ -157,7 +170,7 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     auto result = std::make_unique<PieceAnalysis>(whole.config, whole.doorTitles, whole.lists);
     try {
       TextReader reader = log.another();
-      analysePiece(reader, result->analysis, result->stage, pieces[i], false);
+      analysePiece(reader, result->analysis, result->stage, pieces[i]);
       result->reachedEnd = reader.atEnd();
     } catch (...) {
       result->failure = std::current_exception();
@@ -176,8 +189,8 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     // before it, which makes any failure in it the one reading the whole
     // log meets first.
     result.reset();
-    analysePiece(log, whole, stage, pieces[i], true);
-    showHeldLines(whole);
+    analysePiece(log, whole, stage, pieces[i]);
+    putOutPiece(whole);
     if (log.atEnd()) ended.store(true);
   };
   runInOrder(pieces.size(), spread.jobs, spread.jobs + 2, work, take);
@@ -230,7 +243,7 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
 
   try {
     if (spread.jobs <= 1 && spread.pieceBytes == 0) {
-      analysePiece(log, analysis, stage, LogPiece{}, true);
+      analyseInPlace(log, analysis, stage, spread);
     } else {
       analyseInPieces(log, analysis, stage, spread);
     }

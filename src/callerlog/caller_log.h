@@ -103,9 +103,9 @@ void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
 std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes);
 
 // How the analysis spreads over threads: `jobs` side by side, and pieces of
-// the log of about `pieceBytes` (0: by the log's size and the jobs). With
-// one job and no piece size the log is read as one piece on the calling
-// thread. The result is the same for every setting.
+// the log of about `pieceBytes` (0: 1 MiB). With one job and no piece size
+// the pieces are read one after the other on the calling thread, from the
+// state the piece before left. The result is the same for every setting.
 struct AnalysisSpread {
   unsigned jobs = 1;
   std::uint64_t pieceBytes = 0;
@@ -117,8 +117,10 @@ std::uint64_t pieceSize(const AnalysisSpread& spread);
 // The whole analysis of the open caller log: loads the general statistics
 // store into `stats`, writes the extract files and "LastCall.pas" (in the
 // TriBBS directory of configuration line 5), saves the store and shows the
-// summary. With pieces, each piece is analysed on its own (on `spread.jobs`
-// threads, each piece reading the log with a reader of its own) into totals,
+// summary. The log is read in pieces, and the console lines and extract
+// lines of each piece are shown and written once the piece is done. With
+// more than one job or a piece size, each piece is analysed on its own (on
+// `spread.jobs` threads, each with a reader of the log of its own) into totals,
 // extract lines and console lines of its own, and the pieces are joined in
 // the order of the log; a piece whose start depends on the state the piece
 // before it left (a call not closed, a count that no longer fits) is

@@ -99,24 +99,10 @@ const HeldLines kHeldLines[] = {
     {&Extracts::newUsers, &ExtractFiles::newUsers},
 };
 
-// Held lines go out to an open file once they fill a block of this size.
-constexpr std::size_t kWriteBlock = 1 << 16;
-
-void writeHeld(Extracts& out, const HeldLines& held) {
-  std::string& lines = out.*held.lines;
-  (out.files.get()->*held.file).write(lines);
-  lines.clear();
-}
-
-void settle(Extracts& out, const HeldLines& held) {
-  if (out.files != nullptr && (out.*held.lines).size() >= kWriteBlock) writeHeld(out, held);
-}
-
 void putLine(Extracts& out, const HeldLines& held, std::string_view text) {
   std::string& lines = out.*held.lines;
   lines.append(text);
   lines.append("\r\n");
-  settle(out, held);
 }
 
 }  // namespace
@@ -196,9 +182,16 @@ void handOnExtracts(Extracts& piece, Extracts& to) {
   for (const HeldLines& held : kHeldLines) {
     std::string& lines = piece.*held.lines;
     (to.*held.lines).append(lines);
+    std::string().swap(lines);
+  }
+}
+
+void writeExtracts(Extracts& out) {
+  for (const HeldLines& held : kHeldLines) {
+    std::string& lines = out.*held.lines;
+    if (lines.empty()) continue;
+    (out.files.get()->*held.file).write(lines);
     lines.clear();
-    lines.shrink_to_fit();
-    settle(to, held);
   }
 }
 
@@ -248,7 +241,7 @@ void writeBulletinCounts(Extracts& out, const BulletinReads& reads) {
 }
 
 void closeExtracts(Extracts& out) {
-  for (const HeldLines& held : kHeldLines) writeHeld(out, held);
+  writeExtracts(out);
   ExtractFiles& files = *out.files;
   files.users.commit();
   files.downloads.commit();

@@ -70,9 +70,9 @@ struct ExtractFiles {
 };
 
 // The lines of the extracts as an analysis makes them. They are held here
-// and go to the open files in large blocks; an analysis of a piece of the
-// log has no files, and its lines are held until they are handed on to the
-// analysis of the whole log in the order of the pieces.
+// and go to the open files after each piece of the log; an analysis of a
+// piece on its own has no files, and its lines are held until they are
+// handed on to the analysis of the whole log in the order of the pieces.
 struct Extracts {
   std::unique_ptr<ExtractFiles> files;  // nullptr: the lines are held
   std::string users;                    // lines not yet written, CR LF after each
@@ -94,6 +94,9 @@ Extracts heldExtracts();
 
 // Adds the held lines of `piece` after those of `to`, in the same files.
 void handOnExtracts(Extracts& piece, Extracts& to);
+
+// Writes the held lines to the open files.
+void writeExtracts(Extracts& out);
 
 void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally);
 void writeDownloadLine(Extracts& out, std::string_view fileName);
