@@ -70,7 +70,7 @@ std::optional<TextReader> TextReader::open(const std::string& hostPath, const st
   if (fd < 0) return std::nullopt;
   TextReader reader;
   reader.fd_ = fd;
-  reader.hostPath_ = hostPath;
+  reader.hostPath_ = *actual;
   reader.name_ = name;
   reader.buffer_.resize(kBufferSize);
   return reader;

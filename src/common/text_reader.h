@@ -106,7 +106,7 @@ class TextReader {
   void consumeLineEnd();
 
   int fd_ = -1;
-  std::string hostPath_;  // of a file
+  std::string hostPath_;  // of a file: the one opened
   std::string name_;
   std::vector<char> buffer_;
   std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
