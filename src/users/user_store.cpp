@@ -1,5 +1,6 @@
 #include "users/user_store.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -131,6 +132,10 @@ void mergeRest(UserTable& table, EntryIndex& index, TextReader& extract) {
 
 constexpr std::uint64_t kRecordPiece = std::uint64_t{1} << 20;
 
+// Pieces read ahead of the merge: reading is quicker than merging, so a few
+// readers keep it busy, and what the pieces hold stays small.
+constexpr std::size_t kPiecesAhead = 4;
+
 // The records of one piece of an extract, read on their own: each a whole
 // line of the form nearly every line has. A line of any other form is left
 // to the reading of the whole extract (`readAlone` false).
@@ -203,7 +208,8 @@ void mergeInPieces(UserTable& table, EntryIndex& index, TextReader& extract, uns
     done = piece.reachedEnd;
   };
   runInOrder(
-      pieces.size(), jobs, jobs + 2, [&](std::size_t i) { readPiece(extract, pieces[i]); }, take);
+      pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
+      [&](std::size_t i) { readPiece(extract, pieces[i]); }, take);
   if (!done) {
     extract.seek(pieces.empty() ? start : pieces.back().end);
     mergeRest(table, index, extract);
