@@ -70,9 +70,9 @@ bool checkStretch(const char* w, std::uint64_t w0, std::uint64_t a, std::uint64_
     if (lf != ((cr << 1) | (crBefore ? 1 : 0))) return false;
     crBefore = (cr >> 63) != 0;
     for (; lf != 0; lf &= lf - 1) {
-      std::int64_t at = static_cast<std::int64_t>(p) + __builtin_ctzll(lf);
-      if (at - previous > static_cast<std::int64_t>(kLongestLineStep)) return false;
-      previous = at;
+      std::int64_t lineFeed = static_cast<std::int64_t>(p) + __builtin_ctzll(lf);
+      if (lineFeed - previous > static_cast<std::int64_t>(kLongestLineStep)) return false;
+      previous = lineFeed;
       lineEnd = true;
     }
   }
