@@ -171,6 +171,23 @@ TEST(AnalysisInPieces, ACountThatOverflowsAndComesBackWithinAPieceStillFails) {
   expectEveryPieceSizeGivesTheSame(log, files);
 }
 
+// One entry whose lines make more than a piece may hold: it is put out as
+// it goes, in the same places on one thread and on several.
+TEST(AnalysisInPieces, AnEntryTooLargeToHoldIsPutOutAsItGoes) {
+  std::string entry;
+  for (int n = 0; entry.size() < (12u << 20); ++n) {
+    entry += call("CALLER " + std::to_string(n % 50), "10:00", "10:30",
+                  {"Downloaded file: F" + std::to_string(n % 9) + ".ZIP."});
+  }
+  std::string log = "log\r\n" + kSep + call("FIRST", "09:00", "09:10", {"Nothing."}) + kSep +
+                    entry + kSep + call("LAST", "23:00", "23:10", {"Nothing."}) + kSep;
+  Result whole = analyseSpread(log, {1, 0});
+  EXPECT_EQ(whole.failure, "");
+  EXPECT_GT(whole.outcome.tem[1].size(), 4u << 20);
+  expectSame(analyseSpread(log, {3, 0}), whole, "3 jobs");
+  expectSame(analyseSpread(log, {3, 100000}), whole, "3 jobs, small pieces");
+}
+
 TEST(AnalysisInPieces, SplitsOnlyAfterSeparatorLines) {
   std::string log =
       "pre\r\n" + kSep + "a\r\nb\r\n" + kSep + "c\n" + kSeparator + "\r" + "d\r\n" + kSep + kSep;

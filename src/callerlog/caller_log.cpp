@@ -31,15 +31,35 @@ void showHeldLines(CallerLogAnalysis& a) {
   showHeld(a.shown, usersShown(a));
 }
 
+// What an analysis holds to show and write at most: a piece whose lines
+// make more (one huge entry) is put out as it goes by the analysis of the
+// whole log, and is left to it by the analysis of a piece on its own.
+constexpr std::size_t kMostHeld = std::size_t{4} << 20;
+
+std::size_t heldBytes(const CallerLogAnalysis& a) {
+  const Extracts& e = a.extracts;
+  return e.users.size() + e.downloads.size() + e.doors.size() + e.conferences.size() +
+         e.newUsers.size() + a.shown.records.size();
+}
+
+// Thrown by the analysis of a piece on its own that would hold too much.
+struct PieceTooLarge {};
+
+void putOutPiece(CallerLogAnalysis& whole);
+
 // Analyses a piece of the log into `a`, which holds the state the piece
-// starts from: the true state (the analysis of the whole log), or the
-// state between calls (a piece on its own).
-void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogPiece piece) {
+// starts from: the true state (`whole`: the analysis of the whole log), or
+// the state between calls (a piece on its own).
+void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogPiece piece,
+                  bool whole) {
   readEntries(
       log, stage,
-      [&a](std::string_view line) {
+      [&a, whole](std::string_view line) {
         WordList words = splitWords(line);
         applyRules(words, a);
+        if (heldBytes(a) < kMostHeld) return;
+        if (!whole) throw PieceTooLarge{};
+        putOutPiece(a);
       },
       piece);
 }
@@ -57,7 +77,7 @@ void putOutPiece(CallerLogAnalysis& whole) {
 void analyseInPlace(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
                     const AnalysisSpread& spread) {
   for (const LogPiece& piece : splitCallerLog(log, pieceSize(spread))) {
-    analysePiece(log, whole, stage, piece);
+    analysePiece(log, whole, stage, piece, true);
     putOutPiece(whole);
     if (log.atEnd()) return;
   }
@@ -170,7 +190,7 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     auto result = std::make_unique<PieceAnalysis>(whole.config, whole.doorTitles, whole.lists);
     try {
       TextReader reader = log.another();
-      analysePiece(reader, result->analysis, result->stage, pieces[i]);
+      analysePiece(reader, result->analysis, result->stage, pieces[i], false);
       result->reachedEnd = reader.atEnd();
     } catch (...) {
       result->failure = std::current_exception();
@@ -185,11 +205,11 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
       if (result->reachedEnd) ended.store(true);
       return;
     }
-    // The piece cannot stand on its own: it is read again after the pieces
-    // before it, which makes any failure in it the one reading the whole
-    // log meets first.
+    // The piece cannot stand on its own (or holds too much to be held): it
+    // is read again after the pieces before it, which makes any failure in
+    // it the one reading the whole log meets first.
     result.reset();
-    analysePiece(log, whole, stage, pieces[i]);
+    analysePiece(log, whole, stage, pieces[i], true);
     putOutPiece(whole);
     if (log.atEnd()) ended.store(true);
   };
