@@ -42,6 +42,10 @@ std::size_t heldBytes(const CallerLogAnalysis& a) {
          e.newUsers.size() + a.shown.records.size();
 }
 
+// The extract lines of a file are written once this much of them is held
+// at the end of a piece (and all when the analysis closes them).
+constexpr std::size_t kWriteBlock = std::size_t{1} << 16;
+
 // Thrown by the analysis of a piece on its own that would hold too much.
 struct PieceTooLarge {};
 
@@ -65,11 +69,12 @@ void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogP
 }
 
 // After each piece, the analysis of the whole log shows the console lines
-// and writes the extract lines that it holds, so that on every number of
-// jobs the same lines are shown and written when a write fails.
+// it holds and writes the extract lines of each file of which a block is
+// held, so that on every number of jobs the same lines are shown and
+// written when a write fails.
 void putOutPiece(CallerLogAnalysis& whole) {
   showHeldLines(whole);
-  writeExtracts(whole.extracts);
+  writeExtracts(whole.extracts, kWriteBlock);
 }
 
 // The analysis on the calling thread alone: the pieces read one after the
@@ -141,7 +146,8 @@ void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
   for (std::size_t k = 0; k < N; ++k) increase(to[k], added[k], "count of a piece");
 }
 
-// Joins a piece that follows on to the analysis of the log before it.
+// Joins a piece that follows on to the analysis of the log before it and
+// puts out its lines.
 void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
   CallerLogAnalysis& p = piece.analysis;
   GeneralStats& stats = whole.stats;
@@ -172,7 +178,7 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
   increase(whole.progress.usersProcessed, p.progress.usersProcessed, "users of a piece");
   increase(whole.progress.newUsers, p.progress.newUsers, "new users of a piece");
   handOnExtracts(p.extracts, whole.extracts);
-  writeExtracts(whole.extracts);
+  putOutPiece(whole);
   if (piece.stage.held) {
     stage.begin = piece.stage.begin;
     stage.end = piece.stage.end;

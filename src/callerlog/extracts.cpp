@@ -186,10 +186,10 @@ void handOnExtracts(Extracts& piece, Extracts& to) {
   }
 }
 
-void writeExtracts(Extracts& out) {
+void writeExtracts(Extracts& out, std::size_t least) {
   for (const HeldLines& held : kHeldLines) {
     std::string& lines = out.*held.lines;
-    if (lines.empty()) continue;
+    if (lines.empty() || lines.size() < least) continue;
     (out.files.get()->*held.file).write(lines);
     lines.clear();
   }

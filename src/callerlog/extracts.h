@@ -95,8 +95,9 @@ Extracts heldExtracts();
 // Adds the held lines of `piece` after those of `to`, in the same files.
 void handOnExtracts(Extracts& piece, Extracts& to);
 
-// Writes the held lines to the open files.
-void writeExtracts(Extracts& out);
+// Writes the held lines of each file of which at least `least` bytes are
+// held (0: all) to the open files.
+void writeExtracts(Extracts& out, std::size_t least = 0);
 
 void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally);
 void writeDownloadLine(Extracts& out, std::string_view fileName);
