@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <optional>
 
 #include "common/console.h"
@@ -66,10 +67,12 @@ std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
   return out;
 }
 
+UserTable readRecordsInPieces(TextReader& reader, unsigned jobs);
+
 UserTable readUserDataFile(TextReader& reader) {
   reader.skipLine();
   reader.skipLine();
-  return readUserRecords(reader);
+  return readRecordsInPieces(reader, parallelJobs());
 }
 
 }  // namespace
@@ -187,33 +190,51 @@ std::vector<RecordPiece> splitAtLines(TextReader& extract) {
   return pieces;
 }
 
-// The merge with the records of the extract read side by side in pieces
-// and merged in their order; where a piece cannot be read on its own, the
-// rest of the extract is read and merged as on one thread.
-void mergeInPieces(UserTable& table, EntryIndex& index, TextReader& extract, unsigned jobs) {
-  std::uint64_t start = extract.offset();
-  std::vector<RecordPiece> pieces = splitAtLines(extract);
+// Reads the records from where `reader` stands side by side in pieces and
+// hands the records of each piece to takeRecords() in order; from the first
+// piece that cannot be read on its own, readRest() reads on from its start
+// as on one thread.
+template <typename TakeRecords, typename ReadRest>
+void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
+                  ReadRest&& readRest) {
+  std::uint64_t start = reader.offset();
+  std::vector<RecordPiece> pieces = splitAtLines(reader);
   bool done = false;
   auto take = [&](std::size_t i) {
     RecordPiece& piece = pieces[i];
     if (done) return;
     if (piece.failure || !piece.readAlone) {
-      extract.seek(piece.begin);
-      mergeRest(table, index, extract);
+      reader.seek(piece.begin);
+      readRest();
       done = true;
       return;
     }
-    for (const UserRecord& record : piece.records) mergeRecord(table, index, record);
+    takeRecords(piece.records);
     piece.records = std::vector<UserRecord>();
     done = piece.reachedEnd;
   };
   runInOrder(
       pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
-      [&](std::size_t i) { readPiece(extract, pieces[i]); }, take);
+      [&](std::size_t i) { readPiece(reader, pieces[i]); }, take);
   if (!done) {
-    extract.seek(pieces.empty() ? start : pieces.back().end);
-    mergeRest(table, index, extract);
+    reader.seek(pieces.empty() ? start : pieces.back().end);
+    readRest();
   }
+}
+
+// The records from where `reader` stands to its end.
+UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
+  if (jobs <= 1) return readUserRecords(reader);
+  UserTable table;
+  readInPieces(
+      reader, jobs,
+      [&table](std::vector<UserRecord>& records) {
+        std::move(records.begin(), records.end(), std::back_inserter(table));
+      },
+      [&] {
+        while (!reader.atEnd()) readUserRecord(reader, table.emplace_back());
+      });
+  return table;
 }
 
 }  // namespace
@@ -221,11 +242,16 @@ void mergeInPieces(UserTable& table, EntryIndex& index, TextReader& extract, uns
 void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs) {
   EntryIndex index;
   for (std::size_t i = 0; i < table.size(); ++i) addEntry(index, table[i].nameField, i);
-  if (jobs > 1) {
-    mergeInPieces(table, index, extract, jobs);
-  } else {
+  if (jobs <= 1) {
     mergeRest(table, index, extract);
+    return;
   }
+  readInPieces(
+      extract, jobs,
+      [&](std::vector<UserRecord>& records) {
+        for (const UserRecord& record : records) mergeRecord(table, index, record);
+      },
+      [&] { mergeRest(table, index, extract); });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/parallel.h"
 #include "program_fixture.h"
 #include "users/user_phase.h"
 
@@ -276,6 +277,32 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
     }
     EXPECT_EQ(dir.read("DAT1.pas"), c.dataFile);
     EXPECT_FALSE(dir.exists("Up30.pas"));
+  }
+}
+
+// A large "DAT1.pas" is read side by side in pieces as on one thread.
+TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
+  std::string records;
+  for (int n = 0; records.size() < 2'500'000; ++n) {
+    UserRecord r;
+    r.nameField = rightAligned("USER " + std::to_string(n), kNameFieldWidth);
+    r.counts.fill(n % 7);
+    records += formatUserRecord(r) + "\r\n";
+  }
+  const std::string odd = rightAligned("ODD", kNameFieldWidth) + " 1 2\r\n3 4 5 6 7 8 9 10\r\n";
+  for (const std::string& body :
+       {records, records + odd + records.substr(0, 9999), odd + records,
+        records.substr(0, records.find('\n', 1'200'000) + 1) + "\x1a" + records}) {
+    TempDir dir;
+    dir.write("DAT1.pas", kSavedHeader + body);
+    ScopedCurrentDirectory here(dir.path());
+    setParallelJobs(1);
+    std::string one = formatUserData(loadUserData());
+    setParallelJobs(4);
+    std::string four = formatUserData(loadUserData());
+    setParallelJobs(1);
+    EXPECT_EQ(four, one);
+    EXPECT_GT(one.size(), 1'000'000u);
   }
 }
 
