@@ -1,31 +1,47 @@
 # Thin wrapper around CMake so that the README can give one-line commands.
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# make install: where the files go (PREFIX) and the staging root (DESTDIR).
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build check test asan fuzz demo bench clean deps
+.PHONY: all build check test asan fuzz demo bench install package clean deps
 
 all: build
 
 deps:
 	@scripts/ensure-deps.sh
 
+# The optimised program alone: build/quorvale. No test library needed.
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build -j $(JOBS)
+	@cmake --build build -j $(JOBS) --target quorvale
 
-test: build
-	@cd build && ctest --output-on-failure -j $(JOBS)
+# Release tests, then the same tests under ASan + UBSan; one closing line
+# "N passed, M failed" over both.
+check:
+	@JOBS=$(JOBS) scripts/check.sh
 
-asan: deps
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON >/dev/null
-	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+test:
+	@JOBS=$(JOBS) scripts/check.sh release
 
-check: test asan
+asan:
+	@JOBS=$(JOBS) scripts/check.sh asan
+
+install: build
+	@cmake -S . -B build -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@DESTDIR="$(DESTDIR)" cmake --install build
+
+# A Debian package of the install tree under /usr: build-package/package/*.deb
+package: deps
+	@scripts/ensure-deps.sh dpkg-dev file
+	@cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build build-package -j $(JOBS) --target quorvale
+	@cd build-package && cpack -G DEB >/dev/null
+	@ls build-package/package/*.deb
 
 # Builds the program, runs it on a scratch copy of examples/demo-board and
-# shows the main bulletin.
+# shows the main bulletin (through less -R on a terminal).
 demo: build
 	@scripts/demo.sh
 
@@ -40,4 +56,4 @@ bench: deps
 	@JOBS=$(JOBS) scripts/bench.sh
 
 clean:
-	rm -rf build build-asan build-fuzz demo-run
+	rm -rf build build-asan build-fuzz build-package demo-run

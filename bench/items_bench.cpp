@@ -156,9 +156,9 @@ int main() {
   ItemTable shuffled = table;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   std::printf("%-34s %8.3f s  (%zu entries)\n", "exchange sort, saved order",
-              seconds([&] { rankItems(table, RankKey::Count); }), table.size());
+              seconds([&] { rankItems(table, RankKey::kCount); }), table.size());
   std::printf("%-34s %8.3f s\n", "exchange sort, shuffled",
-              seconds([&] { rankItems(shuffled, RankKey::Count); }));
+              seconds([&] { rankItems(shuffled, RankKey::kCount); }));
 
   console::captureInto(nullptr);
   std::filesystem::current_path(previous);

@@ -3,9 +3,12 @@
 // log holds, the analysis must finish, and everything it hands on must read
 // back as the later phases read it: the store gives back the same values,
 // the user lines parse with 31-character name fields, the item extracts
-// merge, and "Tem5.pas" holds 99 counts. The same log analysed in pieces
+// merge, and "Tem5.pas" holds 99 counts. The same log analysed again with
+// the record of unrecognised lines leaves the same files and console, and
+// the record accounts for every line read. The same log analysed in pieces
 // (of sizes taken from the input, on one thread and on three) must leave
-// every file and the console as the analysis in one piece does.
+// every file, the console and the record of lines as the analysis in one
+// piece does.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,7 @@
 
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
+#include "callerlog/line_report.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -100,27 +104,53 @@ void checkHandOver(const GeneralStats& stats) {
   FUZZ_CHECK(bulletins.atEnd());
 }
 
-std::string fileBytes(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Everything one analysis leaves: the console and its files.
-std::vector<std::string> analysisOutput(const std::string& console) {
-  std::vector<std::string> out = {console};
-  for (const char* name : {"Quorvale.Dat", "Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas",
-                           "Tem5.pas", "NewUsers.dat", "TRIBBS/LastCall.pas"}) {
-    out.push_back(fileBytes(name));
-  }
-  return out;
-}
-
-void analyseFresh(const std::string& log, const Configuration& config, GeneralStats& stats,
-                  const AnalysisSpread& spread) {
+// Analyses the log from an empty store; with `report`, its record of lines
+// is written to "unrecognised.txt" and its bytes returned.
+std::string analyseFresh(const std::string& log, const Configuration& config, GeneralStats& stats,
+                         const AnalysisSpread& spread, LineReport* report = nullptr) {
   writeInitialStats();
   replaceFile("NewUsers.dat", "");
   TextReader reader = TextReader::fromBytes(log, "log");
-  analyseCallerLog(reader, config, stats, spread);
+  analyseCallerLog(reader, config, stats, spread, report);
+  if (report == nullptr) return "";
+  writeLineReport("unrecognised.txt", reader, *report);
+  std::ifstream in("unrecognised.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files and console text that one analysis leaves.
+std::string analysisOutputs(const std::string& console) {
+  std::string all = console;
+  for (const char* name : {"Quorvale.Dat", "Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas",
+                           "Tem5.pas", "NewUsers.dat", "TRIBBS/LastCall.pas"}) {
+    TextReader file = openExtract(name);
+    all += '\0';
+    while (!file.atEnd()) {
+      all += file.readLine();
+      all += '\n';
+    }
+  }
+  return all;
+}
+
+// Runs in log order, apart, each of lines within the lines read.
+void checkRuns(const std::vector<LineRun>& runs, long linesRead) {
+  long after = 0;
+  for (const LineRun& run : runs) {
+    FUZZ_CHECK(run.lines >= 1 && run.firstLine > after);
+    after = run.firstLine + run.lines - 1;
+    FUZZ_CHECK(after <= linesRead);
+  }
+}
+
+void checkLineReport(const LineReport& report, std::size_t logSize) {
+  FUZZ_CHECK(report.linesRead >= 0 && static_cast<std::size_t>(report.linesRead) <= logSize + 1);
+  FUZZ_CHECK(separatorLines(report) >= 0);
+  FUZZ_CHECK(report.linesMatched <= report.linesAnalysed);
+  FUZZ_CHECK(linesIn(report.unmatched) == report.linesAnalysed - report.linesMatched);
+  for (long lines : report.linesPerRule) FUZZ_CHECK(lines >= 0 && lines <= report.linesMatched);
+  checkRuns(report.unmatched, report.linesRead);
+  checkRuns(report.notAnalysed, report.linesRead);
 }
 
 }  // namespace
@@ -150,16 +180,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GeneralStats stats;
     analyseFresh(log, s.config, stats, {});
     checkHandOver(stats);
-    std::vector<std::string> whole = analysisOutput(s.console);
+    std::string outputs = analysisOutputs(s.console);
+
+    s.console.clear();
+    LineReport report;
+    std::string reportBytes = analyseFresh(log, s.config, stats, {}, &report);
+    FUZZ_CHECK(analysisOutputs(s.console) == outputs);
+    checkLineReport(report, size);
+
     std::uint64_t first = size > 0 ? data[0] % 97u : 0u;
     std::uint64_t pieceSizes[] = {1, 1 + first, 1 + size / 3};
     for (std::uint64_t pieceBytes : pieceSizes) {
       for (unsigned jobs : {1u, 3u}) {
         s.console.clear();
         GeneralStats inPieces;
-        analyseFresh(log, s.config, inPieces, {jobs, pieceBytes});
+        LineReport piecesReport;
+        std::string piecesBytes =
+            analyseFresh(log, s.config, inPieces, {jobs, pieceBytes}, &piecesReport);
         FUZZ_CHECK(sameStats(inPieces, stats));
-        FUZZ_CHECK(analysisOutput(s.console) == whole);
+        FUZZ_CHECK(analysisOutputs(s.console) == outputs);
+        FUZZ_CHECK(piecesBytes == reportBytes);
       }
     }
   } catch (const Failure& failure) {

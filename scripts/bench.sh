@@ -27,7 +27,7 @@ seed=1
 jobs="${JOBS:-4}"
 
 scripts/ensure-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALE_BENCH=ON >/dev/null
 cmake --build build -j "$jobs" --target quorvale generate_board run_measured >/dev/null
 program="$PWD/build/quorvale"
 measured="$PWD/build/bench/run_measured"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS seconds
-# (default 30) on its corpus in fuzz/corpus/NAME. A crash, a sanitizer
+# (default 60) on its corpus in fuzz/corpus/NAME. A crash, a sanitizer
 # report, a failed check or an input that runs for more than 10 seconds
 # fails the script and leaves the input that caused it in build-fuzz/.
 # JOBS sets the parallel build jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-30}"
+seconds="${1:-60}"
 scripts/ensure-deps.sh clang libclang-rt-14-dev
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUORVALE_FUZZ=ON -DQUORVALE_TESTS=OFF \

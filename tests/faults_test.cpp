@@ -22,38 +22,6 @@ const char* const kDataFiles[] = {"DAT1.pas", "DAT2.pas",     "DAT3.pas",    "DA
 
 const std::string kSeparator(40, '*');
 
-// One call of a caller: logon, a download, a door, a message, a bulletin, logoff.
-std::string call(const std::string& name, int n) {
-  char hh[8];
-  std::snprintf(hh, sizeof hh, "%02d", n % 24);
-  return dosLines({
-      name + " logged on at 01-15-95 " + std::string(hh) + ":05 at 2400 baud on Node 1.",
-      "Downloaded file: FILE" + std::to_string(n % 7) + ".ZIP.",
-      "Executed door: LORD at " + std::string(hh) + ":10.",
-      "Returned from door at " + std::string(hh) + ":20.",
-      "Entered message " + std::to_string(n) + " in Main Board.",
-      "Read Bulletin No. " + std::to_string(n % 5 + 1) + ".",
-      name + " logged off at 01-15-95 " + std::string(hh) + ":40.",
-      kSeparator,
-  });
-}
-
-std::string logOfCallers(int callers) {
-  std::string log = dosLines({"preamble", kSeparator});
-  for (int i = 0; i < callers; ++i) log += call("CALLER " + std::to_string(i), i);
-  return log;
-}
-
-// Callers who are all new: each call begins with a new-user line.
-std::string logOfNewCallers(int callers) {
-  std::string log = dosLines({"preamble", kSeparator});
-  for (int i = 0; i < callers; ++i) {
-    std::string name = "NEWCOMER " + std::to_string(i);
-    log += dosLines({"NEW USER added: " + name}) + call(name, i);
-  }
-  return log;
-}
-
 std::map<std::string, std::string> dataFiles(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const char* name : kDataFiles) files[name] = dir.read(name);
@@ -94,18 +62,15 @@ TEST(Faults, MainBulletinThatCannotBeCreated) {
     dir.makeDirectory("RO");
     chmod(dir.file("RO").c_str(), 0555);
     dir.write("QUORVALE.CFG", dosLines({"B", "S", c.ansiLine, "BULLETIN.BBS", "TRIBBS"}));
-    auto before = dataFiles(dir);
-    ProgramResult result = runProgram(
-        dir.path(), c.appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
+    FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result =
+        runProgram(dir.path(), c.appendData ? std::vector<std::string>{"/A", "--recount"}
+                                            : std::vector<std::string>{});
     expectOneLineNaming(result, std::string(c.ansiLine).substr(0, 5));
+    EXPECT_NE(result.err.find("configuration line 3"), std::string::npos) << result.err;
     EXPECT_EQ(result.exitCode, 2) << c.what;
-    if (c.appendData) {
-      // The analysis has saved its store; no per-item data file was touched.
-      for (const char* name : {"DAT1.pas", "DAT2.pas", "DAT3.pas", "DAT4.pas", "DAT5.pas"}) {
-        EXPECT_EQ(dir.read(name), before[name]) << c.what << " " << name;
-      }
-    }
-    expectNoTemporaryFiles(dir);
+    // Found before the reset and the analysis: nothing has changed.
+    EXPECT_EQ(snapshotFiles(dir), before) << c.what;
   }
 }
 
@@ -175,11 +140,12 @@ TEST(Faults, DataFilesEditedIntoGarbageStopTheRunUntouched) {
     writeBoard(dir, logOfCallers(3));
     ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
     dir.write(c.file, c.garbage);
-    ProgramResult result = runProgram(dir.path(), {"/A"});
+    FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result = runProgram(dir.path(), {"/A", "--recount"});
     expectOneLineNaming(result, c.file);
     EXPECT_EQ(result.exitCode, 2) << c.file;
-    EXPECT_EQ(dir.read(c.file), c.garbage) << c.file;
-    expectNoTemporaryFiles(dir);
+    // Read before the reset and the analysis: no file of the board changed.
+    EXPECT_EQ(snapshotFiles(dir), before) << c.file;
   }
 }
 

@@ -159,20 +159,32 @@ TEST(ItemsRun, SwitchLeavesItsPhaseOut) {
   }
 }
 
-TEST(ItemsRun, MissingBulletinMenuEndsTheRunWithoutTrailer) {
+// The menu is looked for before anything changes: the run ends at once,
+// every file as it was.
+TEST(ItemsRun, MissingBulletinMenuEndsTheRunBeforeAnythingChanges) {
+  for (bool appendData : {false, true}) {
+    SCOPED_TRACE(appendData);
+    TempDir dir;
+    writeItemBoard(dir);
+    writeEarlierRun(dir);
+    std::filesystem::remove(dir.file("TRIBBS/NWORK/BULLETIN.MNU"));
+    FileSnapshot before = snapshotFiles(dir);
+    ProgramResult result = runProgram(dir.path(), appendData ? std::vector<std::string>{"/A", "/E1"}
+                                                             : std::vector<std::string>{"/E1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 "
+              "names the TriBBS directory \"TRIBBS\")\n");
+    EXPECT_TRUE(
+        endsWith(result.out, "     Exclude Users Related Stats\nBULLETIN.MNU not found!!!!\n"))
+        << result.out;
+    EXPECT_EQ(snapshotFiles(dir), before);
+  }
+  // With "/E5" the menu is not needed.
   TempDir dir;
   writeItemBoard(dir);
   std::filesystem::remove(dir.file("TRIBBS/NWORK/BULLETIN.MNU"));
-  ProgramResult result = runProgram(dir.path(), {"/E1"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found\n");
-  EXPECT_TRUE(endsWith(result.out, "Bulletins Related Statistics\nBULLETIN.MNU not found!!!!\n"))
-      << result.out;
-  EXPECT_TRUE(endsWith(dir.read("BULLETIN.BBS"), kDownloads + kDoors + kConferences));
-  EXPECT_FALSE(dir.exists("BU.BBS"));
-  // No closing housekeeping: the extract files stay, the log is not handed over.
-  EXPECT_TRUE(dir.exists("Tem2.pas"));
-  EXPECT_FALSE(dir.exists("TRIBBS/Callers.log"));
+  EXPECT_EQ(runProgram(dir.path(), {"/E1", "/E5"}).exitCode, 0);
 }
 
 }  // namespace

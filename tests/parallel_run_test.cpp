@@ -16,13 +16,16 @@ namespace {
 
 const std::string kSeparator(40, '*');
 
-// Every file under the board, with its DOS attribute.
+// Every file under the board, with its DOS attribute; the run record
+// without the date of its run.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     if (!entry.is_regular_file()) continue;
     std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
-    files[name] = dir.read(name) + "\nattribute " + std::to_string(dosAttribute(entry.path()));
+    std::string bytes = dir.read(name);
+    if (entry.path().filename() == "Quorvale.Run") bytes = withoutRunDate(bytes);
+    files[name] = bytes + "\nattribute " + std::to_string(dosAttribute(entry.path()));
   }
   return files;
 }
@@ -116,14 +119,15 @@ std::vector<std::vector<Night>> sequences() {
   return {
       {night(logOf(40), {}), night(logOf(25, 40), {"/A"}),
        night(logOf(7, 90), {"/A", "/E2", "/E4"}), night(logOf(3), {})},
-      // Two phases fail at once: the one that comes first decides.
+      // Two phases fail at once: the one that comes first decides. (The
+      // second night's log is a new one: /A does not count a log twice; a
+      // missing bulletin menu is found by the check before the run.)
       {night(logOf(10), {}),
-       night(logOf(10), {"/A"}, {{"DAT2.pas", bad}, {"DAT4.pas", badConferences}})},
+       night(logOf(10, 10), {"/A"}, {{"DAT2.pas", bad}, {"DAT4.pas", badConferences}})},
       {night(logOf(10), {}),
-       night(logOf(10), {"/A"}, {{"DAT3.pas", badDoors}}, {"TRIBBS/NWORK/BULLETIN.MNU"})},
+       night(logOf(10, 10), {"/A"}, {{"DAT3.pas", badDoors}, {"DAT4.pas", badConferences}})},
       {night(logOf(10), {}),
-       night(logOf(10), {"/A"}, {{"DAT1.pas", badUsers}, {"DAT4.pas", badConferences}},
-             {"TRIBBS/NWORK/BULLETIN.MNU"})},
+       night(logOf(10, 10), {"/A"}, {{"DAT1.pas", badUsers}, {"DAT4.pas", badConferences}})},
       {night(logOf(10), {"/A"}, {}, {"TRIBBS/NWORK/BULLETIN.MNU"})},
       // A full disk at several points of the run.
       {night(logOf(30), {}, {}, {}, 900)},

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,18 +76,19 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment, long fileSizeLimit) {
-  TempDir outputs;
-  std::string outPath = outputs.file("stdout");
-  std::string errPath = outputs.file("stderr");
+RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment, long fileSizeLimit) {
+  RunningProgram program;
+  program.outputs = std::make_shared<TempDir>();
+  program.outPath = program.outputs->file("stdout");
+  program.errPath = program.outputs->file("stderr");
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open(program.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(program.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -116,13 +119,60 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
+  program.pid = pid;
+  return program;
+}
+
+bool waitUntilStopped(const RunningProgram& program) {
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (::waitpid(program.pid, &status, WUNTRACED) != program.pid) return false;
+  return WIFSTOPPED(status);
+}
+
+ProgramResult finishProgram(const RunningProgram& program) {
+  ::kill(program.pid, SIGCONT);
+  int status = 0;
+  ::waitpid(program.pid, &status, 0);
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  result.out = slurp(program.outPath);
+  result.err = slurp(program.errPath);
   return result;
+}
+
+ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment, long fileSizeLimit) {
+  return finishProgram(startProgram(directory, args, environment, fileSizeLimit));
+}
+
+std::string withoutRunDate(std::string record) {
+  std::size_t date = record.find("\r\ndate=");
+  if (date != std::string::npos) {
+    std::size_t end = record.find("\r\n", date + 2);
+    record.replace(date + 7, end - date - 7, "(date)");
+  }
+  return record;
+}
+
+FileSnapshot boardState(const TempDir& dir) {
+  FileSnapshot files = snapshotFiles(dir);
+  auto record = files.find("Quorvale.Run");
+  if (record != files.end()) record->second = withoutRunDate(record->second);
+  return files;
+}
+
+FileSnapshot snapshotFiles(const TempDir& dir) {
+  FileSnapshot files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::string path = entry.path().string();
+    std::string bytes = slurp(path);
+    char value[32] = {};
+    ssize_t n = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (n > 0) bytes += "\n[attribute " + std::string(value, static_cast<std::size_t>(n)) + "]";
+    files[path.substr(dir.path().size() + 1)] = bytes;
+  }
+  return files;
 }
 
 std::string dosLines(const std::vector<std::string>& lines) {
@@ -139,6 +189,42 @@ std::vector<std::string> splitDosLines(const std::string& bytes) {
   }
   EXPECT_EQ(start, bytes.size()) << "bytes after the last line end";
   return all;
+}
+
+namespace {
+
+const std::string kSeparator(40, '*');
+
+}  // namespace
+
+std::string callOf(const std::string& name, int n) {
+  char hh[8];
+  std::snprintf(hh, sizeof hh, "%02d", n % 24);
+  return dosLines({
+      name + " logged on at 01-15-95 " + std::string(hh) + ":05 at 2400 baud on Node 1.",
+      "Downloaded file: FILE" + std::to_string(n % 7) + ".ZIP.",
+      "Executed door: LORD at " + std::string(hh) + ":10.",
+      "Returned from door at " + std::string(hh) + ":20.",
+      "Entered message " + std::to_string(n) + " in Main Board.",
+      "Read Bulletin No. " + std::to_string(n % 5 + 1) + ".",
+      name + " logged off at 01-15-95 " + std::string(hh) + ":40.",
+      kSeparator,
+  });
+}
+
+std::string logOfCallers(int callers) {
+  std::string log = dosLines({"preamble", kSeparator});
+  for (int i = 0; i < callers; ++i) log += callOf("CALLER " + std::to_string(i), i);
+  return log;
+}
+
+std::string logOfNewCallers(int callers) {
+  std::string log = dosLines({"preamble", kSeparator});
+  for (int i = 0; i < callers; ++i) {
+    std::string name = "NEWCOMER " + std::to_string(i);
+    log += dosLines({"NEW USER added: " + name}) + callOf(name, i);
+  }
+  return log;
 }
 
 void writeBoard(const TempDir& dir, const std::string& callerLog,

@@ -2,6 +2,8 @@
 // tree, and a way to run the real binary in it.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,12 +61,54 @@ class ScopedCurrentDirectory {
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {}, long fileSizeLimit = -1);
 
+// Every file under the directory, by its path relative to it: its bytes,
+// followed, when it carries a DOS attribute (user.DOSATTRIB), by
+// "\n[attribute VALUE]". Directories themselves are not listed.
+using FileSnapshot = std::map<std::string, std::string>;
+FileSnapshot snapshotFiles(const TempDir& dir);
+
+// The text of a "Quorvale.Run" with the date of the run replaced by
+// "(date)", so that the records of two runs can be compared.
+std::string withoutRunDate(std::string record);
+
+// snapshotFiles() with the date of the run in "Quorvale.Run" left out.
+FileSnapshot boardState(const TempDir& dir);
+
+// A run of the binary started in the background (runProgram's conditions).
+struct RunningProgram {
+  int pid = -1;
+  std::string outPath;
+  std::string errPath;
+  std::shared_ptr<TempDir> outputs;
+};
+
+RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment = {},
+                            long fileSizeLimit = -1);
+
+// Waits until the program has stopped itself (SIGSTOP); false when it ended.
+bool waitUntilStopped(const RunningProgram& program);
+
+// Lets a stopped program go on and waits for its end.
+ProgramResult finishProgram(const RunningProgram& program);
+
 // Joins lines with CR LF after each (the layout of every DOS text file).
 std::string dosLines(const std::vector<std::string>& lines);
 
 // The lines of DOS text, each of which must end with CR LF (a failure is
 // reported for bytes after the last line end).
 std::vector<std::string> splitDosLines(const std::string& bytes);
+
+// One call of a caller in the caller log: logon, a download, a door, a
+// message, a bulletin, logoff and the separator line.
+std::string callOf(const std::string& name, int n);
+
+// A caller log of `callers` calls by "CALLER 0", "CALLER 1", ...
+std::string logOfCallers(int callers);
+
+// A caller log of `callers` calls by callers who are all new: each call
+// begins with a new-user line.
+std::string logOfNewCallers(int callers);
 
 // A board tree for whole-program tests: "QUORVALE.CFG" whose main bulletin
 // is BULLETIN.ANS / BULLETIN.BBS in the directory and whose TriBBS

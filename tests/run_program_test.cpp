@@ -5,6 +5,8 @@
 #include <sys/xattr.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "program_fixture.h"
 
@@ -112,8 +114,11 @@ TEST(RunProgram, HandOverAppendsTheAnalysedLogOnEveryRun) {
   const std::string copied = "first\r\nsecond\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n";
   writeBoard(dir, analysed);
   dir.write("TRIBBS/CALLERS.LOG", "old main log\r\n\x1a");
-  for (int run = 0; run < 2; ++run) {
-    ProgramResult result = runProgram(dir.path(), {"/A", "/E1", "/E2", "/E3", "/E4", "/E5"});
+  // The second run counts the same log again only because it is asked to.
+  const std::vector<std::string> runs[] = {{"/A", "/E1", "/E2", "/E3", "/E4", "/E5"},
+                                           {"/A", "/E1", "/E2", "/E3", "/E4", "/E5", "--recount"}};
+  for (const std::vector<std::string>& args : runs) {
+    ProgramResult result = runProgram(dir.path(), args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
   EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + copied + copied);
@@ -145,6 +150,10 @@ TEST(RunProgram, NoWorkFileOutlivesTheRunAndDataFilesAreHidden) {
   ssize_t n = getxattr(dir.file("DAT1.pas").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
   if (n < 0) GTEST_SKIP() << "no user extended attributes here";
   EXPECT_STREQ(value, "0x2");
+  // The run record is hidden like the data files.
+  char record[16] = {};
+  getxattr(dir.file("Quorvale.Run").c_str(), "user.DOSATTRIB", record, sizeof record - 1);
+  EXPECT_STREQ(record, "0x2");
 }
 
 TEST(RunProgram, FailuresStopWithAMessageAndExitTwo) {
@@ -227,8 +236,13 @@ TEST(RunProgram, HelpVersionAndUnknownOptionsTouchNoFile) {
 TEST(RunProgram, DirectoryAndQuiet) {
   TempDir loud;
   TempDir quiet;
-  writeBoard(loud, "line\r\n");
-  writeBoard(quiet, "line\r\n");
+  const std::string separator(40, '*');
+  const std::string log =
+      dosLines({"TriBBS caller log", separator,
+                "JOHN DOE logged on at 01-01-95 10:00 at 2400 baud on Node 1.",
+                "Read Bulletin No. 1.", "JOHN DOE logged off at 01-01-95 10:05.", separator});
+  writeBoard(loud, log);
+  writeBoard(quiet, log);
   ProgramResult plain = runProgram(loud.path(), {});
   ProgramResult silent = runProgram("/", {"-q", "-C", quiet.path()});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
@@ -237,13 +251,75 @@ TEST(RunProgram, DirectoryAndQuiet) {
   EXPECT_EQ(silent.out, "");
   EXPECT_EQ(silent.err, "");
   for (const char* file : {"Quorvale.Dat", "BULLETIN.ANS", "BULLETIN.BBS", "DAT1.pas",
-                           "TRIBBS/Callers.log", "TRIBBS/MWORK/LastCall.pas"}) {
+                           "TRIBBS/Callers.log", "TRIBBS/LastCall.pas"}) {
+    EXPECT_NE(loud.read(file), "") << file;
     EXPECT_EQ(quiet.read(file), loud.read(file)) << file;
   }
   ProgramResult missing = runProgram(loud.path(), {"-C", loud.file("nowhere")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.err, "quorvale: " + loud.file("nowhere") +
                              ": cannot change to the directory: No such file or directory\n");
+}
+
+// A quiet run that ends with exit 1 shows nothing on standard output, but
+// its one line on standard error still says what was missing.
+TEST(RunProgram, QuietRunsStillSayWhatEndedThem) {
+  TempDir empty;
+  ProgramResult noConfig = runProgram("/", {"--quiet", "-C", empty.path()});
+  EXPECT_EQ(noConfig.exitCode, 1);
+  EXPECT_EQ(noConfig.out, "");
+  EXPECT_EQ(noConfig.err, "quorvale: QUORVALE.CFG not found in " +
+                              std::filesystem::canonical(empty.path()).string() + "\n");
+  TempDir board;
+  writeBoard(board, "");
+  std::filesystem::remove(board.file("TRIBBS/NWORK/BULLETIN.MNU"));
+  ProgramResult noMenu = runProgram(board.path(), {"-q"});
+  EXPECT_EQ(noMenu.exitCode, 1);
+  EXPECT_EQ(noMenu.out, "");
+  EXPECT_EQ(noMenu.err,
+            "quorvale: TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 "
+            "names the TriBBS directory \"TRIBBS\")\n");
+}
+
+// The bytes of a file of the source tree; empty when missing.
+std::string sourceFile(const std::string& relative) {
+  std::ifstream in(std::string(QUORVALE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The example configuration that `make install` ships, on a DOSBox tree
+// whose names are in other cases than its C:\ paths, with the demo board's
+// second night as the caller log: -C and --drive are all the set-up needs.
+TEST(RunProgram, InstalledExampleConfigurationRunsOnADosBoxTree) {
+  TempDir dir;
+  std::string config = sourceFile("doc/examples/QUORVALE.CFG");
+  std::string night = sourceFile("examples/demo-night2/CALLERS.LOG");
+  ASSERT_NE(config, "");
+  ASSERT_NE(night, "");
+  dir.write("data/QUORVALE.CFG", config);
+  dir.write("c/tribbs/Mwork/callers.log", night);
+  dir.write("c/tribbs/nwork/Bulletin.mnu", dosLines({"Menu", "Rules,RULES", "News"}));
+  dir.makeDirectory("c/tribbs/Display");
+  ProgramResult result =
+      runProgram("/", {"-C", dir.file("data"), "--drive", "C:=" + dir.file("c"), "--quiet"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.read("c/tribbs/Callers.log"), night);
+  EXPECT_EQ(dir.read("c/tribbs/Mwork/callers.log"), night);
+  std::string bulletin = dir.read("c/tribbs/Display/BULLET1.BBS");
+  for (const char* text : {"Sam Sysop", "PAULA QUINN", "Dragonfire Quest", "TriBBS Mail Door"}) {
+    EXPECT_NE(bulletin.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(dir.read("c/tribbs/Display/BULLET1.ANS"), "");
+  for (const char* list :
+       {"TOPUP", "TOPDOWN", "TOPDOOR", "TOPCALL", "TOPFILES", "TOPDOORS", "TOPBULLS"}) {
+    EXPECT_TRUE(dir.exists("c/tribbs/Display/" + std::string(list) + ".ANS")) << list;
+    EXPECT_TRUE(dir.exists("c/tribbs/Display/" + std::string(list) + ".BBS")) << list;
+  }
+  for (const char* file : {"Quorvale.Dat", "DAT1.pas", "DAT5.pas", "NewUsers.dat", "Quorvale.D1"}) {
+    EXPECT_TRUE(dir.exists("data/" + std::string(file))) << file;
+  }
 }
 
 // The steps that --timings reports on standard error, with their seconds

@@ -1,5 +1,7 @@
 #include "bulletin/general_usage.h"
 
+#include <optional>
+
 #include "bulletin/bar_charts.h"
 #include "bulletin/page_layout.h"
 #include "bulletin/speed_hour_tables.h"
@@ -15,6 +17,13 @@ namespace {
 
 constexpr const char* kVersionText = "Quorvale version 1.00";
 constexpr std::size_t kNewUserWidth = 35;
+
+// The name of the next line of the new-users file; the rest of the line is skipped.
+std::string readNewUserName(TextReader& names) {
+  std::string name = names.readField(kNewUserNameLength);
+  names.skipLine();
+  return name;
+}
 
 }  // namespace
 
@@ -50,6 +59,15 @@ void writeTitlePage(BulletinText& out, const std::string& sysopName) {
   endLine(out);
 }
 
+std::vector<std::string> readNewUsersIfAny() {
+  std::vector<std::string> names;
+  std::string path = hostPath(kNewUsersFile);
+  if (std::optional<TextReader> reader = TextReader::openIfPresent(path, path)) {
+    while (!reader->atEnd()) names.push_back(readNewUserName(*reader));
+  }
+  return names;
+}
+
 void writeNewUsersPage(BulletinText& out, TextReader& names) {
   put(out, kNextPage);
   endLine(out);
@@ -57,8 +75,7 @@ void writeNewUsersPage(BulletinText& out, TextReader& names) {
   endLine(out);
   bool lineOpen = false;
   while (!names.atEnd()) {
-    std::string name = names.readField(kNewUserNameLength);
-    names.skipLine();
+    std::string name = readNewUserName(names);
     putColour(out, Colour::Cyan);
     put(out, rightAligned(name, kNewUserWidth));
     if (lineOpen) endLine(out);
@@ -93,9 +110,18 @@ void runGeneralUsagePhase() {
 
   // The new-users file is read afresh for each file of the bulletin.
   createMainBulletin(ansiLine, asciiLine, [&](BulletinText& out) {
-    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath);
+    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath, TextSource::kOwnFile);
     writeGeneralUsageSection(out, sysopName, stats, newUsers);
   });
+}
+
+void checkNewUsersFile() {
+  std::string path = hostPath(kNewUsersFile);
+  std::optional<TextReader> names = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  // Runs of plain lines are passed whole; only reaching the end matters.
+  while (names && !names->atEnd()) {
+    if (names->readDosLines().empty()) names->skipLine();
+  }
 }
 
 }  // namespace quorvale

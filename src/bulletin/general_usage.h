@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bulletin/bulletin_writer.h"
 #include "callerlog/general_stats.h"
@@ -27,6 +28,11 @@ void writeTitlePage(BulletinText& out, const std::string& sysopName);
 // stands to its end: two names to a line, each right-aligned in 35 columns.
 void writeNewUsersPage(BulletinText& out, TextReader& names);
 
+// The name fields of "NewUsers.dat" as it stands (the first 31 characters
+// of each line), in file order; a missing file gives none. Nothing is
+// created or changed.
+std::vector<std::string> readNewUsersIfAny();
+
 // The whole section, all seven pages in order.
 void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,
                               const GeneralStats& stats, TextReader& newUsers);
@@ -35,5 +41,10 @@ void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,
 // configuration lines 2 to 4, "Quorvale.Dat" and "NewUsers.dat". The store
 // is only read. A file that cannot be read or written stops the run.
 void runGeneralUsagePhase();
+
+// Reads "NewUsers.dat" to its end as the phase will, changing nothing: a
+// missing file passes; one that cannot be read, or whose Ctrl-Z stands
+// before more text, stops the run naming the file and line.
+void checkNewUsersFile();
 
 }  // namespace quorvale

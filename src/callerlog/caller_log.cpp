@@ -9,6 +9,7 @@
 
 #include "callerlog/event_rules.h"
 #include "callerlog/extracts.h"
+#include "callerlog/line_report.h"
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
 #include "common/parallel.h"
@@ -54,18 +55,41 @@ void putOutPiece(CallerLogAnalysis& whole);
 // Analyses a piece of the log into `a`, which holds the state the piece
 // starts from: the true state (`whole`: the analysis of the whole log), or
 // the state between calls (a piece on its own).
+// `report`, when given, is the piece's own record of its lines.
 void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogPiece piece,
-                  bool whole) {
-  readEntries(
+                  bool whole, LineReport* report) {
+  auto analyse = [&a, whole](const LogLine& line) {
+    WordList words = splitWords(line.text);
+    RuleMask matched = applyRules(words, a);
+    if (heldBytes(a) >= kMostHeld) {
+      if (!whole) throw PieceTooLarge{};
+      putOutPiece(a);
+    }
+    return matched;
+  };
+  if (report == nullptr) {
+    readEntries(
+        log, stage, [&analyse](const LogLine& line) { analyse(line); }, IgnorePassedLines{}, piece);
+    return;
+  }
+  report->linesRead = readEntries(
       log, stage,
-      [&a, whole](std::string_view line) {
-        WordList words = splitWords(line);
-        applyRules(words, a);
-        if (heldBytes(a) < kMostHeld) return;
-        if (!whole) throw PieceTooLarge{};
-        putOutPiece(a);
-      },
+      [&analyse, report](const LogLine& line) { noteAnalysedLine(*report, line, analyse(line)); },
+      [report](const LogLine& line, PassReason reason) { notePassedLine(*report, line, reason); },
       piece);
+}
+
+// Reads a piece into the analysis of the whole log; its record of lines
+// follows the record of the pieces before it.
+void analyseOnWhole(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage, LogPiece piece,
+                    LineReport* report) {
+  if (report == nullptr) {
+    analysePiece(log, whole, stage, piece, true, nullptr);
+    return;
+  }
+  LineReport own;
+  analysePiece(log, whole, stage, piece, true, &own);
+  appendLineReport(*report, own);
 }
 
 // After each piece, the analysis of the whole log shows the console lines
@@ -80,9 +104,10 @@ void putOutPiece(CallerLogAnalysis& whole) {
 // The analysis on the calling thread alone: the pieces read one after the
 // other into the analysis of the whole log.
 void analyseInPlace(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
-                    const AnalysisSpread& spread) {
-  for (const LogPiece& piece : splitCallerLog(log, pieceSize(spread))) {
-    analysePiece(log, whole, stage, piece, true);
+                    const AnalysisSpread& spread, LineReport* report) {
+  TextReader splitter = log.another();
+  for (const LogPiece& piece : splitCallerLog(splitter, pieceSize(spread))) {
+    analyseOnWhole(log, whole, stage, piece, report);
     putOutPiece(whole);
     if (log.atEnd()) return;
   }
@@ -97,6 +122,7 @@ struct PieceAnalysis {
   GeneralStats stats;
   CallerLogAnalysis analysis;
   EntryStage stage;
+  LineReport lines;         // when the run reports its lines
   bool reachedEnd = false;  // the log ended within the piece
   std::exception_ptr failure;
 };
@@ -148,7 +174,7 @@ void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
 
 // Joins a piece that follows on to the analysis of the log before it and
 // puts out its lines.
-void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
+void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, LineReport* report) {
   CallerLogAnalysis& p = piece.analysis;
   GeneralStats& stats = whole.stats;
   addAll(stats.counters, p.stats.counters);
@@ -178,6 +204,7 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
   increase(whole.progress.usersProcessed, p.progress.usersProcessed, "users of a piece");
   increase(whole.progress.newUsers, p.progress.newUsers, "new users of a piece");
   handOnExtracts(p.extracts, whole.extracts);
+  if (report != nullptr) appendLineReport(*report, piece.lines);
   putOutPiece(whole);
   if (piece.stage.held) {
     stage.begin = piece.stage.begin;
@@ -187,8 +214,10 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece) {
 }
 
 void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
-                     const AnalysisSpread& spread) {
-  std::vector<LogPiece> pieces = splitCallerLog(log, pieceSize(spread));
+                     const AnalysisSpread& spread, LineReport* report) {
+  TextReader splitter = log.another();
+  std::vector<LogPiece> pieces = splitCallerLog(splitter, pieceSize(spread));
+  std::size_t endPiece = pieces.size() - 1;  // the piece in which the log ends
   std::vector<std::unique_ptr<PieceAnalysis>> results(pieces.size());
   std::atomic<bool> ended{false};  // a piece before reached the end of the log
   auto work = [&](std::size_t i) {
@@ -196,7 +225,8 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     auto result = std::make_unique<PieceAnalysis>(whole.config, whole.doorTitles, whole.lists);
     try {
       TextReader reader = log.another();
-      analysePiece(reader, result->analysis, result->stage, pieces[i], false);
+      analysePiece(reader, result->analysis, result->stage, pieces[i], false,
+                   report != nullptr ? &result->lines : nullptr);
       result->reachedEnd = reader.atEnd();
     } catch (...) {
       result->failure = std::current_exception();
@@ -207,19 +237,30 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     std::unique_ptr<PieceAnalysis> result = std::move(results[i]);
     if (ended.load()) return;
     if (result->failure == nullptr && followsOn(whole, *result)) {
-      join(whole, stage, *result);
-      if (result->reachedEnd) ended.store(true);
+      join(whole, stage, *result, report);
+      if (result->reachedEnd) {
+        endPiece = i;
+        ended.store(true);
+      }
       return;
     }
     // The piece cannot stand on its own (or holds too much to be held): it
     // is read again after the pieces before it, which makes any failure in
-    // it the one reading the whole log meets first.
+    // it the one reading the whole log meets first; its own record of lines
+    // goes with it.
     result.reset();
-    analysePiece(log, whole, stage, pieces[i], true);
+    analyseOnWhole(log, whole, stage, pieces[i], report);
     putOutPiece(whole);
-    if (log.atEnd()) ended.store(true);
+    if (log.atEnd()) {
+      endPiece = i;
+      ended.store(true);
+    }
   };
   runInOrder(pieces.size(), spread.jobs, spread.jobs + 2, work, take);
+  // The reader of the log ends where one reading of the whole log ends, so
+  // that its extent is what was counted: its last piece is read once more.
+  log.seek(pieces[endPiece].begin);
+  while (!log.atEnd()) log.readLineView();
 }
 
 }  // namespace
@@ -258,7 +299,7 @@ std::uint64_t pieceSize(const AnalysisSpread& spread) {
 }
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread) {
+                      const AnalysisSpread& spread, LineReport* report) {
   stats = loadStats();
   DoorTitleIndex titles = indexDoorTitles(config);
   ExclusionLists lists = loadExclusionLists();
@@ -269,9 +310,9 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
 
   try {
     if (spread.jobs <= 1 && spread.pieceBytes == 0) {
-      analyseInPlace(log, analysis, stage, spread);
+      analyseInPlace(log, analysis, stage, spread, report);
     } else {
-      analyseInPieces(log, analysis, stage, spread);
+      analyseInPieces(log, analysis, stage, spread, report);
     }
   } catch (...) {
     // What was shown before the failure stays shown.

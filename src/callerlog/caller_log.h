@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,57 +44,108 @@ struct LogPiece {
 // from `log` (the reader is left after them).
 void saveStage(TextReader& log, const EntryStage& stage);
 
-// Reads the whole log (or one piece of it), staging each entry in `stage`
+// One line of the log as the entry loop read it.
+struct LogLine {
+  std::string_view text;
+  long number = 0;           // counting from 1, as the reader counts lines
+  std::uint64_t offset = 0;  // byte offset in the log of its first character
+};
+
+// Why a line that was read is not handed to the event rules. Separator
+// lines that end an entry (and the one that ends the preamble) are neither
+// analysed nor passed over: they are the entries' boundaries.
+enum class PassReason {
+  kPreamble,       // before the first separator
+  kOneLineEntry,   // the only line of an entry
+  kTwoLineEntry,   // a line of an entry of two lines
+  kEntryAtLogEnd,  // the last line of the log, which begins an entry
+};
+
+// The passOver of a reader that is not told about such lines.
+struct IgnorePassedLines {
+  void operator()(const LogLine&, PassReason) const {}
+};
+
+// Reads the log from where the reader stands (or one piece of it), staging each entry in `stage`
 // and calling analyseLine(line) for every line of each entry of three or
-// more lines, in order. The lines before the first separator are never
-// analysed; a log without a separator has no entries. The line read at the
-// end of the log inside an entry belongs to that entry, even when it is a
-// separator; a last line that begins an entry is not analysed. A piece is
-// read as the same lines are read when the whole log is.
-template <typename AnalyseLine>
-void readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
-                 LogPiece piece = {}) {
-  log.seek(piece.begin);
-  if (piece.begin == 0) {
+// more lines, in order, and passOver(line, reason) for every other line read
+// that is not an entry's separator, in order. The lines before the first
+// separator are never analysed; a log without a separator has no entries.
+// The line read at the end of the log inside an entry belongs to that
+// entry, even when it is a separator; a last line that begins an entry is
+// not analysed. A piece is read from its start, as the same lines are read
+// when the whole log is; the line numbers count from 1 at the first line
+// read. Returns the number of lines read.
+template <typename AnalyseLine, typename PassOver = IgnorePassedLines>
+long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
+                 PassOver&& passOver = {}, std::optional<LogPiece> piece = std::nullopt) {
+  if (piece) log.seek(piece->begin);
+  std::uint64_t pieceEnd = piece ? piece->end : LogPiece{}.end;
+  long number = 0;
+  auto next = [&log, &number]() {
+    LogLine line;
+    line.offset = log.offset();
+    line.text = log.readLineView();
+    line.number = ++number;
+    return line;
+  };
+  if (!piece || piece->begin == 0) {
     bool separatorSeen = false;
-    while (!separatorSeen && !log.atEnd()) separatorSeen = log.readLineView() == kEntrySeparator;
-    if (!separatorSeen) return;
+    while (!separatorSeen && !log.atEnd()) {
+      LogLine line = next();
+      separatorSeen = line.text == kEntrySeparator;
+      if (!separatorSeen) passOver(line, PassReason::kPreamble);
+    }
+    if (!separatorSeen) return number;
   }
 
   // An entry's lines are analysed once it is known to have at least three:
   // the first two wait here until the third arrives.
   std::string held[2];
+  LogLine heldLines[2];
   std::size_t lines = 0;
-  auto take = [&](std::string_view text) {
+  auto take = [&](const LogLine& line) {
     stage.end = log.offset();
     ++lines;
     if (lines < 3) {
-      held[lines - 1].assign(text);
+      held[lines - 1].assign(line.text);
+      heldLines[lines - 1] = line;
+      heldLines[lines - 1].text = held[lines - 1];
       return;
     }
     if (lines == 3) {
-      analyseLine(std::string_view(held[0]));
-      analyseLine(std::string_view(held[1]));
+      analyseLine(heldLines[0]);
+      analyseLine(heldLines[1]);
     }
-    analyseLine(text);
+    analyseLine(line);
+  };
+  // An entry of fewer than three lines: its lines are still held.
+  auto endEntry = [&]() {
+    PassReason reason = lines == 1 ? PassReason::kOneLineEntry : PassReason::kTwoLineEntry;
+    for (std::size_t k = 0; k < lines; ++k) passOver(heldLines[k], reason);
   };
 
-  while (!log.atEnd() && log.offset() < piece.end) {
+  while (!log.atEnd() && log.offset() < pieceEnd) {
     stage.begin = log.offset();
     stage.end = stage.begin;
     stage.held = true;
-    std::string_view line = log.readLineView();
+    LogLine line = next();
     lines = 0;
-    if (log.atEnd()) break;
-    while (line != kEntrySeparator) {
+    if (log.atEnd()) {
+      passOver(line, PassReason::kEntryAtLogEnd);
+      break;
+    }
+    while (line.text != kEntrySeparator) {
       take(line);
-      line = log.readLineView();
+      line = next();
       if (log.atEnd()) {
         take(line);
         break;
       }
     }
+    if (lines < 3) endEntry();
   }
+  return number;
 }
 
 // Cuts the log into pieces of about `pieceBytes` bytes each at entry
@@ -114,6 +166,8 @@ struct AnalysisSpread {
 // The size of the pieces: `spread.pieceBytes` when set, else 1 MiB.
 std::uint64_t pieceSize(const AnalysisSpread& spread);
 
+struct LineReport;
+
 // The whole analysis of the open caller log: loads the general statistics
 // store into `stats`, writes the extract files and "LastCall.pas" (in the
 // TriBBS directory of configuration line 5), saves the store and shows the
@@ -125,8 +179,10 @@ std::uint64_t pieceSize(const AnalysisSpread& spread);
 // the order of the log; a piece whose start depends on the state the piece
 // before it left (a call not closed, a count that no longer fits) is
 // analysed again from that state, so that the result is always that of one
-// reading of the whole log.
+// reading of the whole log. When `report` is given, it notes what became of
+// every line read (callerlog/line_report.h), each piece in a record of its
+// own joined in log order; the analysis is the same either way.
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread = {});
+                      const AnalysisSpread& spread = {}, LineReport* report = nullptr);
 
 }  // namespace quorvale

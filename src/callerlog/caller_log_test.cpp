@@ -15,6 +15,10 @@ const std::string kSep(kEntrySeparator);
 struct EntriesRead {
   std::vector<std::string> analysed;  // the lines handed to the rules, in order
   std::string lastEntry;              // the final content of the work file
+  // What the entry loop told of each line: "N a" for a line handed to the
+  // rules, "N p REASON" for one passed over; separators are not told.
+  std::vector<std::string> fates;
+  long linesRead = 0;
 };
 
 EntriesRead readAll(const std::string& log) {
@@ -23,8 +27,23 @@ EntriesRead readAll(const std::string& log) {
   stage.path = dir.file("LastCall.pas");
   TextReader reader = TextReader::fromBytes(log);
   EntriesRead result;
-  readEntries(reader, stage,
-              [&result](std::string_view line) { result.analysed.emplace_back(line); });
+  const char* const reasons[] = {"preamble", "one-line entry", "two-line entry", "log end"};
+  // Each line's offset must lead back to its text.
+  auto checkOffset = [&log](const LogLine& line) {
+    EXPECT_EQ(log.substr(line.offset, line.text.size()), line.text) << line.number;
+  };
+  result.linesRead = readEntries(
+      reader, stage,
+      [&](const LogLine& line) {
+        checkOffset(line);
+        result.analysed.emplace_back(line.text);
+        result.fates.push_back(std::to_string(line.number) + " a");
+      },
+      [&](const LogLine& line, PassReason reason) {
+        checkOffset(line);
+        result.fates.push_back(std::to_string(line.number) + " p " +
+                               reasons[static_cast<int>(reason)]);
+      });
   saveStage(reader, stage);
   result.lastEntry = dir.read("LastCall.pas");
   return result;
@@ -95,6 +114,49 @@ TEST(ReadEntries, CutsTheLogIntoEntriesOfThreeOrMoreLines) {
   }
 }
 
+TEST(ReadEntries, TellsWhatBecameOfEveryLineThatIsNoSeparator) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> fates;
+    long linesRead;
+  };
+  const Case cases[] = {
+      {"preamble, entries of three, one and two lines, a last line alone",
+       "P1\r\nP2\r\n" + kSep + "\r\nA\r\nB\r\nC\r\n" + kSep + "\r\nD\r\n" + kSep +
+           "\r\nE\r\nF\r\n" + kSep + "\r\nG\r\n",
+       {"1 p preamble", "2 p preamble", "4 a", "5 a", "6 a", "8 p one-line entry",
+        "10 p two-line entry", "11 p two-line entry", "13 p log end"},
+       13},
+      {"a log without a separator is all preamble",
+       "A\r\nB\r\n",
+       {"1 p preamble", "2 p preamble"},
+       2},
+      {"a two-line entry at the end of the log gains its separator and is analysed",
+       kSep + "\r\nA\r\nB\r\n" + kSep + "\r\n",
+       {"2 a", "3 a", "4 a"},
+       4},
+      {"two lines at the end of the log, no separator after them",
+       kSep + "\r\nA\r\nB",
+       {"2 p two-line entry", "3 p two-line entry"},
+       3},
+      {"a last separator after a closed entry begins an entry",
+       kSep + "\r\nA\r\nB\r\nC\r\n" + kSep + "\r\n" + kSep + "\r\n",
+       {"2 a", "3 a", "4 a", "6 p log end"},
+       6},
+      {"an empty entry tells nothing; LF line ends and a long line count as the reader counts",
+       kSep + "\n" + kSep + "\n" + std::string(300, 'x') + "\nB\rC\r\n" + kSep + "\nZ\n",
+       {"3 a", "4 a", "5 a", "7 p log end"},
+       7},
+      {"an empty log", "", {}, 0},
+  };
+  for (const Case& c : cases) {
+    EntriesRead got = readAll(c.log);
+    EXPECT_EQ(got.fates, c.fates) << c.what;
+    EXPECT_EQ(got.linesRead, c.linesRead) << c.what;
+  }
+}
+
 TEST(ReadEntries, AHugeEntryGoesWholeIntoTheWorkFile) {
   testing::TempDir dir;
   std::string log = kSep + "\r\n";
@@ -106,7 +168,7 @@ TEST(ReadEntries, AHugeEntryGoesWholeIntoTheWorkFile) {
   stage.path = dir.file("LastCall.pas");
   TextReader reader = TextReader::fromBytes(log);
   std::size_t analysed = 0;
-  readEntries(reader, stage, [&analysed](std::string_view) { ++analysed; });
+  readEntries(reader, stage, [&analysed](const LogLine&) { ++analysed; });
   saveStage(reader, stage);
   EXPECT_EQ(analysed, 40u + 3u + 40u);
   EXPECT_EQ(dir.read("LastCall.pas"), big);
@@ -142,7 +204,7 @@ TEST(ReadEntries, AFileLogGivesWhatTheSameBytesInMemoryGive) {
     TextReader fileReader = TextReader::openOrFail(dir.file("log"), "log");
     std::vector<std::string> analysed;
     readEntries(fileReader, stage,
-                [&analysed](std::string_view line) { analysed.emplace_back(line); });
+                [&analysed](const LogLine& line) { analysed.emplace_back(line.text); });
     saveStage(fileReader, stage);
 
     EntriesRead inMemory = readAll(log);

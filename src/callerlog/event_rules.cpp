@@ -1,6 +1,7 @@
 #include "callerlog/event_rules.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/text.h"
 
@@ -124,6 +125,16 @@ inline bool same(std::string_view word, std::string_view keyword) {
 }
 
 constexpr std::size_t kRuleCount = sizeof kEventRules / sizeof kEventRules[0];
+static_assert(kRuleCount == kEventRuleCount);
+
+// Rule n stands in row n, so that a rule's bit and its row agree.
+constexpr bool rulesInTheirRows() {
+  for (std::size_t i = 0; i < kRuleCount; ++i) {
+    if (kEventRules[i].number != static_cast<int>(i) + 1) return false;
+  }
+  return true;
+}
+static_assert(rulesInTheirRows());
 
 // Rules 1 and 28 may match anywhere after word 1 and stand first and last
 // in the table; every rule between them is keyed by word 1, and the rules
@@ -256,7 +267,8 @@ void download(WordList& words, CallerLogAnalysis& a) {
   if (!isExcludedDownload(a.lists, fileName)) writeDownloadLine(a.extracts, fileName);
 }
 
-void doorStart(const WordList& words, CallerLogAnalysis& a) {
+// Returns false, having changed nothing, when the line holds no start time.
+bool doorStart(const WordList& words, CallerLogAnalysis& a) {
   // Words past the line's last are empty, so the search ends there.
   int at = 0;
   int stop = words.count < kMaxWords ? words.count + 1 : kMaxWords;
@@ -266,7 +278,7 @@ void doorStart(const WordList& words, CallerLogAnalysis& a) {
       break;
     }
   }
-  if (at == 0) return;  // no start time within the line
+  if (at == 0) return false;  // no start time within the line
   addToTally(a.tally, &CallTally::doors, 1);
   assignJoinedWords(a.name, words, 3, at - 1);
   LogTime start = parseLogTime(words.word(at + 1));
@@ -275,6 +287,7 @@ void doorStart(const WordList& words, CallerLogAnalysis& a) {
   a.state.currentDoorName = translateDoorName(a.doorTitles, a.name);
   a.start.doorSet = true;
   shortenName(a.state.currentDoorName, "Invalid Door Name:", a.shown);
+  return true;
 }
 
 void doorReturn(const WordList& words, CallerLogAnalysis& a) {
@@ -329,7 +342,13 @@ void newUser(CallerLogAnalysis& a) {
   a.state.newUserMark = true;
 }
 
-void apply(const EventRule& rule, WordList& words, int r, CallerLogAnalysis& a) {
+constexpr RuleMask ruleBit(int number) {
+  return RuleMask{1} << (number - 1);
+}
+
+// Applies a rule whose keywords the line holds; returns the rule's bit, or
+// 0 when the rule found nothing to count (a door start without a time).
+RuleMask apply(const EventRule& rule, WordList& words, int r, CallerLogAnalysis& a) {
   switch (rule.effect) {
     case Effect::kLogon:
       logon(words, r, a);
@@ -344,7 +363,7 @@ void apply(const EventRule& rule, WordList& words, int r, CallerLogAnalysis& a) 
       download(words, a);
       break;
     case Effect::kDoorStart:
-      doorStart(words, a);
+      if (!doorStart(words, a)) return 0;
       break;
     case Effect::kDoorReturn:
       doorReturn(words, a);
@@ -362,21 +381,25 @@ void apply(const EventRule& rule, WordList& words, int r, CallerLogAnalysis& a) 
       closeCall(words, r, a);
       break;
   }
+  return ruleBit(rule.number);
 }
 
-// Tests one rule on the words of a line and applies it where it matches.
-void tryRule(const EventRule& rule, WordList& words, CallerLogAnalysis& a) {
+// Tests one rule on the words of a line and applies it where it matches;
+// returns the rule's bit when it matched at least once.
+RuleMask tryRule(const EventRule& rule, WordList& words, CallerLogAnalysis& a) {
+  RuleMask matched = 0;
   if (rule.lastPosition > 0) {
     int last = rule.lastPosition < words.count - 1 ? rule.lastPosition : words.count - 1;
     for (int r = 2; r <= last; ++r) {
       if (same(words.word(r), rule.first) && same(words.word(r + 1), rule.second)) {
-        apply(rule, words, r, a);
+        matched |= apply(rule, words, r, a);
       }
     }
   } else if (same(words.word(1), rule.first) && same(words.word(2), rule.second) &&
              (rule.third.empty() || same(words.word(3), rule.third))) {
-    apply(rule, words, 0, a);
+    matched = apply(rule, words, 0, a);
   }
+  return matched;
 }
 
 // Rules 1 and 28 have the same first keyword.
@@ -393,13 +416,14 @@ bool holdsWord(const WordList& words, std::string_view keyword, int last) {
 
 }  // namespace
 
-void applyRules(WordList& words, CallerLogAnalysis& analysis) {
+RuleMask applyRules(WordList& words, CallerLogAnalysis& analysis) {
+  RuleMask matched = 0;
   const EventRule& first = kEventRules[0];
   const EventRule& last = kEventRules[kRuleCount - 1];
   // Most lines hold no word "logged" after word 1 and so cannot match rule
   // 1 or 28: one look at their words settles both.
   bool logged = holdsWord(words, first.first, std::max(first.lastPosition, last.lastPosition));
-  if (logged) tryRule(first, words, analysis);
+  if (logged) matched |= tryRule(first, words, analysis);
   std::string_view word3 = words.word(3);
   if (const RuleSlice* slice = rulesKeyedBy(words.word(1))) {
     // Word 1 is the slice's keyword: only words 2 and 3 are left to compare.
@@ -407,15 +431,32 @@ void applyRules(WordList& words, CallerLogAnalysis& analysis) {
     for (std::size_t i = slice->begin; i < slice->end; ++i) {
       const EventRule& rule = kEventRules[i];
       if (same(word2, rule.second) && (rule.third.empty() || same(words.word(3), rule.third))) {
-        apply(rule, words, 0, analysis);
+        matched |= apply(rule, words, 0, analysis);
       }
     }
   }
   // Rule 5 replaces word 3, and rule 28 sees the replaced word.
   std::string_view replaced = words.word(3);
   if (logged || replaced.data() != word3.data() || replaced.size() != word3.size()) {
-    tryRule(last, words, analysis);
+    matched |= tryRule(last, words, analysis);
   }
+  return matched;
+}
+
+std::string_view ruleKeywords(int number) {
+  static const std::array<std::string, kRuleCount> keywords = [] {
+    std::array<std::string, kRuleCount> joined;
+    for (const EventRule& rule : kEventRules) {
+      std::string& text = joined[static_cast<std::size_t>(rule.number - 1)];
+      for (std::string_view word : {rule.first, rule.second, rule.third}) {
+        if (word.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += word;
+      }
+    }
+    return joined;
+  }();
+  return keywords.at(static_cast<std::size_t>(number - 1));
 }
 
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,9 +47,21 @@ struct CallerLogAnalysis {
   std::string name{};  // the item name being built by a rule
 };
 
-// Applies rules 1 to 28 to the words of one line. Rule 5 replaces word 3,
-// and the later rules see the replaced word.
-void applyRules(WordList& words, CallerLogAnalysis& analysis);
+constexpr int kEventRuleCount = 28;
+
+// The rules that a line matched: bit n - 1 stands for rule n.
+using RuleMask = std::uint32_t;
+static_assert(kEventRuleCount <= 32, "a rule mask holds every rule");
+
+// Applies rules 1 to 28 to the words of one line and returns the rules it
+// matched. Rule 5 replaces word 3, and the later rules see the replaced
+// word. A door start without the word "at" changes nothing and does not
+// count as matched.
+RuleMask applyRules(WordList& words, CallerLogAnalysis& analysis);
+
+// The keywords of rule `number` (1 to 28), separated by single spaces, as
+// the report of unrecognised lines names the rule.
+std::string_view ruleKeywords(int number);
 
 // Closes the call whose logoff line has "logged" at word r and "off" at
 // word r + 1: the user line, the console, the general counters, the reset.

@@ -1,6 +1,9 @@
 #include "callerlog/general_stats.h"
 
+#include <optional>
+
 #include "common/console.h"
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -63,16 +66,38 @@ std::string formatStats(const GeneralStats& stats) {
   return out;
 }
 
+namespace {
+
+constexpr int kStoreLines = kCounterCount + 2 + kSpeedRows + kHours;
+
+// A store that is not empty but ends before line `line` of its layout.
+[[noreturn]] void failShortStore(const TextReader& reader, int line) {
+  failFile(reader.name(), "line " + std::to_string(line) + ": the store ends after " +
+                              std::to_string(line - 1) + " of its " + std::to_string(kStoreLines) +
+                              " lines: the file is damaged");
+}
+
+}  // namespace
+
 GeneralStats parseStats(TextReader& reader) {
   GeneralStats stats;
-  auto number = [&reader]() {
-    Count value = reader.readInteger();
+  if (reader.atEnd()) return stats;  // an empty store holds empty totals
+  int line = 0;
+  auto number = [&reader, &line]() {
+    ++line;
+    std::optional<Count> value = reader.readIntegerIfAny();
+    if (!value) failShortStore(reader, line);
     reader.skipLine();
-    return value;
+    return *value;
+  };
+  auto text = [&reader, &line](std::size_t length) {
+    ++line;
+    if (reader.atEnd()) failShortStore(reader, line);
+    return std::string(leading(reader.readLine(), length));
   };
   for (Count& c : stats.counters) c = number();
-  stats.firstDate = std::string(leading(reader.readLine(), kFirstDateLength));
-  stats.lastDate = std::string(leading(reader.readLine(), kLastDateLength));
+  stats.firstDate = text(kFirstDateLength);
+  stats.lastDate = text(kLastDateLength);
   for (Count& c : stats.speedCounts) c = number();
   for (Count& c : stats.hourCounts) c = number();
   return stats;
@@ -88,7 +113,7 @@ GeneralStats loadStats() {
     console::writeLine("Quorvale.DAT not found.   Creating new fil..");
     writeInitialStats();
   }
-  TextReader reader = TextReader::openOrFail(path, path);
+  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
   return parseStats(reader);
 }
 
@@ -96,10 +121,22 @@ void saveStats(const GeneralStats& stats) {
   replaceFile(hostPath(kStoreFile), formatStats(stats));
 }
 
+void checkStore() {
+  std::string path = hostPath(kStoreFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  if (reader) parseStats(*reader);
+}
+
 GeneralStats readSavedStats() {
   std::string path = hostPath(kStoreFile);
-  TextReader reader = TextReader::openOrFail(path, path);
+  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
   return parseStats(reader);
+}
+
+GeneralStats readStatsIfAny() {
+  std::string path = hostPath(kStoreFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path);
+  return reader ? parseStats(*reader) : GeneralStats{};
 }
 
 }  // namespace quorvale

@@ -80,7 +80,8 @@ std::string formatStats(const GeneralStats& stats);
 
 // Reads a store by the reading rules (28 integers, line 29 cut to 14
 // characters, line 30 cut to 15, 24 and 24 integers, each integer followed
-// by a skip to the next line; missing numbers at the end read as 0).
+// by a skip to the next line). An empty store reads as empty totals; one
+// that ends before its 78th line stops the run naming the file and line.
 GeneralStats parseStats(TextReader& reader);
 
 // Loads "Quorvale.Dat"; a missing store is first created as the initial file
@@ -93,8 +94,17 @@ void saveStats(const GeneralStats& stats);
 // Replaces "Quorvale.Dat" by the initial file: 28 "0", two empty lines, 48 "0".
 void writeInitialStats();
 
+// Reads "Quorvale.Dat" as loadStats() does, changing nothing: a missing
+// store passes; one that cannot be read or is damaged stops the run naming
+// the file and line.
+void checkStore();
+
 // Reads the saved store again (as the bulletin phases do); a store that has
 // gone stops the run.
 GeneralStats readSavedStats();
+
+// Reads "Quorvale.Dat" as it stands, creating and changing nothing: a
+// missing store gives the initial values (zeros and empty dates).
+GeneralStats readStatsIfAny();
 
 }  // namespace quorvale

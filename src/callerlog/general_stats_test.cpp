@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/failure.h"
 #include "program_fixture.h"
 
 namespace quorvale {
@@ -56,10 +57,11 @@ TEST(GeneralStatsStore, ASavedStoreLoadsBackUnchanged) {
   EXPECT_EQ(lines[77], "77");
 }
 
-TEST(GeneralStatsStore, DatesAreCutAndNumbersMissingAtTheEndReadAsZero) {
+TEST(GeneralStatsStore, DatesAreCutAndTheRestOfANumberLineIsSkipped) {
   std::string bytes = "5\r\n  6 junk\r\n7\r\n";
   for (int n = 4; n <= 28; ++n) bytes += "1\r\n";
-  bytes += "01-15-95 13:45:59\r\n02-28-95 23:59:59\r\n\r\n3\r\n";
+  bytes += "01-15-95 13:45:59\r\n02-28-95 23:59:59\r\n";
+  for (int n = 31; n <= 78; ++n) bytes += std::to_string(n) + "\r\n";
   TextReader reader = TextReader::fromBytes(bytes);
   GeneralStats stats = parseStats(reader);
   EXPECT_EQ(counter(stats, 1), 5);
@@ -68,9 +70,40 @@ TEST(GeneralStatsStore, DatesAreCutAndNumbersMissingAtTheEndReadAsZero) {
   EXPECT_EQ(counter(stats, 28), 1);
   EXPECT_EQ(stats.firstDate, "01-15-95 13:45");
   EXPECT_EQ(stats.lastDate, "02-28-95 23:59:");
-  EXPECT_EQ(stats.speedCounts[0], 3);
-  EXPECT_EQ(stats.speedCounts[1], 0);
-  EXPECT_EQ(stats.hourCounts[23], 0);
+  EXPECT_EQ(stats.speedCounts[0], 31);
+  EXPECT_EQ(stats.hourCounts[23], 78);
+}
+
+// A store cut short anywhere stops the reading at the first line it lacks;
+// an empty store is the empty totals.
+TEST(GeneralStatsStore, AStoreCutShortIsRefusedAndAnEmptyOneReadsAsZero) {
+  const std::string whole = initialStore();
+  struct Case {
+    std::size_t keep;  // bytes of the initial store kept
+    const char* message;
+  };
+  const Case cases[] = {
+      {3, "(text): line 2: the store ends after 1 of its 78 lines: the file is damaged"},
+      {28 * 3, "(text): line 29: the store ends after 28 of its 78 lines: the file is damaged"},
+      {28 * 3 + 2, "(text): line 30: the store ends after 29 of its 78 lines: the file is damaged"},
+      {whole.size() - 3,
+       "(text): line 78: the store ends after 77 of its 78 lines: the file is "
+       "damaged"},
+  };
+  for (const Case& c : cases) {
+    TextReader reader = TextReader::fromBytes(whole.substr(0, c.keep));
+    try {
+      parseStats(reader);
+      ADD_FAILURE() << c.keep;
+    } catch (const Failure& failure) {
+      EXPECT_STREQ(failure.what(), c.message);
+    }
+  }
+  // The last line without its line end, and a Ctrl-Z after it, still read whole.
+  TextReader unended = TextReader::fromBytes(whole.substr(0, whole.size() - 2) + "\x1a");
+  EXPECT_EQ(formatStats(parseStats(unended)), whole);
+  TextReader empty = TextReader::fromBytes("\x1a", "(text)", TextSource::kOwnFile);
+  EXPECT_EQ(formatStats(parseStats(empty)), whole);
 }
 
 TEST(GeneralStatsStore, AMissingStoreIsCreatedAsTheInitialFile) {

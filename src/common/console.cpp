@@ -2,12 +2,9 @@
 
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -18,8 +15,25 @@ namespace quorvale::console {
 
 namespace {
 
+// Read by the signal handler, hence a plain global of a simple type: set
+// once a colour has been written to the terminal.
+volatile std::sig_atomic_t colouredForSignals = 0;
+
+// Async-signal-safe: only write, signal and raise. What is still buffered
+// is lost with the process; the terminal gets its own colours back.
+void restoreColoursAndDie(int signalNumber) {
+  if (colouredForSignals != 0) {
+    static const char kReset[] = "\x1b[0m";
+    ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+    (void)ignored;
+  }
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
 struct ConsoleState {
   bool terminal = false;
+  bool colour = false;  // colour sequences are written
   bool quiet = false;
   std::atomic<bool> coloured{false};  // something was changed that finish() must undo
   std::string* sink = nullptr;
@@ -33,6 +47,10 @@ ConsoleState& state() {
 
 bool onTerminal() {
   return state().terminal && state().sink == nullptr;
+}
+
+bool inColour() {
+  return state().colour && state().sink == nullptr;
 }
 
 // The console bytes held for this thread, or nullptr.
@@ -68,9 +86,15 @@ const char* kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
 
 }  // namespace
 
-void start(bool quiet) {
+void start(bool quiet, ColourMode colour) {
   state().quiet = quiet;
   state().terminal = !quiet && ::isatty(STDOUT_FILENO) == 1;
+  state().colour = !quiet && colourWanted(colour, state().terminal);
+}
+
+void restoreColoursOnSignals() {
+  std::signal(SIGTERM, restoreColoursAndDie);
+  std::signal(SIGHUP, restoreColoursAndDie);
 }
 
 void captureInto(std::string* sink) {
@@ -79,14 +103,16 @@ void captureInto(std::string* sink) {
 }
 
 void setTextColour(int colour) {
-  if (!onTerminal()) return;
+  if (!inColour()) return;
   state().coloured = true;
+  colouredForSignals = 1;
   raw(std::string("\x1b[") + kForeground[colour & 15] + "m");
 }
 
 void setBackground(int colour) {
-  if (!onTerminal()) return;
+  if (!inColour()) return;
   state().coloured = true;
+  colouredForSignals = 1;
   raw(std::string("\x1b[") + kBackground[colour & 7] + "m");
 }
 
@@ -95,48 +121,8 @@ void clearScreen() {
   raw("\x1b[2J\x1b[H");
 }
 
-namespace {
-
-bool isPrintableAscii(char c) {
-  return c >= 32 && c < 127;
-}
-
-// The end of the run of printable ASCII that starts at i.
-std::size_t printableRunEnd(std::string_view text, std::size_t i) {
-#if defined(__SSE2__)
-  const __m128i belowSpace = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  for (; i + 16 <= text.size(); i += 16) {
-    // Bytes above 127 are negative as signed chars, so "above 31" fails them too.
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    __m128i printable =
-        _mm_and_si128(_mm_cmpgt_epi8(chunk, belowSpace), _mm_cmplt_epi8(chunk, del));
-    auto other = static_cast<unsigned>(~_mm_movemask_epi8(printable)) & 0xffffu;
-    if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
-  }
-#endif
-  while (i < text.size() && isPrintableAscii(text[i])) ++i;
-  return i;
-}
-
-}  // namespace
-
 void write(std::string_view text) {
-  std::string& o = out();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // A run of printable ASCII goes out as it is.
-    std::size_t run = printableRunEnd(text, i);
-    o.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    unsigned char b = static_cast<unsigned char>(text[run]);
-    if (b < 32 || b == 127) {
-      o.push_back('?');
-    } else {
-      appendCp437AsUtf8(o, b);
-    }
-    i = run + 1;
-  }
+  appendCp437Shown(out(), text);
   settle();
 }
 
@@ -180,7 +166,7 @@ void flush() {
 }
 
 void finish() {
-  if (state().terminal && state().coloured) {
+  if (state().coloured) {
     state().buffer.append("\x1b[0m");
     state().coloured = false;
   }

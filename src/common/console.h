@@ -5,16 +5,31 @@
 // and delays are kept. When standard output is not a terminal (a pipe, a
 // file, cron, a test) no escape sequence is written, clear-screen and
 // colour changes write nothing, delays are skipped and a line break is
-// "\n". Bytes above 127 are shown as the UTF-8 form of their code page 437
-// glyph; bytes below 32 and 127 are shown as "?", so that text taken from
-// the caller log can never send control sequences to the terminal. Output
-// is buffered; this is the one place that decides colour. A thread that
-// holds its output (held_output.h) has its console bytes and delays kept in
-// its held steps instead.
+// "\n". The colour mode can force colour sequences on or off either way. Bytes above 127 are shown
+// as the UTF-8 form of their code page 437 glyph; bytes below 32 and 127 are shown as "?", so that
+// text taken from the caller log can never send control sequences to the terminal. Output is
+// buffered; this is the one place that decides colour. A thread that holds its output
+// (held_output.h) has its console bytes and delays kept in its held steps instead.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+namespace quorvale {
+
+// When colour sequences are written (--color=WHEN).
+enum class ColourMode {
+  kAuto,    // when the output is a terminal
+  kAlways,  // also into a pipe or a file
+  kNever,
+};
+
+// Whether an output that is (or is not) a terminal gets colour in `mode`.
+inline bool colourWanted(ColourMode mode, bool terminal) {
+  return mode == ColourMode::kAlways || (mode == ColourMode::kAuto && terminal);
+}
+
+}  // namespace quorvale
 
 namespace quorvale::console {
 
@@ -26,9 +41,15 @@ constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
 constexpr int kWhite = 15;
 
-// Decides once whether standard output is a terminal. A quiet console
-// (--quiet) writes nothing at all and waits for nothing.
-void start(bool quiet = false);
+// Decides once whether standard output is a terminal and whether colours
+// are written. A quiet console (--quiet) writes nothing at all and waits
+// for nothing.
+void start(bool quiet = false, ColourMode colour = ColourMode::kAuto);
+
+// Installs the handlers of SIGTERM and SIGHUP: they give the terminal its
+// own colours back (with nothing but a write) and end the program by the
+// same signal.
+void restoreColoursOnSignals();
 
 // Sends all console output to `sink` instead of standard output, as on a
 // console that is not a terminal (tests); nullptr restores standard output.

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvale {
 
 namespace {
@@ -20,15 +24,42 @@ const std::uint16_t kHighGlyphs[128] = {
     0xb0,   0x2219, 0xb7,   0x221a, 0x207f, 0xb2,   0x25a0, 0xa0,
 };
 
-}  // namespace
+bool isPrintableAscii(char c) {
+  return c >= 32 && c < 127;
+}
 
-void appendCp437AsUtf8(std::string& out, unsigned char b) {
-  if (b < 128) {
-    out.push_back(static_cast<char>(b));
-    return;
+// The end of the run of printable ASCII that starts at i.
+std::size_t printableRunEnd(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i belowSpace = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  for (; i + 16 <= text.size(); i += 16) {
+    // Bytes above 127 are negative as signed chars, so "above 31" fails them too.
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(chunk, belowSpace), _mm_cmplt_epi8(chunk, del));
+    auto other = static_cast<unsigned>(~_mm_movemask_epi8(printable)) & 0xffffu;
+    if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
   }
-  std::uint16_t cp = kHighGlyphs[b - 128];
-  if (cp < 0x800) {
+#endif
+  while (i < text.size() && isPrintableAscii(text[i])) ++i;
+  return i;
+}
+
+// The pictures of the control bytes 0 to 31 on the PC's text screen (0 is
+// shown as a blank).
+const std::uint16_t kLowGlyphs[32] = {
+    0x20,   0x263a, 0x263b, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25d8, 0x25cb, 0x25d9,
+    0x2642, 0x2640, 0x266a, 0x266b, 0x263c, 0x25ba, 0x25c4, 0x2195, 0x203c, 0xb6,   0xa7,
+    0x25ac, 0x21a8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221f, 0x2194, 0x25b2, 0x25bc,
+};
+
+constexpr std::uint16_t kHouseGlyph = 0x2302;  // byte 127
+
+void appendCodePoint(std::string& out, std::uint16_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   } else {
@@ -38,10 +69,54 @@ void appendCp437AsUtf8(std::string& out, unsigned char b) {
   }
 }
 
+}  // namespace
+
+void appendCp437AsUtf8(std::string& out, unsigned char b) {
+  if (b < 128) {
+    out.push_back(static_cast<char>(b));
+    return;
+  }
+  appendCodePoint(out, kHighGlyphs[b - 128]);
+}
+
+void appendCp437GlyphAsUtf8(std::string& out, unsigned char b) {
+  if (b < 32) {
+    appendCodePoint(out, kLowGlyphs[b]);
+  } else if (b == 127) {
+    appendCodePoint(out, kHouseGlyph);
+  } else {
+    appendCp437AsUtf8(out, b);
+  }
+}
+
 std::string cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) appendCp437AsUtf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+void appendCp437Shown(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A run of printable ASCII goes out as it is.
+    std::size_t run = printableRunEnd(text, i);
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    unsigned char b = static_cast<unsigned char>(text[run]);
+    if (b < 32 || b == 127) {
+      out.push_back('?');
+    } else {
+      appendCp437AsUtf8(out, b);
+    }
+    i = run + 1;
+  }
+}
+
+std::string cp437GlyphsToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) appendCp437GlyphAsUtf8(out, static_cast<unsigned char>(c));
   return out;
 }
 

@@ -12,8 +12,7 @@
 namespace quorvale {
 
 struct Failure : std::runtime_error {
-  Failure(const std::string& message, int exitCode)
-      : std::runtime_error(message), exitCode(exitCode) {}
+  Failure(const std::string& message, int code) : std::runtime_error(message), exitCode(code) {}
   int exitCode;
 };
 

@@ -13,28 +13,21 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/fault_hook.h"
 #include "common/held_output.h"
+#include "common/transaction.h"
 
 namespace quorvale {
 
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
+constexpr std::size_t kWriteBackSize = 2 << 20;
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 constexpr char kCtrlZ = 0x1A;
 
 std::string reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
-}
-
-void writeAll(int fd, const std::string& path, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failFile(path, reason("write error"));
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
 }
 
 // Offset of the first Ctrl-Z within the last 128 bytes of an open file, or -1.
@@ -50,16 +43,127 @@ off_t trailingCtrlZ(int fd) {
   return start + (static_cast<const char*>(z) - tail);
 }
 
+// Opens a file to append to it in place: a Ctrl-Z near its end is cut off
+// and the next write goes to its end.
+int openForAppending(const std::string& path, const std::string& name, int flags) {
+  int fd = faultyOpen(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0666);
+  if (fd < 0) failFile(name, reason("cannot open for appending"));
+  off_t z = trailingCtrlZ(fd);
+  if (z >= 0 && faultyTruncate(fd, z) != 0) {
+    ::close(fd);
+    failFile(name, reason("cannot remove Ctrl-Z"));
+  }
+  if (::lseek(fd, 0, SEEK_END) < 0) {
+    ::close(fd);
+    failFile(name, reason("cannot seek"));
+  }
+  return fd;
+}
+
+// Copies the content of `source` (up to a Ctrl-Z within its last 128
+// bytes) to the open file; a missing source copies nothing.
+void copyKeptContent(const std::string& source, const std::string& name, int to) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    if (errno == ENOENT) return;
+    failFile(name, reason("cannot open for reading"));
+  }
+  struct stat info;
+  if (::fstat(in, &info) != 0) {
+    ::close(in);
+    failFile(name, reason("cannot read"));
+  }
+  off_t z = trailingCtrlZ(in);
+  off_t keep = z >= 0 ? z : info.st_size;
+  std::vector<char> chunk(kFlushSize);
+  for (off_t done = 0; done < keep;) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<off_t>(keep - done, static_cast<off_t>(chunk.size())));
+    ssize_t n = ::pread(in, chunk.data(), want, done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(in);
+      failFile(name, reason("read error"));
+    }
+    writeAll(to, name, chunk.data(), static_cast<std::size_t>(n));
+    done += n;
+  }
+  ::close(in);
+}
+
+void applyDosAttribute(const std::string& path, int value) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+  // No extended attributes on this file system (or not allowed): nothing
+  // kept. Any other failure (an I/O error, a full disk) stops the run.
+  if (faultySetAttribute(path.c_str(), kDosAttributeName, text, std::strlen(text)) != 0 &&
+      errno != ENOTSUP && errno != EPERM && errno != EACCES) {
+    failFile(path, reason("cannot set the DOS attribute"));
+  }
+  if (value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0 &&
+      faultyChmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0 && errno != EPERM) {
+    failFile(path, reason("cannot make writable"));
+  }
+}
+
+int readDosAttribute(const std::string& path) {
+  char text[32] = {};
+  ssize_t n = ::getxattr(path.c_str(), kDosAttributeName, text, sizeof text - 1);
+  if (n <= 0) return -1;
+  return static_cast<int>(std::strtol(text, nullptr, 16));
+}
+
 }  // namespace
 
+void writeAll(int fd, const std::string& path, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = faultyWrite(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(path, reason("write error"));
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+std::optional<std::string> readablePath(const std::string& hostPath) {
+  // A file this thread has written and whose putting in place is held is
+  // read from where it waits.
+  if (HeldOutput* held = heldOutput()) {
+    auto placed = held->placed.find(hostPath);
+    if (placed != held->placed.end()) return placed->second;
+  }
+  switch (stagedState(hostPath)) {
+    case StagedState::kStaged:
+      return stagedName(hostPath);
+    case StagedState::kDeleted:
+      return std::nullopt;
+    case StagedState::kUntouched:
+      break;
+  }
+  return hostPath;
+}
+
 bool fileExists(const std::string& hostPath) {
+  std::optional<std::string> path = readablePath(hostPath);
   struct stat info;
-  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return path && ::stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool directoryExists(const std::string& hostPath) {
   struct stat info;
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::uint64_t appendPosition(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat info;
+  off_t z = trailingCtrlZ(fd);
+  off_t size = ::fstat(fd, &info) == 0 ? info.st_size : 0;
+  ::close(fd);
+  return static_cast<std::uint64_t>(z >= 0 ? z : size);
 }
 
 std::string currentDirectory() {
@@ -79,85 +183,146 @@ std::string parentDirectory(const std::string& hostPath) {
 }
 
 void deleteFile(const std::string& hostPath) {
-  if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+  if (transactionStaging()) {
+    StagedState state = stagedState(hostPath);
+    struct stat info;
+    if (state == StagedState::kStaged ||
+        (state == StagedState::kUntouched && ::lstat(hostPath.c_str(), &info) == 0)) {
+      recordDeletion(hostPath);
+    }
+    return;
+  }
+  if (faultyUnlink(hostPath.c_str()) != 0 && errno != ENOENT) {
     failFile(hostPath, reason("cannot delete"));
   }
 }
 
 void setDosAttribute(const std::string& hostPath, int value) {
+  if (!transactionStaging()) {
+    applyDosAttribute(hostPath, value);
+    return;
+  }
+  switch (stagedState(hostPath)) {
+    case StagedState::kStaged:
+      applyDosAttribute(stagedName(hostPath), value);
+      return;
+    case StagedState::kDeleted:
+      return;
+    case StagedState::kUntouched:
+      break;
+  }
   struct stat info;
   if (::stat(hostPath.c_str(), &info) != 0) return;
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-  // No extended attributes on this file system (or not allowed): nothing kept.
-  (void)::setxattr(hostPath.c_str(), kDosAttributeName, text, std::strlen(text), 0);
-  if (value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0) {
-    (void)::chmod(hostPath.c_str(), (info.st_mode & 07777) | S_IWUSR);
-  }
+  recordAttribute(hostPath, value, value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0);
 }
 
 int dosAttribute(const std::string& hostPath) {
-  char text[32] = {};
-  ssize_t n = ::getxattr(hostPath.c_str(), kDosAttributeName, text, sizeof text - 1);
-  if (n <= 0) return -1;
-  return static_cast<int>(std::strtol(text, nullptr, 16));
+  int recorded = recordedAttribute(hostPath);
+  if (recorded >= 0) return recorded;
+  std::optional<std::string> path = readablePath(hostPath);
+  return path ? readDosAttribute(*path) : -1;
 }
 
 OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
   OutputFile file;
   file.path_ = hostPath;
-  file.tempPath_ = heldOutput() != nullptr ? heldTemporaryPath(hostPath) : hostPath + ".qvtmp";
+  file.tempPath_ =
+      heldOutput() != nullptr ? heldTemporaryPath(hostPath) : hostPath + kTemporarySuffix;
   file.sync_ = kind == FileKind::kData;
+  file.staged_ = transactionStaging();
   mode_t mode = 0666;
   struct stat info;
-  if (::stat(hostPath.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  std::optional<std::string> current = readablePath(hostPath);
+  if (current && ::stat(current->c_str(), &info) == 0) {
+    mode = info.st_mode & 07777;
+    // The commit could not put a file in place of a directory: said now.
+    if (S_ISDIR(info.st_mode) && file.staged_) {
+      errno = EISDIR;
+      failFile(hostPath, reason("cannot replace"));
+    }
+  }
   file.fd_ =
-      ::open(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
+      faultyOpen(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
   if (file.fd_ < 0) failFile(hostPath, reason("cannot create"));
   return file;
 }
 
 OutputFile OutputFile::append(const std::string& hostPath, bool createIfMissing) {
-  OutputFile file;
-  file.path_ = hostPath;
-  int flags = O_RDWR | O_CLOEXEC | (createIfMissing ? O_CREAT : 0);
-  file.fd_ = ::open(hostPath.c_str(), flags, 0666);
-  if (file.fd_ < 0) failFile(hostPath, reason("cannot open for appending"));
-  off_t z = trailingCtrlZ(file.fd_);
-  if (z >= 0 && ::ftruncate(file.fd_, z) != 0) failFile(hostPath, reason("cannot remove Ctrl-Z"));
-  if (::lseek(file.fd_, 0, SEEK_END) < 0) failFile(hostPath, reason("cannot seek"));
-  return file;
+  StagedState state = stagedState(hostPath);
+  if (!transactionStaging() || state == StagedState::kStaged) {
+    // Outside a transaction the file grows in place; so does a staged copy,
+    // which is the run's own.
+    OutputFile file;
+    file.path_ = hostPath;
+    file.staged_ = state == StagedState::kStaged;
+    file.fd_ = file.staged_ ? openForAppending(stagedName(hostPath), hostPath, 0)
+                            : openForAppending(hostPath, hostPath, createIfMissing ? O_CREAT : 0);
+    return file;
+  }
+  struct stat info;
+  bool live = state == StagedState::kUntouched && ::stat(hostPath.c_str(), &info) == 0;
+  if (!live && !createIfMissing) {
+    errno = ENOENT;
+    failFile(hostPath, reason("cannot open for appending"));
+  }
+  // A staged copy of the file as it stands, with its DOS attribute; synced
+  // by the transaction's commit.
+  int attribute = live ? dosAttribute(hostPath) : -1;
+  OutputFile copy = replace(hostPath, FileKind::kWork);
+  if (live) copyKeptContent(hostPath, hostPath, copy.fd_);
+  if (attribute >= 0) applyDosAttribute(copy.tempPath_, attribute);
+  return copy;
 }
 
 OutputFile OutputFile::extend(const std::string& hostPath) {
   OutputFile file = replace(hostPath, FileKind::kData);
-  int in = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    if (errno == ENOENT) return file;
-    failFile(hostPath, reason("cannot open for reading"));
+  if (std::optional<std::string> current = readablePath(hostPath)) {
+    copyKeptContent(*current, hostPath, file.fd_);
   }
+  return file;
+}
+
+OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t length) {
+  OutputFile file;
+  file.path_ = hostPath;
+  file.sync_ = true;
+  file.fd_ = faultyOpen(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (file.fd_ < 0) failFile(hostPath, reason("cannot open for appending"));
   struct stat info;
-  if (::fstat(in, &info) != 0) {
-    ::close(in);
-    failFile(hostPath, reason("cannot read"));
+  if (::fstat(file.fd_, &info) != 0) failFile(hostPath, reason("cannot read"));
+  if (static_cast<std::uint64_t>(info.st_size) < length) {
+    failFile(hostPath, "is shorter (" + std::to_string(info.st_size) +
+                           " bytes) than when the commit began (" + std::to_string(length) + ")");
   }
-  off_t z = trailingCtrlZ(in);
-  off_t keep = z >= 0 ? z : info.st_size;
+  // Only a file that is longer is cut back: ext4 flushes a file cut to
+  // length 0 when it is closed, which would make the append wait.
+  if (static_cast<std::uint64_t>(info.st_size) > length &&
+      faultyTruncate(file.fd_, static_cast<off_t>(length)) != 0) {
+    failFile(hostPath, reason("cannot cut back"));
+  }
+  if (::lseek(file.fd_, 0, SEEK_END) < 0) failFile(hostPath, reason("cannot seek"));
+  return file;
+}
+
+std::string readWholeFile(const std::string& hostPath) {
+  int in = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) failFile(hostPath, reason("cannot open for reading"));
+  std::string bytes;
   std::vector<char> chunk(kFlushSize);
-  for (off_t done = 0; done < keep;) {
-    std::size_t want =
-        static_cast<std::size_t>(std::min<off_t>(keep - done, static_cast<off_t>(chunk.size())));
-    ssize_t n = ::pread(in, chunk.data(), want, done);
+  for (;;) {
+    ssize_t n = ::read(in, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    if (n == 0) break;
+    if (n < 0) {
+      int error = errno;
       ::close(in);
+      errno = error;
       failFile(hostPath, reason("read error"));
     }
-    writeAll(file.fd_, hostPath, chunk.data(), static_cast<std::size_t>(n));
-    done += n;
+    bytes.append(chunk.data(), static_cast<std::size_t>(n));
   }
   ::close(in);
-  return file;
+  return bytes;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -166,6 +331,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       tempPath_(std::move(other.tempPath_)),
       buffer_(std::move(other.buffer_)),
       sync_(other.sync_),
+      staged_(other.staged_),
       committed_(std::exchange(other.committed_, true)) {}
 
 OutputFile::~OutputFile() {
@@ -175,7 +341,18 @@ OutputFile::~OutputFile() {
 
 void OutputFile::flush() {
   writeAll(fd_, path_, buffer_.data(), buffer_.size());
+  startWriteBack(buffer_.size());
   buffer_.clear();
+}
+
+void OutputFile::startWriteBack(std::size_t written) {
+  // A file that commit() syncs is sent to the disk while it is written, so
+  // that the sync has little left to wait for.
+  if (!sync_) return;
+  unsentBytes_ += written;
+  if (unsentBytes_ < kWriteBackSize) return;
+  (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  unsentBytes_ = 0;
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -183,6 +360,7 @@ void OutputFile::write(std::string_view bytes) {
     // A large block goes out as it is, after what is buffered.
     flush();
     writeAll(fd_, path_, bytes.data(), bytes.size());
+    startWriteBack(bytes.size());
     return;
   }
   buffer_.append(bytes);
@@ -205,7 +383,7 @@ void OutputFile::copyFrom(int sourceFd, const std::string& sourceName, std::uint
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30));
     ssize_t n = -1;
     if (kernelCopy) {
-      n = ::copy_file_range(sourceFd, &from, fd_, nullptr, want, 0);
+      n = faultyCopyRange(sourceFd, &from, fd_, want);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
                     errno == EBADF)) {
@@ -213,12 +391,16 @@ void OutputFile::copyFrom(int sourceFd, const std::string& sourceName, std::uint
         continue;
       }
       if (n < 0) failFile(path_, reason("write error"));
+      if (n > 0) startWriteBack(static_cast<std::size_t>(n));
     } else {
       chunk.resize(std::min<std::size_t>(want, 1 << 20));
       n = ::pread(sourceFd, chunk.data(), std::min(want, chunk.size()), from);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failFile(sourceName, reason("read error"));
-      if (n > 0) writeAll(fd_, path_, chunk.data(), static_cast<std::size_t>(n));
+      if (n > 0) {
+        writeAll(fd_, path_, chunk.data(), static_cast<std::size_t>(n));
+        startWriteBack(static_cast<std::size_t>(n));
+      }
       from += n;
     }
     if (n == 0) failFile(sourceName, "read error: the file became shorter while it was read");
@@ -233,7 +415,7 @@ void OutputFile::commit() {
 
 void OutputFile::finish() {
   flush();
-  if (sync_ && ::fsync(fd_) != 0) failFile(path_, reason("cannot sync"));
+  if (sync_ && faultySync(fd_) != 0) failFile(path_, reason("cannot sync"));
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) failFile(path_, reason("write error"));
 }
@@ -245,15 +427,26 @@ void OutputFile::place() {
     step.kind = HeldStep::kPlace;
     step.path = path_;
     step.tempPath = tempPath_;
+    step.staged = staged_;
+    step.synced = sync_;
     held->steps.push_back(std::move(step));
     held->placed[path_] = tempPath_;
     committed_ = true;
     return;
   }
-  if (!tempPath_.empty() && ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-    failFile(path_, reason("cannot replace"));
-  }
+  placeWrittenFile(path_, tempPath_, staged_, sync_);
   committed_ = true;
+}
+
+void placeWrittenFile(const std::string& hostPath, const std::string& tempPath, bool staged,
+                      bool synced) {
+  if (!tempPath.empty()) {
+    std::string target = staged ? stagedName(hostPath) : hostPath;
+    if (faultyRename(tempPath.c_str(), target.c_str()) != 0) {
+      failFile(hostPath, reason("cannot replace"));
+    }
+  }
+  if (staged) recordStaged(hostPath, synced);
 }
 
 void replaceFile(const std::string& hostPath, std::string_view bytes, FileKind kind) {
@@ -275,6 +468,14 @@ void appendFile(const std::string& hostPath, std::string_view bytes, bool create
   OutputFile file = OutputFile::append(hostPath, createIfMissing);
   file.write(bytes);
   file.commit();
+}
+
+void syncDirectory(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) failFile(directory, reason("cannot open the directory"));
+  int synced = faultySync(fd);
+  ::close(fd);
+  if (synced != 0) failFile(directory, reason("cannot sync the directory"));
 }
 
 }  // namespace quorvale

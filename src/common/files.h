@@ -5,11 +5,18 @@
 // old file, so a crash or a full disk leaves the previous file whole.
 // Appending follows the DOS rule for text files. DOS attributes are kept as
 // Samba and Wine keep them, in the extended attribute "user.DOSATTRIB".
+//
+// While the run's transaction stages (transaction.h), nothing is changed in
+// place: replaced, extended and appended files become staged copies,
+// deletions and attributes are recorded, and every question about a file
+// (does it exist, what does it hold) is answered from that staged view.
 // On a thread that holds its output (held_output.h), putting a replaced
-// file in place and appendFile() are held until they are released.
+// file in place (or staging it) and appendFile() are held until they are
+// released; until then that thread reads the file it wrote.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +27,16 @@ constexpr int kArchiveAttribute = 32;
 constexpr int kHiddenAttribute = 2;
 
 bool fileExists(const std::string& hostPath);
+
+// Where a reader finds the content of a file: on a thread that holds its
+// output, the temporary file of one it replaced; its staged copy while the
+// transaction stages one, nothing when the run has deleted it, else the
+// file itself.
+std::optional<std::string> readablePath(const std::string& hostPath);
+
+// Where append() writes in a file that is not staged: its length, or the
+// offset of a Ctrl-Z within its last 128 bytes; 0 when it is missing.
+std::uint64_t appendPosition(const std::string& hostPath);
 bool directoryExists(const std::string& hostPath);
 
 // The absolute path of the current directory.
@@ -67,6 +84,11 @@ class OutputFile {
   // missing file starts empty.
   static OutputFile extend(const std::string& hostPath);
 
+  // Appends in place, never staged (the commit's own append): the file is
+  // created when missing, cut back to `length` first, and synced by
+  // commit(). A file shorter than `length` stops the run.
+  static OutputFile appendAt(const std::string& hostPath, std::uint64_t length);
+
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
@@ -83,8 +105,9 @@ class OutputFile {
                 std::uint64_t length);
 
   // Flushes and closes the file; a replaced file is synced and renamed into
-  // place. Any failure stops the run naming the file. commit() is finish()
-  // then place(), which may be called on different threads.
+  // place (to its staged name while the transaction stages). Any failure
+  // stops the run naming the file. commit() is finish() then place(), which
+  // may be called on different threads.
   void commit();
   void finish();
   void place();
@@ -94,14 +117,32 @@ class OutputFile {
  private:
   OutputFile() = default;
   void flush();
+  void startWriteBack(std::size_t written);
 
   int fd_ = -1;
   std::string path_;
   std::string tempPath_;  // empty when appending
   std::string buffer_;
   bool sync_ = false;
+  bool staged_ = false;          // commit() hands the file to the transaction
+  std::size_t unsentBytes_ = 0;  // written since the last start of a write-back
   bool committed_ = false;
 };
+
+// All bytes of a file; a file that cannot be opened or read (missing, a
+// directory, no permission) stops the run naming it and the reason.
+std::string readWholeFile(const std::string& hostPath);
+
+// Writes all of `size` bytes to an open file descriptor; a failure stops the
+// run naming `name`.
+void writeAll(int fd, const std::string& name, const char* data, std::size_t size);
+
+// Puts a written temporary file in place of `hostPath` (OutputFile::place
+// without holding): renamed over it, or to its staged name and registered
+// when `staged`; `synced` when it has been synced. Empty `tempPath`: only
+// the registering.
+void placeWrittenFile(const std::string& hostPath, const std::string& tempPath, bool staged,
+                      bool synced);
 
 // Replaces a file by `bytes` (atomically, as OutputFile::replace).
 void replaceFile(const std::string& hostPath, std::string_view bytes,
@@ -109,5 +150,9 @@ void replaceFile(const std::string& hostPath, std::string_view bytes,
 
 // Appends `bytes` to a file (as OutputFile::append).
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing);
+
+// Syncs a directory, so that the renames in it are on the disk; a failure
+// stops the run naming the directory.
+void syncDirectory(const std::string& directory);
 
 }  // namespace quorvale

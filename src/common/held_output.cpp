@@ -27,9 +27,7 @@ void release(const HeldStep& step) {
       console::delay(step.milliseconds);
       break;
     case HeldStep::kPlace:
-      if (::rename(step.tempPath.c_str(), step.path.c_str()) != 0) {
-        failFile(step.path, std::string("cannot replace: ") + std::strerror(errno));
-      }
+      placeWrittenFile(step.path, step.tempPath, step.staged, step.synced);
       break;
     case HeldStep::kAppend:
       appendFile(step.path, step.bytes, step.createIfMissing);

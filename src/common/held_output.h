@@ -4,9 +4,10 @@
 // While a thread holds its output, the console (console.h) and the file
 // layer (files.h) do not put anything out at once: console bytes and delays
 // become steps, a replaced file is written and synced under a temporary
-// name of its own and its putting in place becomes a step, and an append
+// name of its own and its putting in place (or its staging, while the
+// run's transaction stages) becomes a step, and an append
 // becomes a step with its bytes. A file the thread has put in place this
-// way is read back from its temporary file by TextReader::open, so the
+// way is read back from its temporary file (readablePath in files.h), so the
 // phase sees its own files as it would on its own. Releasing the steps on
 // the calling thread does what the phase would have done, in the same
 // order, so the console and the files end as one thread leaves them; a step
@@ -28,6 +29,8 @@ struct HeldStep {
   std::string tempPath;          // kPlace: the temporary file that takes its place
   int milliseconds = 0;          // kDelay
   bool createIfMissing = false;  // kAppend
+  bool staged = false;           // kPlace: the run's transaction stages it (transaction.h)
+  bool synced = false;           // kPlace: the temporary file has been synced
 };
 
 struct HeldOutput {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/transaction.h"
 
 namespace quorvale {
 
@@ -29,13 +30,23 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether a directory entry exists as the run sees it: a file the run has
+// staged does, one it has deleted does not (transaction.h).
 bool exists(const std::string& path) {
+  switch (stagedState(path)) {
+    case StagedState::kStaged:
+      return true;
+    case StagedState::kDeleted:
+      return false;
+    case StagedState::kUntouched:
+      break;
+  }
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The entry of `directory` that matches `component` by the rule above, or
-// the component as written.
+// the component as written. A staged file counts under its own name.
 std::string matchComponent(const std::string& directory, const std::string& component) {
   std::string exact = directory.empty() ? component : directory + "/" + component;
   if (component == "." || component == ".." || exists(exact)) return component;
@@ -43,10 +54,14 @@ std::string matchComponent(const std::string& directory, const std::string& comp
   if (dir == nullptr) return component;
   std::string best;
   bool found = false;
+  const std::string_view staged = kStagedSuffix;
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
-    if (equalIgnoringCase(name, component) && (!found || name < best)) {
-      best = std::string(name);
+    if (name.ends_with(staged)) name.remove_suffix(staged.size());
+    if (!equalIgnoringCase(name, component) || (found && name >= best)) continue;
+    std::string candidate(name);
+    if (exists(directory.empty() ? candidate : directory + "/" + candidate)) {
+      best = std::move(candidate);
       found = true;
     }
   }

@@ -88,4 +88,14 @@ std::string fixedPointField(double value, int decimals, std::size_t width) {
   return rightAligned(fixedPoint(value, decimals), width);
 }
 
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    out.push_back(b < 32 || b == 127 ? '?' : c);
+  }
+  return out;
+}
+
 }  // namespace quorvale

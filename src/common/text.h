@@ -44,6 +44,10 @@ std::string fixedPoint(double value, int decimals);
 // fixedPoint(value, decimals) right-aligned in `width`.
 std::string fixedPointField(double value, int decimals, std::size_t width);
 
+// The text with every control byte (below 32, and 127) shown as "?", for
+// writing texts read from files to a terminal.
+std::string printable(std::string_view text);
+
 // A count of blanks.
 inline std::string blanks(std::size_t n) {
   return std::string(n, ' ');

@@ -133,10 +133,12 @@ void appendDosTextByLines(TextReader& source, OutputFile& out) {
 }
 
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   unsigned jobs, std::uint64_t stretchBytes) {
+                   unsigned jobs, std::uint64_t stretchBytes, std::uint64_t length) {
   TextReader reader = TextReader::openOrFail(sourcePath, name);
-  std::uint64_t size = reader.byteSize();
-  int fd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  reader.limitTo(length);
+  std::uint64_t size = std::min(reader.byteSize(), length);
+  std::string readable = readablePath(sourcePath).value_or(sourcePath);
+  int fd = ::open(readable.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
   struct Closer {
     int fd;

@@ -17,11 +17,16 @@
 
 namespace quorvale {
 
+// The stretches the copy checks by default: 256 KiB.
+constexpr std::uint64_t kStretchBytes = std::uint64_t{1} << 18;
+
 // Appends the text of the host file `sourcePath` (named `name` in failure
 // messages) to `out`, checking stretches of `stretchBytes` on `jobs`
-// threads. A missing file stops the run.
+// threads; the text ends at byte `length` of the file, as at its end, when
+// the file is longer. A missing file stops the run.
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   unsigned jobs, std::uint64_t stretchBytes = std::uint64_t{1} << 18);
+                   unsigned jobs, std::uint64_t stretchBytes = kStretchBytes,
+                   std::uint64_t length = UINT64_MAX);
 
 // The same text, read and written line by line from where `source` stands.
 void appendDosTextByLines(TextReader& source, OutputFile& out);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/held_output.h"
 
 namespace quorvale {
@@ -24,6 +25,15 @@ constexpr char kCtrlZ = 0x1A;
 
 bool isLineEnd(char c) {
   return c == '\n' || c == '\r';
+}
+
+// True when [p, end) holds a byte that may not follow the Ctrl-Z that ends
+// one of the program's own files: anything but Ctrl-Z, blanks and line ends.
+bool holdsText(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (*p != kCtrlZ && *p != ' ' && *p != '\t' && !isLineEnd(*p)) return true;
+  }
+  return false;
 }
 
 // The first CR or LF in [p, end), or end: where a line read from p ends.
@@ -45,50 +55,66 @@ const char* findLineEnd(const char* p, const char* end) {
 
 }  // namespace
 
-TextReader TextReader::fromBytes(std::string bytes, std::string name) {
+TextReader TextReader::fromBytes(std::string bytes, std::string name, TextSource source) {
   TextReader reader;
   reader.name_ = std::move(name);
+  reader.source_ = source;
   reader.buffer_.assign(bytes.begin(), bytes.end());
   reader.end_ = reader.buffer_.size();
   const void* z =
       reader.end_ == 0 ? nullptr : std::memchr(reader.buffer_.data(), kCtrlZ, reader.end_);
-  if (z != nullptr)
-    reader.end_ = static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer_.data());
+  if (z != nullptr) {
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer_.data());
+    reader.noteCtrlZ(at, reader.end_);
+    reader.end_ = at;
+  }
   reader.exhausted_ = true;
   return reader;
 }
 
-std::optional<TextReader> TextReader::open(const std::string& hostPath, const std::string& name) {
-  // A file this thread has written and whose putting in place is held is
-  // read from where it waits.
-  const std::string* actual = &hostPath;
-  if (HeldOutput* held = heldOutput()) {
-    auto placed = held->placed.find(hostPath);
-    if (placed != held->placed.end()) actual = &placed->second;
+std::optional<TextReader> TextReader::open(const std::string& hostPath, const std::string& name,
+                                           TextSource source) {
+  std::optional<std::string> path = readablePath(hostPath);
+  if (!path) {
+    errno = ENOENT;
+    return std::nullopt;
   }
-  int fd = ::open(actual->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   TextReader reader;
   reader.fd_ = fd;
-  reader.hostPath_ = *actual;
+  reader.hostPath_ = *path;
   reader.name_ = name;
+  reader.source_ = source;
   reader.buffer_.resize(kBufferSize);
   return reader;
 }
 
-TextReader TextReader::openOrFail(const std::string& hostPath, const std::string& name) {
-  std::optional<TextReader> reader = open(hostPath, name);
+std::optional<TextReader> TextReader::openIfPresent(const std::string& hostPath,
+                                                    const std::string& name, TextSource source) {
+  std::optional<TextReader> reader = open(hostPath, name, source);
+  if (!reader && errno != ENOENT) {
+    failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
+  }
+  return reader;
+}
+
+TextReader TextReader::openOrFail(const std::string& hostPath, const std::string& name,
+                                  TextSource source) {
+  std::optional<TextReader> reader = open(hostPath, name, source);
   if (!reader) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
   return std::move(*reader);
 }
 
-TextReader TextReader::another() const {
-  if (fd_ >= 0) return openOrFail(hostPath_, name_);
+TextReader TextReader::another(std::optional<TextSource> source) const {
+  if (fd_ >= 0) return openOrFail(hostPath_, name_, source.value_or(source_));
   TextReader reader;
   reader.name_ = name_;
+  reader.source_ = source.value_or(source_);
   reader.buffer_ = buffer_;
   reader.end_ = end_;
   reader.exhausted_ = true;
+  reader.textAfterCtrlZ_ = reader.source_ == TextSource::kOwnFile && textAfterCtrlZ_;
   return reader;
 }
 
@@ -115,7 +141,13 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     pos_ = other.pos_;
     end_ = other.end_;
     exhausted_ = other.exhausted_;
+    source_ = other.source_;
+    textAfterCtrlZ_ = other.textAfterCtrlZ_;
+    spill_ = std::move(other.spill_);
     line_ = other.line_;
+    limit_ = other.limit_;
+    ended_ = other.ended_;
+    extent_ = other.extent_;
   }
   return *this;
 }
@@ -124,18 +156,44 @@ TextReader::~TextReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// For an own file: whether the bytes after the Ctrl-Z at buffer_[at], in
+// the buffer up to `filled` and then in the rest of the file, hold text.
+void TextReader::noteCtrlZ(std::size_t at, std::size_t filled) {
+  if (source_ != TextSource::kOwnFile) return;
+  textAfterCtrlZ_ = holdsText(buffer_.data() + at + 1, buffer_.data() + filled);
+  char rest[4096];
+  while (!textAfterCtrlZ_ && fd_ >= 0) {
+    ssize_t n = ::read(fd_, rest, sizeof rest);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    if (n == 0) break;
+    textAfterCtrlZ_ = holdsText(rest, rest + n);
+  }
+}
+
+void TextReader::failTextAfterCtrlZ() const {
+  failFile(name_, "line " + std::to_string(line_) +
+                      ": a Ctrl-Z (end-of-file mark) stands before more text: the file is damaged");
+}
+
 bool TextReader::fill() {
   if (pos_ < end_) return true;
-  if (exhausted_) return false;
+  if (exhausted_) {
+    if (textAfterCtrlZ_) failTextAfterCtrlZ();
+    return false;
+  }
   bufferStart_ += end_;
   pos_ = 0;
   end_ = 0;
+  std::size_t want = buffer_.size();
+  if (limit_ - bufferStart_ < want) want = static_cast<std::size_t>(limit_ - bufferStart_);
   while (true) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    ssize_t n = want == 0 ? 0 : ::read(fd_, buffer_.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
     if (n == 0) {
       exhausted_ = true;
+      noteEnd(false);
       return false;
     }
     end_ = static_cast<std::size_t>(n);
@@ -143,11 +201,22 @@ bool TextReader::fill() {
   }
   const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
   if (z != nullptr) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+    noteCtrlZ(at, end_);
+    end_ = at;
     exhausted_ = true;
+    noteEnd(true);
+    if (end_ == 0 && textAfterCtrlZ_) failTextAfterCtrlZ();
     return end_ > 0;
   }
   return true;
+}
+
+void TextReader::noteEnd(bool atCtrlZ) {
+  if (ended_) return;
+  ended_ = true;
+  extent_.length = bufferStart_ + end_;
+  extent_.atCtrlZ = atCtrlZ;
 }
 
 int TextReader::peek() {
@@ -248,6 +317,7 @@ void TextReader::seek(std::uint64_t offset) {
   pos_ = 0;
   end_ = 0;
   exhausted_ = false;
+  textAfterCtrlZ_ = false;
 }
 
 std::string TextReader::readLine() {
@@ -268,9 +338,13 @@ std::string TextReader::readField(std::size_t width) {
 }
 
 Count TextReader::readInteger() {
+  return readIntegerIfAny().value_or(0);
+}
+
+std::optional<Count> TextReader::readIntegerIfAny() {
   while (true) {
     int c = peek();
-    if (c < 0) return 0;
+    if (c < 0) return std::nullopt;
     if (c == ' ' || c == '\t') {
       ++pos_;
     } else if (isLineEnd(static_cast<char>(c))) {
@@ -299,7 +373,7 @@ Count TextReader::readInteger() {
                         std::string(leading(std::string_view(token, length), 20)) +
                         "\" is not a number in the range of a count");
   }
-  return *value;
+  return value;
 }
 
 void TextReader::skipLine() {

@@ -3,6 +3,8 @@
 // A line ends at CR LF, at a lone LF or at a lone CR (logs moved to Linux
 // lose their CRs). A Ctrl-Z byte (0x1A) ends the file, as on DOS. The end
 // of the file is reached when no byte is left before the end or a Ctrl-Z.
+// In a file the program wrote itself a Ctrl-Z may only follow the last line
+// (DOS editors add one there); text after it marks the file as damaged.
 // Files are read through a fixed buffer, so a reader's memory does not grow
 // with the file.
 #pragma once
@@ -19,23 +21,41 @@
 
 namespace quorvale {
 
+// Who wrote the file being read. A Ctrl-Z ends either kind of file; in the
+// program's own files (kOwnFile) only more Ctrl-Z bytes, blanks and line
+// ends may follow it, and a reader that reaches a Ctrl-Z with other bytes
+// after it stops the run naming the file and the line, rather than lose
+// what follows.
+enum class TextSource { kAnyFile, kOwnFile };
+
 class TextReader {
  public:
   // A reader over bytes in memory; `name` is used in failure messages.
-  static TextReader fromBytes(std::string bytes, std::string name = "(text)");
+  static TextReader fromBytes(std::string bytes, std::string name = "(text)",
+                              TextSource source = TextSource::kAnyFile);
 
-  // Opens a host file; returns nothing when the file does not exist or
-  // cannot be opened for reading. `name` is used in failure messages. On a
-  // thread that holds its output, a file it has replaced is read as replaced.
-  static std::optional<TextReader> open(const std::string& hostPath, const std::string& name);
+  // Opens a host file, as the run's staged view and the thread's held
+  // output show it (files.h); returns
+  // nothing when the file does not exist or cannot be opened for reading.
+  // `name` is used in failure messages.
+  static std::optional<TextReader> open(const std::string& hostPath, const std::string& name,
+                                        TextSource source = TextSource::kAnyFile);
+
+  // Like open(), but only a file that is not there gives nothing; one that
+  // is there and cannot be opened stops the run.
+  static std::optional<TextReader> openIfPresent(const std::string& hostPath,
+                                                 const std::string& name,
+                                                 TextSource source = TextSource::kAnyFile);
 
   // Like open(), but a file that cannot be opened stops the run.
-  static TextReader openOrFail(const std::string& hostPath, const std::string& name);
+  static TextReader openOrFail(const std::string& hostPath, const std::string& name,
+                               TextSource source = TextSource::kAnyFile);
 
   // A second reader of the same file (or bytes), at its start, with a
-  // buffer and a position of its own. A file that can no longer be opened
-  // stops the run.
-  TextReader another() const;
+  // buffer and a position of its own, reading by the rules of `source`
+  // (by default this reader's). A file that can no longer be opened stops
+  // the run.
+  TextReader another(std::optional<TextSource> source = std::nullopt) const;
 
   // The size of the file (or bytes) in bytes, Ctrl-Z and what follows it
   // included.
@@ -76,6 +96,12 @@ class TextReader {
   // starts there. lineNumber() is not changed.
   void seek(std::uint64_t offset);
 
+  // seek(), and the line there is line `lineNumber` (counting from 1).
+  void seek(std::uint64_t offset, long lineNumber) {
+    seek(offset);
+    line_ = lineNumber;
+  }
+
   // The rest of the current line, without its line end, when it lies whole
   // in the buffer followed by its line end or the end of the file; nothing
   // otherwise (then read it by fields). Nothing is consumed; the view is
@@ -91,10 +117,25 @@ class TextReader {
   // a Count) stops the run with a message naming the file and line.
   Count readInteger();
 
+  // Like readInteger(), but nothing when only blanks and line ends are left
+  // before the end of the file.
+  std::optional<Count> readIntegerIfAny();
+
   // Skips the rest of the current line and its line end.
   void skipLine();
 
   const std::string& name() const { return name_; }
+
+  // The reader ends at byte offset `length` of the file, as at its end.
+  void limitTo(std::uint64_t length) { limit_ = length; }
+
+  // Where the reading first ended (the end of the file or a Ctrl-Z): the
+  // bytes before it are those a reader of the whole file counts.
+  struct Extent {
+    std::uint64_t length = 0;
+    bool atCtrlZ = false;
+  };
+  Extent extentRead() const { return extent_; }
 
   // Number of the line the reader is on, counting from 1.
   long lineNumber() const { return line_; }
@@ -103,7 +144,10 @@ class TextReader {
   TextReader() = default;
   int peek();
   bool fill();
+  void noteEnd(bool atCtrlZ);
   void consumeLineEnd();
+  void noteCtrlZ(std::size_t at, std::size_t filled);
+  [[noreturn]] void failTextAfterCtrlZ() const;
 
   int fd_ = -1;
   std::string hostPath_;  // of a file: the one opened
@@ -113,8 +157,13 @@ class TextReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // no more bytes come from the source
-  std::string spill_;       // a line of readLineView() that crossed the buffer
+  TextSource source_ = TextSource::kAnyFile;
+  bool textAfterCtrlZ_ = false;  // an own file's Ctrl-Z with text after it ends the reading
+  std::string spill_;            // a line of readLineView() that crossed the buffer
   long line_ = 1;
+  std::uint64_t limit_ = UINT64_MAX;  // limitTo()
+  bool ended_ = false;                // the reading has reached its end once
+  Extent extent_;
 };
 
 }  // namespace quorvale

@@ -141,6 +141,90 @@ TEST(TextReader, AnIntegerThatIsNotOneStopsTheRunNamingTheFile) {
 // Lines of every length around the reader's 64 KiB buffer, with each kind
 // of line end, read as views: each view must still hold its line after the
 // reader has looked ahead for the end of the file.
+// In the program's own files a Ctrl-Z may close the file, but text after
+// it means the file is damaged: the reader that reaches it stops the run
+// naming the line, instead of dropping what follows. Any other file keeps
+// the DOS rule.
+TEST(TextReaderOwnFile, TextAfterACtrlZStopsTheReadingAtItsLine) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // read as any file: up to the Ctrl-Z
+    std::size_t linesBeforeFailure;  // of those, read as an own file before it stops
+    long failingLine;                // 0: an own file is read to the end too
+  };
+  const Case cases[] = {
+      {"Ctrl-Z after the last line", "a\r\nb\r\n\x1a", {"a", "b"}, 2, 0},
+      {"Ctrl-Z, line ends, blanks and more Ctrl-Z", "a\r\n\x1a\r\n \t\x1a\x1a\n", {"a"}, 1, 0},
+      {"Ctrl-Z ending the last line", "a\r\nb\x1a", {"a", "b"}, 2, 0},
+      {"Ctrl-Z only", "\x1a", {}, 0, 0},
+      {"a line after the Ctrl-Z",
+       "a\r\n\x1a"
+       "b\r\n",
+       {"a"},
+       1,
+       2},
+      {"Ctrl-Z inside a line",
+       "a\r\nbb\x1a"
+       "b\r\nc\r\n",
+       {"a", "bb"},
+       1,
+       2},
+      {"Ctrl-Z first",
+       "\x1a"
+       "a",
+       {},
+       0,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextReader own = TextReader::fromBytes(c.bytes, "DAT9.pas", TextSource::kOwnFile);
+    std::vector<std::string> lines;
+    try {
+      while (!own.atEnd()) lines.push_back(own.readLine());
+      EXPECT_EQ(c.failingLine, 0);
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()),
+                "DAT9.pas: line " + std::to_string(c.failingLine) +
+                    ": a Ctrl-Z (end-of-file mark) stands before more text: the file is damaged");
+    }
+    EXPECT_EQ(lines,
+              std::vector<std::string>(c.lines.begin(),
+                                       c.lines.begin() + static_cast<long>(c.linesBeforeFailure)));
+    // Read as any file, the Ctrl-Z ends the file without a word.
+    TextReader any = TextReader::fromBytes(c.bytes, "DAT9.pas");
+    std::vector<std::string> anyLines;
+    while (!any.atEnd()) anyLines.push_back(any.readLine());
+    EXPECT_EQ(anyLines, c.lines);
+  }
+}
+
+// Read from a file, the bytes after the Ctrl-Z are looked at to the end of
+// the file, past the reader's buffer.
+TEST(TextReaderOwnFile, WhatFollowsTheCtrlZIsSeenToTheEndOfTheFile) {
+  testing::TempDir dir;
+  const std::string head = std::string(70000, 'x') + "\r\nlast\r\n\x1a";
+  dir.write("blanks", head + std::string(100000, ' ') + "\r\n");
+  dir.write("text", head + std::string(100000, ' ') + "late text\r\n");
+  TextReader blanks = TextReader::openOrFail(dir.file("blanks"), "blanks", TextSource::kOwnFile);
+  long lines = 0;
+  while (!blanks.atEnd()) {
+    blanks.skipLine();
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2);
+  TextReader text = TextReader::openOrFail(dir.file("text"), "text", TextSource::kOwnFile);
+  try {
+    while (!text.atEnd()) text.skipLine();
+    ADD_FAILURE() << "the text after the Ctrl-Z went unseen";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(),
+                 "text: line 3: a Ctrl-Z (end-of-file mark) stands before more text: the file is "
+                 "damaged");
+  }
+}
+
 TEST(TextReaderView, ViewsOutlastTheLookAheadAcrossBufferEdges) {
   for (const char* end : {"\r\n", "\n", "\r"}) {
     for (int shift = 0; shift < 16; ++shift) {
@@ -232,6 +316,49 @@ TEST(TextReaderRuns, CopyingRunsOfLinesGivesTheLineByLineCopy) {
     EXPECT_EQ(byRuns, copyByLines(lines)) << "shift " << shift;
     EXPECT_EQ(runs.lineNumber(), lines.lineNumber()) << "shift " << shift;
   }
+}
+
+// The extent read: where the reading first ended, even when the reader went
+// back over the bytes (as the analysis does for its last entry) or the file
+// grew after the end was reached.
+TEST(TextReaderExtent, TheBytesCounted) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t counted;
+    bool atCtrlZ;
+  };
+  const std::string big(200000, 'b');
+  const Case cases[] = {
+      {"empty", "", 0, false},
+      {"to the end", "one\r\ntwo\r\n", 10, false},
+      {"to a Ctrl-Z", "one\r\n\x1atwo\r\n", 5, true},
+      {"across buffers", big + "\r\nend", big.size() + 5, false},
+      {"a Ctrl-Z past the first buffer", big + "\x1a" + big, big.size(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    dir.write("log", c.bytes);
+    TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
+    while (!reader.atEnd()) reader.readLine();
+    dir.write("log", c.bytes + "grown later\r\n");
+    reader.seek(0);
+    while (!reader.atEnd()) reader.readLine();
+    TextReader::Extent extent = reader.extentRead();
+    EXPECT_EQ(extent.length, c.counted);
+    EXPECT_EQ(extent.atCtrlZ, c.atCtrlZ);
+  }
+}
+
+TEST(TextReaderExtent, ALimitEndsTheReading) {
+  testing::TempDir dir;
+  dir.write("log", "one\r\ntwo\r\nthree\r\n");
+  TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
+  reader.limitTo(7);
+  EXPECT_EQ(reader.readLine(), "one");
+  EXPECT_EQ(reader.readLine(), "tw");
+  EXPECT_TRUE(reader.atEnd());
 }
 
 }  // namespace

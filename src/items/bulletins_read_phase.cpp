@@ -2,10 +2,12 @@
 // TriBBS's bulletin menu. "DAT5.pas" holds the totals by number, written
 // before the ranking; the section lists every bulletin read, from the
 // ranked table, all 99 entries sorted, zero counts included.
+#include <algorithm>
 #include <optional>
 
 #include "callerlog/general_stats.h"
 #include "common/console.h"
+#include "common/exchange_sort.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -46,7 +48,7 @@ const RankedSection kTopBulletins = {
     .stemLine = 20,
     .titleBlanks = 31,
     .title = "-= Top Bulletins =-  ",
-    .key = RankKey::Count,
+    .key = RankKey::kCount,
     .percentCounter = kBulletinsRead,
     .limit = 0,
     .cellsPerLine = 1,
@@ -68,29 +70,48 @@ void addThisRun(ItemTable& table) {
   }
 }
 
-// Adds the totals of "DAT5.pas", line k to bulletin k; the stored names are
-// not used. A missing file is reported and created empty.
-void addTotals(ItemTable& table) {
-  std::string path = hostPath(kBulletinsPhase.dataFile);
-  std::optional<TextReader> reader = TextReader::open(path, kBulletinsPhase.dataFile);
-  if (!reader) {
-    if (fileExists(path)) failFile(kBulletinsPhase.dataFile, "cannot open for reading");
-    console::writeLine(kBulletinsPhase.missingMessage);
-    replaceFile(path, "");
-    return;
-  }
+// Reads "DAT5.pas" into `table`, line k to bulletin k (at most 99 lines).
+// False when the file is missing.
+bool readTotals(ItemTable& table) {
+  std::optional<TextReader> reader = openDataFile(kBulletinsPhase.dataFile);
+  if (!reader) return false;
   std::string line;
   for (ItemRecord& entry : table) {
     if (reader->atEnd()) break;
     long lineNumber = reader->lineNumber();
     reader->readLine(line);
-    ItemRecord stored =
-        parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
-    increase(entry.count, stored.count, kBulletinsPhase.dataFile);
+    entry = parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
+  }
+  return true;
+}
+
+// Adds the totals of "DAT5.pas", line k to bulletin k; the stored names are
+// not used. A missing file is reported and created empty.
+void addTotals(ItemTable& table) {
+  ItemTable stored(table.size());
+  if (!readTotals(stored)) {
+    console::writeLine(kBulletinsPhase.missingMessage);
+    replaceFile(hostPath(kBulletinsPhase.dataFile), "");
+    return;
+  }
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    increase(table[k].count, stored[k].count, kBulletinsPhase.dataFile);
   }
 }
 
 }  // namespace
+
+std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory) {
+  return menuPath +
+         ": bulletin menu not found (configuration line 5 names the TriBBS directory \"" +
+         tribbsDirectory + "\")";
+}
+
+void endRunForMissingMenu(const std::string& message) {
+  console::writeLine("BULLETIN.MNU not found!!!!");
+  console::flush();
+  endRunForMissingFile(message);
+}
 
 std::vector<std::string> readBulletinMenu(TextReader& menu) {
   std::vector<std::string> names;
@@ -105,6 +126,22 @@ std::vector<std::string> readBulletinMenu(TextReader& menu) {
   return names;
 }
 
+std::vector<RankedBulletin> bulletinsReadRanking() {
+  ItemTable table(kBulletinNumbers);
+  readTotals(table);
+  // The numbers are sorted rather than the entries: the same exchanges as
+  // rankItems() makes, so the same order.
+  std::vector<std::size_t> order(table.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  exchangeSort(order, [&table](std::size_t k) { return table[k].count; });
+  std::vector<RankedBulletin> ranking;
+  for (std::size_t i = order.size(); i > 0; --i) {
+    const ItemRecord& entry = table[order[i - 1]];
+    if (entry.count > 0) ranking.push_back({static_cast<int>(order[i - 1]) + 1, entry});
+  }
+  return ranking;
+}
+
 void runBulletinsReadPhase() {
   announcePhase(kBulletinsPhase.heading);
   Count base = counter(readSavedStats(), kTopBulletins.percentCounter);
@@ -112,14 +149,11 @@ void runBulletinsReadPhase() {
   std::string tribbsDirectory = configurationLine(5);
 
   ItemTable table(kBulletinNumbers);
-  std::string menuPath = hostPath(dosJoin(tribbsDirectory, "nwork\\bulletin.mnu"));
+  std::string menuPath = hostPath(dosJoin(tribbsDirectory, kBulletinMenu));
   std::optional<TextReader> menu = TextReader::open(menuPath, menuPath);
-  if (!menu) {
-    // The run ends here: no section, no trailer, no closing housekeeping.
-    console::writeLine("BULLETIN.MNU not found!!!!");
-    console::flush();
-    endRunForMissingFile(menuPath + ": bulletin menu not found");
-  }
+  // The run checks for the menu before it changes anything; one that has
+  // gone since ends the run here.
+  if (!menu) endRunForMissingMenu(missingMenuMessage(menuPath, tribbsDirectory));
   std::vector<std::string> names = readBulletinMenu(*menu);
   for (std::size_t k = 0; k < names.size(); ++k) table[k].nameField = std::move(names[k]);
   menu.reset();
@@ -138,6 +172,11 @@ void runBulletinsReadPhase() {
     if (table[i - 1].count > 0) shown.push_back(table[i - 1]);
   }
   writeItemSection(kTopBulletins, shown, base, files);
+}
+
+void checkBulletinsReadData() {
+  ItemTable stored(kBulletinNumbers);
+  readTotals(stored);
 }
 
 }  // namespace quorvale

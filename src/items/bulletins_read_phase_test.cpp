@@ -123,7 +123,9 @@ TEST(BulletinsReadPhase, MissingMenuEndsTheRunWithExitCodeOne) {
     FAIL() << "the phase went on without its menu";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.exitCode, 1);
-    EXPECT_STREQ(failure.what(), "TRIBBS/NWORK/bulletin.mnu: bulletin menu not found");
+    EXPECT_STREQ(failure.what(),
+                 "TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 names "
+                 "the TriBBS directory \"TRIBBS\")");
   }
   EXPECT_EQ(board.console(), "Bulletins Related Statistics\nBULLETIN.MNU not found!!!!\n");
   EXPECT_EQ(board.read("MAIN.BBS"), kEarlierSection);

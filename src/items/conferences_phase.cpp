@@ -31,7 +31,7 @@ const RankedSection kTopConferences = {
     .stemLine = 19,
     .titleBlanks = 31,
     .title = "-= Top Conferences =-",
-    .key = RankKey::Count,
+    .key = RankKey::kCount,
     .percentCounter = kMessagesEntered,
     .limit = 30,
     .cellsPerLine = 1,
@@ -43,6 +43,14 @@ const RankedSection kTopConferences = {
 
 void runConferencesPhase() {
   runItemPhase(kConferences, kTopConferences);
+}
+
+std::vector<ItemRecord> conferencesRanking() {
+  return rankingOf(readItemTableIfAny(kConferences), RankKey::kCount);
+}
+
+void checkConferencesData() {
+  checkItemDataFile(kConferences);
 }
 
 }  // namespace quorvale

@@ -59,7 +59,7 @@ const RankedSection kTopDoorsOpened = {
     .stemLine = 17,
     .titleBlanks = 31,
     .title = "-= Top Doors Opened =-",
-    .key = RankKey::Count,
+    .key = RankKey::kCount,
     .percentCounter = kDoorsUsed,
     .limit = 30,
     .cellsPerLine = 1,
@@ -72,7 +72,7 @@ const RankedSection kTopDoorsByUsage = {
     .stemLine = 18,
     .titleBlanks = 28,
     .title = "-= Top Doors by Usage Time =-",
-    .key = RankKey::Minutes,
+    .key = RankKey::kMinutes,
     .percentCounter = kDoorMinutesTotal,
     .limit = 30,
     .cellsPerLine = 1,
@@ -101,16 +101,28 @@ void runDoorsPhase() {
   SectionFiles files = readSectionFiles(kTopDoorsOpened.stemLine);
   ItemTable table = loadAndMerge(kDoors);
 
-  rankItems(table, RankKey::Count);
+  rankItems(table, RankKey::kCount);
   publishRanking(kDoors, kTopDoorsOpened, table, doorsUsed, files);
 
   files = readSectionFiles(kTopDoorsByUsage.stemLine);
   console::writeLine(kTopDoorsByUsage.searchMessage);
-  rankItems(table, RankKey::Minutes);
+  rankItems(table, RankKey::kMinutes);
   saveRanking(kDoors, kDoorsRanking, table);
   writeItemSection(kTopDoorsByUsage, readBackRanking(kDoors, kTopDoorsByUsage), doorMinutes, files);
 
   saveRanking(kDoors, kDoorsResting, table);
+}
+
+DoorRankings doorRankings() {
+  ItemTable table = readItemTableIfAny(kDoors);
+  DoorRankings rankings;
+  rankings.byCount = rankingOf(table, RankKey::kCount);
+  rankings.byMinutes = rankingOf(std::move(table), RankKey::kMinutes);
+  return rankings;
+}
+
+void checkDoorsData() {
+  checkItemDataFile(kDoors);
 }
 
 }  // namespace quorvale

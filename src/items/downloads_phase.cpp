@@ -40,7 +40,7 @@ const RankedSection kTopDownloads = {
     .stemLine = 16,
     .titleBlanks = 29,
     .title = "-= Top Downloads! =-",
-    .key = RankKey::Count,
+    .key = RankKey::kCount,
     .percentCounter = 0,
     .limit = 60,
     .cellsPerLine = 3,
@@ -52,6 +52,14 @@ const RankedSection kTopDownloads = {
 
 void runDownloadsPhase() {
   runItemPhase(kDownloads, kTopDownloads);
+}
+
+std::vector<ItemRecord> downloadsRanking() {
+  return rankingOf(readItemTableIfAny(kDownloads), RankKey::kCount);
+}
+
+void checkDownloadsData() {
+  checkItemDataFile(kDownloads);
 }
 
 }  // namespace quorvale

@@ -110,18 +110,42 @@ ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes, s
   return table;
 }
 
+std::optional<TextReader> openDataFile(const char* dataFile) {
+  // Only a file that is not there is created anew; one that is there but
+  // cannot be read keeps its totals and stops the run.
+  return TextReader::openIfPresent(hostPath(dataFile), dataFile, TextSource::kOwnFile);
+}
+
 ItemTable loadItemTable(const ItemPhase& phase) {
-  std::string path = hostPath(phase.dataFile);
-  std::optional<TextReader> reader = TextReader::open(path, phase.dataFile);
+  std::optional<TextReader> reader = openDataFile(phase.dataFile);
   if (!reader) {
-    // Only a file that is not there is created anew; one that is there but
-    // cannot be read keeps its totals and stops the run.
-    if (fileExists(path)) failFile(phase.dataFile, "cannot open for reading");
     console::writeLine(phase.missingMessage);
-    replaceFile(path, "");
+    replaceFile(hostPath(phase.dataFile), "");
     return {};
   }
   return readEntries(*reader, phase.nameWidth, phase.withMinutes);
+}
+
+ItemTable readItemTableIfAny(const ItemPhase& phase) {
+  std::optional<TextReader> reader = openDataFile(phase.dataFile);
+  return reader ? readEntries(*reader, phase.nameWidth, phase.withMinutes) : ItemTable{};
+}
+
+bool holdsRanking(const ItemTable& table, RankKey key) {
+  auto keyOf = [key](const ItemRecord& e) { return key == RankKey::kCount ? e.count : e.minutes; };
+  auto larger = [&keyOf](const ItemRecord& a, const ItemRecord& b) { return keyOf(a) > keyOf(b); };
+  return std::is_sorted(table.begin(), table.end(), larger);
+}
+
+std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key) {
+  if (holdsRanking(table, key)) return table;
+  rankItems(table, key);
+  std::reverse(table.begin(), table.end());
+  return table;
+}
+
+void checkItemDataFile(const ItemPhase& phase) {
+  readItemTableIfAny(phase);
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
@@ -165,7 +189,7 @@ ItemTable loadAndMerge(const ItemPhase& phase) {
 }
 
 void rankItems(ItemTable& table, RankKey key) {
-  if (key == RankKey::Count) {
+  if (key == RankKey::kCount) {
     exchangeSort(table, [](const ItemRecord& e) { return e.count; });
   } else {
     exchangeSort(table, [](const ItemRecord& e) { return e.minutes; });
@@ -227,7 +251,8 @@ void writeItemSection(const RankedSection& section, const std::vector<ItemRecord
 }
 
 std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section) {
-  TextReader reader = TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile);
+  TextReader reader =
+      TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile, TextSource::kOwnFile);
   return readEntries(reader, phase.nameWidth, phase.withMinutes, section.limit);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,7 @@ struct ItemPhase {
   bool withMinutes;            // entries and extract lines carry minutes
 };
 
-enum class RankKey { Count, Minutes };
+enum class RankKey { kCount, kMinutes };
 
 // Writes one entry of a section body (without the line break).
 using EntryWriter = void (*)(BulletinText& out, const ItemRecord& entry, Count base);
@@ -83,9 +84,31 @@ ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
 ItemTable readEntries(TextReader& reader, std::size_t width, bool withMinutes,
                       std::size_t limit = 0);
 
+// Opens an item data file (one of the program's own files); nothing when it
+// is missing. One that is there but cannot be opened stops the run.
+std::optional<TextReader> openDataFile(const char* dataFile);
+
 // Loads the phase's table from its data file; a missing file is reported,
 // created empty and gives an empty table.
 ItemTable loadItemTable(const ItemPhase& phase);
+
+// Reads the phase's data file as it stands, creating and changing nothing:
+// a missing file gives an empty table.
+ItemTable readItemTableIfAny(const ItemPhase& phase);
+
+// True when the entries run from the largest key down (equal keys in any
+// order), as a data file holds the ranking that a run saved.
+bool holdsRanking(const ItemTable& table, RankKey key);
+
+// The entries ranked by `key`, largest first. A table that holds its
+// ranking (a data file as a run saved it, in the order its section showed)
+// is kept as it stands; one in any other order is ranked with rankItems()
+// and read from its last entry back, as a phase does.
+std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key);
+
+// Reads the phase's data file as loadItemTable() does, changing nothing: a
+// missing file passes, a damaged one stops the run naming the file and line.
+void checkItemDataFile(const ItemPhase& phase);
 
 // Adds the lines of the phase's extract file to the table: 1 (and the
 // line's minutes) to every entry whose name field equals the line's name,

@@ -6,6 +6,7 @@
 
 #include "common/count.h"
 #include "common/text_reader.h"
+#include "items/item_phase.h"
 
 namespace quorvale {
 
@@ -23,11 +24,59 @@ void runConferencesPhase();
 // "-= Top Bulletins =-". A missing menu ends the run with exit code 1.
 void runBulletinsReadPhase();
 
+// The rankings of the item data files as they stand, for the exports: each
+// file is read without creating or changing anything (a missing file gives
+// no entries) and each ranking runs from the largest first, by rankingOf().
+
+// "DAT2.pas" by count.
+std::vector<ItemRecord> downloadsRanking();
+
+// "DAT3.pas" by count and by minutes. The minutes ranking is the order the
+// run saved; the count ranking is made from it (doors of equal counts may
+// stand in another order than the run's section showed them).
+struct DoorRankings {
+  std::vector<ItemRecord> byCount;
+  std::vector<ItemRecord> byMinutes;
+};
+DoorRankings doorRankings();
+
+// "DAT4.pas" by count.
+std::vector<ItemRecord> conferencesRanking();
+
+// A bulletin and its reads: its number (1 to 99) and its entry of "DAT5.pas".
+struct RankedBulletin {
+  int number;
+  ItemRecord entry;
+};
+
+// The bulletins of "DAT5.pas" whose count is above 0, ranked from the file's
+// order by number as the section ranks them.
+std::vector<RankedBulletin> bulletinsReadRanking();
+
+// Each reads its phase's data file ("DAT2.pas" to "DAT5.pas") as the phase
+// will, changing nothing: a missing file passes, a damaged one stops the
+// run naming the file and line.
+void checkDownloadsData();
+void checkDoorsData();
+void checkConferencesData();
+void checkBulletinsReadData();
+
 // Appends the trailer "End of Bulletin" to both files of the main bulletin.
 void runCleanUp();
 
 // The time of use of a door, "hh:mm" with the hours unbounded.
 std::string timeOfUse(Count minutes);
+
+// The bulletin menu's path under the TriBBS directory.
+constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
+
+// The message of a missing bulletin menu, naming it and configuration line
+// 5 (`tribbsDirectory`).
+std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory);
+
+// Ends the run for a missing bulletin menu: the console line "BULLETIN.MNU
+// not found!!!!", then exit code 1 with `message`.
+[[noreturn]] void endRunForMissingMenu(const std::string& message);
 
 // The bulletin names that TriBBS's bulletin menu gives the numbers 1, 2, ...
 // (at most 99; element 0 names bulletin 1).

@@ -27,6 +27,11 @@ Configuration parse(TextReader& reader) {
   return config;
 }
 
+// Ends the run with exit code 1 for a configuration that is not there.
+[[noreturn]] void endRunWithoutConfiguration() {
+  endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
+}
+
 }  // namespace
 
 const std::string& headLine(const Configuration& config, int n) {
@@ -38,23 +43,39 @@ Configuration parseConfiguration(std::string_view bytes) {
   return parse(reader);
 }
 
-Configuration readConfiguration() {
+std::optional<Configuration> findConfiguration() {
   std::optional<TextReader> reader =
       TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
-  if (!reader) {
-    for (const std::string& line : missingConfigurationText()) console::writeLine(line);
-    console::flush();
-    endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
-  }
+  if (!reader) return std::nullopt;
   return parse(*reader);
 }
 
-std::string configurationLine(int n) {
+Configuration readConfiguration() {
+  std::optional<Configuration> config = findConfiguration();
+  if (!config) {
+    for (const std::string& line : missingConfigurationText()) console::writeLine(line);
+    console::flush();
+    endRunWithoutConfiguration();
+  }
+  return std::move(*config);
+}
+
+Configuration readConfigurationQuietly() {
+  std::optional<Configuration> config = findConfiguration();
+  if (!config) endRunWithoutConfiguration();
+  return std::move(*config);
+}
+
+std::vector<std::string> configurationLines(int count) {
   std::string path = hostPath(kConfigurationFile);
   TextReader reader = TextReader::openOrFail(path, path);
-  std::string line;
-  for (int i = 1; i <= n; ++i) reader.readLine(line);
-  return line;
+  std::vector<std::string> lines(static_cast<std::size_t>(count));
+  for (std::string& line : lines) reader.readLine(line);
+  return lines;
+}
+
+std::string configurationLine(int n) {
+  return configurationLines(n).back();
 }
 
 const std::string& translateDoorName(const Configuration& config, const std::string& loggedName) {

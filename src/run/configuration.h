@@ -5,6 +5,7 @@
 // it when it runs it, then the name under which it is counted.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +35,18 @@ Configuration parseConfiguration(std::string_view bytes);
 // Reads "QUORVALE.CFG" from the current directory. When it cannot be opened
 // the example text is written to the console and the run ends, exit code 1.
 Configuration readConfiguration();
+
+// Reads "QUORVALE.CFG" from the current directory, writing nothing; nothing
+// when it cannot be opened.
+std::optional<Configuration> findConfiguration();
+
+// Lines 1 to `count` of "QUORVALE.CFG" read afresh (lines missing at the end
+// read as empty). A file that has gone stops the run.
+std::vector<std::string> configurationLines(int count);
+
+// Reads "QUORVALE.CFG" like readConfiguration() but writes nothing on the
+// console: a missing file ends the run with exit code 1 and the same message.
+Configuration readConfigurationQuietly();
 
 // Line n of "QUORVALE.CFG" read afresh (empty when the file is shorter), as
 // each phase reads the lines it needs. A file that has gone stops the run.

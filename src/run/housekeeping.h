@@ -1,13 +1,17 @@
 // Housekeeping of the data and work files around the phases of a run.
 #pragma once
 
+#include <optional>
+
 #include "callerlog/general_stats.h"
+#include "common/text_reader.h"
+#include "common/transaction.h"
 #include "run/configuration.h"
 
 namespace quorvale {
 
-// Sets the archive attribute (32) on "DAT1.pas" to "DAT5.pas"; missing files
-// are passed over.
+// Sets the archive attribute (32) on "DAT1.pas" to "DAT5.pas" and on the
+// run record "Quorvale.Run"; missing files are passed over.
 void revealDataFiles();
 
 // Without "/A": the initial store, empty data files, empty main bulletin
@@ -18,12 +22,21 @@ void resetAccumulatedData(const Configuration& config, GeneralStats& stats);
 // Deletes the ten ranking work files and the five extract files.
 void deleteWorkFiles();
 
-// Sets the hidden attribute (2) on "DAT1.pas" to "DAT5.pas".
+// Sets the hidden attribute (2) on "DAT1.pas" to "DAT5.pas" and on
+// "Quorvale.Run".
 void hideDataFiles();
 
-// Appends the analysed caller log, line by line (each cut at 255
-// characters and ended with CR LF), to TriBBS's main caller log.
-void handOverCallerLog();
+// The hand-over of the analysed caller log to TriBBS's main caller log,
+// carried out by the commit: the bytes of the log that the analysis read
+// (`counted`, whose hash is `hash`, read through `pinned`, see pinFile()),
+// line by line (each cut at 255 characters and ended with CR LF), appended
+// to the main log; with `rotate` the analysed log loses them.
+DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,
+                                 const std::string& pinned, bool rotate);
+
+// Removes the staged and temporary files that a killed run left in the
+// data directory and in every directory the configuration names.
+void removeLeftoversOfKilledRuns(const Configuration& config);
 
 // Host path of the analysed log: configuration line 5 + "\Mwork\Callers.log".
 std::string analysedLogPath(const std::string& tribbsDirectory);

@@ -3,12 +3,16 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; the DOS switches go to the run driver.
+// directory; --show shows a file and ends there; --check reports on the
+// board and exits, touching nothing; otherwise the DOS switches go to the
+// run driver. The exports (--json, --html) follow a complete run, whose
+// files are then in place: an export that fails ends with exit 2 and its
+// message, and the night stays counted. With --no-run only the exports are
+// made.
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,28 +20,37 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/files.h"
 #include "common/parallel.h"
 #include "common/paths.h"
+#include "common/text.h"
+#include "publish/json_export.h"
+#include "publish/site_export.h"
+#include "run/board_check.h"
 #include "run/options.h"
 #include "run/run_driver.h"
+#include "show/show_command.h"
 
 namespace {
-
-void restoreTerminal(int signalNumber) {
-  quorvale::console::finish();
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
 
 // Writes "quorvale: MESSAGE" as one line on standard error, control bytes
 // shown as "?" (messages may quote caller-written text).
 void reportFailure(const std::string& message) {
-  std::string line = "quorvale: ";
-  for (char c : message) {
-    unsigned char b = static_cast<unsigned char>(c);
-    line.push_back(b < 32 || b == 127 ? '?' : c);
+  std::fprintf(stderr, "quorvale: %s\n", quorvale::printable(message).c_str());
+}
+
+// Makes the exports that the options ask for, from the board in the
+// current directory as it is now; returns the exit code. `lines`, when
+// given, is what the run noted of the caller log's lines.
+int makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
+  try {
+    if (!options.json.empty()) quorvale::exportJson(options.json, lines);
+    if (!options.htmlDirectory.empty()) quorvale::exportSite(options.htmlDirectory);
+  } catch (const quorvale::Failure& failure) {
+    reportFailure(failure.what());
+    return failure.exitCode;
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -49,7 +62,7 @@ int main(int argc, char** argv) {
     std::fputs("Try 'quorvale --help' for more information.\n", stderr);
     return quorvale::kFailureExitCode;
   }
-  const quorvale::Options& options = commandLine.options;
+  quorvale::Options& options = commandLine.options;
   if (options.help) {
     std::fputs(quorvale::helpText().c_str(), stdout);
     return 0;
@@ -62,23 +75,42 @@ int main(int argc, char** argv) {
     reportFailure(options.directory + ": cannot change to the directory: " + std::strerror(errno));
     return quorvale::kFailureExitCode;
   }
+  if (!options.showFile.empty()) {
+    try {
+      return quorvale::showBulletin(options.showFile, options.colour);
+    } catch (const quorvale::Failure& failure) {
+      reportFailure(failure.what());
+      return failure.exitCode;
+    }
+  }
   quorvale::setDriveMap(options.drives);
+  if (options.check) {
+    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches);
+    if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
+    for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
+    return check.problems.empty() ? 0 : quorvale::kFailureExitCode;
+  }
+  if (options.noRun) return makeExports(options);
 
-  quorvale::console::start(options.quiet);
-  std::signal(SIGTERM, restoreTerminal);
-  std::signal(SIGHUP, restoreTerminal);
+  quorvale::console::start(options.quiet, options.colour);
+  quorvale::console::restoreColoursOnSignals();
   int code;
   std::vector<quorvale::StepTime> timings;
+  quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
   try {
     quorvale::RunSpread spread{quorvale::runJobs(options.jobs), options.chunkBytes};
     quorvale::setParallelJobs(spread.jobs);
-    code = quorvale::runQuorvale(options.switches, options.timings ? &timings : nullptr, spread);
+    code = quorvale::runQuorvale(options.switches, {options.recount, options.rotate, spread},
+                                 options.timings ? &timings : nullptr,
+                                 options.unrecognised.empty() ? nullptr : &unrecognised);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();
     reportFailure(failure.what());
     return failure.exitCode;
   }
   quorvale::console::finish();
+  if (!unrecognised.summary.empty()) std::fprintf(stderr, "%s\n", unrecognised.summary.c_str());
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
-  return code;
+  if (code != 0) return code;
+  return makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
 }

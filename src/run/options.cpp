@@ -50,12 +50,46 @@ std::string parsePositive(const char* option, const char* value, std::uint64_t m
 
 constexpr std::uint64_t kMostJobs = 1024;
 
+// GNU's words for --color=WHEN.
+struct ColourWord {
+  const char* word;
+  ColourMode mode;
+};
+static const ColourWord kColourWords[] = {
+    {"always", ColourMode::kAlways}, {"yes", ColourMode::kAlways}, {"force", ColourMode::kAlways},
+    {"never", ColourMode::kNever},   {"no", ColourMode::kNever},   {"none", ColourMode::kNever},
+    {"auto", ColourMode::kAuto},     {"tty", ColourMode::kAuto},   {"if-tty", ColourMode::kAuto},
+};
+
+std::string applyColour(Options& options, const char* value) {
+  if (value == nullptr) {
+    options.colour = ColourMode::kAlways;
+    return "";
+  }
+  for (const ColourWord& word : kColourWords) {
+    if (std::strcmp(word.word, value) == 0) {
+      options.colour = word.mode;
+      return "";
+    }
+  }
+  return std::string("invalid argument '") + value +
+         "' for '--color'; valid arguments are 'always', 'never' and 'auto'";
+}
+
 // In the order --help lists them.
 static const OptionRule kOptionRules[] = {
     {"directory", 'C', required_argument, "DIR",
      "run as if started in DIR (the directory of QUORVALE.CFG)",
      [](Options& o, const char* v) {
        o.directory = v;
+       return std::string();
+     }},
+    {"check", 0, no_argument, nullptr,
+     "check the board for a run with the switches given,\ntouching nothing: show each "
+     "path that QUORVALE.CFG\nnames, the host path it leads to and whether it is\nthere; "
+     "exit 0 when a run would start, 2 otherwise\n(the problems on standard error)",
+     [](Options& o, const char*) {
+       o.check = true;
        return std::string();
      }},
     {"drive", 0, required_argument, "X:=DIR",
@@ -83,11 +117,70 @@ static const OptionRule kOptionRules[] = {
      [](Options& o, const char* v) {
        return parsePositive("--chunk-bytes", v, UINT64_MAX, o.chunkBytes);
      }},
+    {"recount", 0, no_argument, nullptr,
+     "with /A, count the caller log even when the last run\ncounted exactly these bytes of it",
+     [](Options& o, const char*) {
+       o.recount = true;
+       return std::string();
+     }},
+    {"rotate", 0, no_argument, nullptr,
+     "as the last step of the run, remove from the analysed\ncaller log the bytes that were "
+     "counted and handed\nover; what was written after them stays",
+     [](Options& o, const char*) {
+       o.rotate = true;
+       return std::string();
+     }},
     {"timings", 0, no_argument, nullptr,
      "after the run, write the wall time of the set-up, of each\nphase that ran and of the "
      "housekeeping to standard error",
      [](Options& o, const char*) {
        o.timings = true;
+       return std::string();
+     }},
+    {"show", 0, required_argument, "FILE",
+     "show the bulletin file FILE as a caller sees it and exit:\n"
+     "on a terminal with its colours, screen clearing and\n"
+     "more-prompts (a key goes on, q quits), else as plain\n"
+     "text; reads nothing else and starts no run",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--show' requires a file name");
+       o.showFile = v;
+       return std::string();
+     }},
+    {"color", 0, optional_argument, "WHEN",
+     "colour the output (--show and the console): never,\n"
+     "always, or auto (the default: only on a terminal);\n"
+     "--color alone means always",
+     applyColour},
+    {"json", 0, required_argument, "FILE",
+     "after a complete run, write every total of the board to\nFILE as one JSON document "
+     "(replaced whole; see doc/json.md)",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--json' needs a file name");
+       o.json = v;
+       return std::string();
+     }},
+    {"html", 0, required_argument, "DIR",
+     "after a complete run, write the bulletins as a web site\n(index.html, a page and PNG "
+     "pictures per bulletin)\ninto DIR, replacing it as a whole",
+     [](Options& o, const char* v) {
+       if (*v == '\0') return std::string("option '--html' needs a directory name");
+       o.htmlDirectory = v;
+       return std::string();
+     }},
+    {"no-run", 0, no_argument, nullptr,
+     "start no run: make the exports (--json, --html) from the\nboard as it is now, touching "
+     "none of its files",
+     [](Options& o, const char*) {
+       o.noRun = true;
+       return std::string();
+     }},
+    {"unrecognised", 0, required_argument, "FILE",
+     "after the run, write to FILE the caller-log lines that no\nevent rule matched, the "
+     "lines not analysed and a count of\nthe lines each rule matched; the counts also go "
+     "in one\nline to standard error",
+     [](Options& o, const char* v) {
+       o.unrecognised = v;
        return std::string();
      }},
     {"help", 'h', no_argument, nullptr, "show this text and exit",
@@ -156,6 +249,19 @@ std::string rejectedOption(const char* argument, int value) {
   return "unknown option '" + std::string(name) + "'";
 }
 
+// What --no-run needs: an export to make, and no switch of a run.
+std::string exportRuleBroken(const Options& options) {
+  if (!options.noRun || options.help || options.version) return "";
+  if (options.json.empty() && options.htmlDirectory.empty()) {
+    return "option '--no-run' needs an export to make (--json FILE or --html DIR)";
+  }
+  if (!options.switches.empty()) {
+    return "option '--no-run' starts no run, so the switch '" + options.switches.front() +
+           "' cannot be used with it";
+  }
+  return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char* const* argv) {
@@ -209,6 +315,7 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
   }
   // After "--" every argument is a DOS switch.
   for (int i = optind; i < argc; ++i) result.options.switches.emplace_back(args[i]);
+  result.error = exportRuleBroken(result.options);
   return result;
 }
 
@@ -251,14 +358,33 @@ std::string helpText() {
       "  -?                  show this text and exit\n"
       "\n"
       "Examples:\n"
-      "  quorvale -C /srv/bbs/quorvale /A --quiet\n"
-      "      a nightly run from cron, keeping the totals\n"
+      "  quorvale -C /srv/bbs/quorvale /A --rotate --quiet\n"
+      "      a nightly run from cron: keeps the totals and counts every call once\n"
       "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c /A\n"
       "      a board whose QUORVALE.CFG names DOSBox paths such as C:\\TRIBBS\n"
+      "  quorvale -C /srv/bbs/quorvale --drive C:=/srv/dosbox/c --check /A\n"
+      "      where each path of that QUORVALE.CFG leads, and whether a nightly run\n"
+      "      would start, changing nothing\n"
+      "  quorvale -C /srv/bbs/quorvale /A -q --json /srv/www/bbs/totals.json\n"
+      "      the nightly run, then the totals for the board's web site\n"
+      "  quorvale -C /srv/bbs/quorvale --no-run --json /srv/www/bbs/totals.json\n"
+      "      the same totals again, without a run\n"
+      "  quorvale -C /srv/bbs/quorvale --show BULLETIN.ANS\n"
+      "      the main bulletin as callers see it (FILE is taken in DIR)\n"
+      "  quorvale -C /srv/bbs/quorvale /A --html /var/www/bbs\n"
+      "      the nightly run, then the bulletins published as web pages\n"
+      "  quorvale -C /srv/bbs/quorvale --no-run --html /var/www/bbs\n"
+      "      the web pages made again from the bulletins, without a run\n"
       "\n"
-      "Exit codes: 0 complete run; 1 QUORVALE.CFG or the bulletin menu missing;\n"
-      "2 any other failure (the message names the file and the reason).\n"
+      "Exit codes: 0 complete run (or, under /A, a log counted already; or a file\n"
+      "shown); 1 QUORVALE.CFG or the bulletin menu missing; 2 another run in progress\n"
+      "on the board, or any other failure (the message names the file and the\n"
+      "reason). A run that stops changes nothing; one stopped during its commit is\n"
+      "completed by the next run. An export that fails after a complete run also\n"
+      "exits 2: the night stays counted, and --no-run makes the export again.\n"
       "\n"
+      "The manual page quorvale(1) describes QUORVALE.CFG line by line, the exclusion\n"
+      "lists Quorvale.D1 to Quorvale.D5 and every file read and written.\n"
       "Report problems as the README says (share/doc/quorvale/README.md).\n";
   return text;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/paths.h"
 
 namespace quorvale {
@@ -22,10 +23,19 @@ namespace quorvale {
 struct Options {
   bool help = false;
   bool version = false;
-  DriveMap drives;                    // --drive X:=DIR, in the order given
-  bool timings = false;               // --timings
-  std::string directory;              // -C DIR: run as if started there
-  bool quiet = false;                 // -q: nothing on standard output
+  DriveMap drives;                        // --drive X:=DIR, in the order given
+  bool timings = false;                   // --timings
+  bool check = false;                     // --check: only check the board, touching nothing
+  std::string directory;                  // -C DIR: run as if started there
+  bool quiet = false;                     // -q: nothing on standard output
+  std::string showFile;                   // --show FILE: show it, run nothing
+  ColourMode colour = ColourMode::kAuto;  // --color[=WHEN]
+  std::string json;                       // --json FILE: the totals as JSON after the run
+  bool noRun = false;                     // --no-run: only the exports, from the board as it is
+  std::string htmlDirectory;              // --html DIR: the bulletins' web site
+  std::string unrecognised;               // --unrecognised FILE; empty: no report
+  bool recount = false;                   // --recount: count a log counted already
+  bool rotate = false;                    // --rotate: the commit empties the counted log
   unsigned jobs = 0;                  // -j N: jobs side by side; 0: every CPU the process may use
   std::uint64_t chunkBytes = 0;       // --chunk-bytes N: pieces of the analysed log; 0: by size
   std::vector<std::string> switches;  // the DOS switches, as typed

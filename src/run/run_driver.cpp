@@ -1,27 +1,37 @@
 #include "run/run_driver.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
+#include <system_error>
 
 #include "bulletin/general_usage.h"
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
+#include "callerlog/line_report.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
+#include "common/content_hash.h"
+#include "common/directory_lock.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/held_output.h"
 #include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
+#include "common/transaction.h"
 #include "items/item_phases.h"
+#include "run/board_check.h"
 #include "run/configuration.h"
 #include "run/housekeeping.h"
+#include "run/run_record.h"
 #include "run/switches.h"
 #include "users/user_phase.h"
 
@@ -62,6 +72,14 @@ TextReader openCallerLog(const Configuration& config) {
   return TextReader::openOrFail(path, path);
 }
 
+// A second name for the analysed log as it is read, so that the commit
+// hands over what was counted even if a new log takes its place meanwhile;
+// a log that the run created is empty and needs none.
+std::string pinCallerLog(const Configuration& config) {
+  std::string path = analysedLogPath(headLine(config, 5));
+  return stagedState(path) == StagedState::kUntouched ? pinFile(path) : std::string();
+}
+
 // What the phases are handed: the analysis reads the open log with the
 // configuration and fills the statistics; the later phases read their
 // files again themselves.
@@ -70,7 +88,32 @@ struct PhaseInputs {
   TextReader& log;
   GeneralStats& stats;
   const RunSpread& spread;
+  LineReport* lineReport;  // nullptr: no report of unrecognised lines
+  // The hash of the bytes the analysis counted, taken on a thread of its own
+  // while the later phases run.
+  std::future<std::optional<ContentHash>> countedHash;
 };
+
+// Starts hashing the bytes of the log that the analysis counted: a second
+// pass over them through a fixed buffer, beside the phases that follow.
+void startHashOfCountedBytes(PhaseInputs& in) {
+  std::string path = analysedLogPath(headLine(in.config, 5));
+  std::uint64_t length = in.log.extentRead().length;
+  auto hash = [path = readablePath(path).value_or(path), length] {
+    return hashFilePrefix(path, length);
+  };
+  try {
+    in.countedHash = std::async(std::launch::async, hash);
+  } catch (const std::system_error&) {
+    in.countedHash = std::async(std::launch::deferred, hash);
+  }
+}
+
+ContentHash countedHash(PhaseInputs& in) {
+  std::optional<ContentHash> hash = in.countedHash.get();
+  if (!hash) failFile(analysedLogPath(headLine(in.config, 5)), "cannot read it again to hash it");
+  return *hash;
+}
 
 struct RunPhase {
   const char* name;  // as --timings shows it
@@ -82,7 +125,9 @@ struct RunPhase {
 static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
-       analyseCallerLog(in.log, in.config, in.stats, {in.spread.jobs, in.spread.pieceBytes});
+       analyseCallerLog(in.log, in.config, in.stats, {in.spread.jobs, in.spread.pieceBytes},
+                        in.lineReport);
+       startHashOfCountedBytes(in);
      },
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
@@ -159,35 +204,126 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
   endStep("phases side by side", stepStart, timings);
 }
 
+// The board's lock, held until the run ends.
+struct BoardLock {
+  DirectoryLock lock = lockDirectory(".");
+  BoardLock() {
+    if (lock.fd < 0) {
+      fail("another run is in progress on this board (pid " +
+           (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) + ")");
+    }
+  }
+  ~BoardLock() { ::close(lock.fd); }
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+};
+
+// The run's transaction: whatever way the run ends before its commit, the
+// staged files go with it.
+struct RunTransaction {
+  RunTransaction() { beginTransaction(kJournalFile); }
+  ~RunTransaction() { endTransaction(); }
+  RunTransaction(const RunTransaction&) = delete;
+  RunTransaction& operator=(const RunTransaction&) = delete;
+};
+
+// Completes the commit of a run that was interrupted; the record it wrote
+// when there was one, nothing otherwise.
+std::optional<std::optional<RunRecord>> completeInterruptedRun() {
+  if (!completeUnfinishedCommit(kJournalFile)) return std::nullopt;
+  return readRunRecord();
+}
+
+std::string configuredLogName(const Configuration& config) {
+  return dosJoin(headLine(config, 5), "Mwork\\Callers.log");
+}
+
+// Whether the run ends before the reset: the night it would count was
+// counted already. Said in one line on the console.
+bool countedAlready(const Configuration& config, const RunSwitches& switches,
+                    const RunChoices& choices,
+                    const std::optional<std::optional<RunRecord>>& completed) {
+  if (choices.recount) return false;
+  std::string logPath = analysedLogPath(headLine(config, 5));
+  // The same command again after an interruption: the night it asked for
+  // is complete now (what a live board added since waits for the next run).
+  if (completed && *completed &&
+      (*completed)->switches == recordedSwitches(switches, choices.rotate) &&
+      (choices.rotate || hashFilePrefix(logPath, (*completed)->length) == (*completed)->hash)) {
+    console::writeLine(
+        "That run was this same command, so this run ends here; --recount counts "
+        "the caller log again.");
+    return true;
+  }
+  if (!switches.appendData) return false;
+  std::optional<RunRecord> record = readRunRecord();
+  if (!record || !holdsCountedBytes(logPath, *record)) return false;
+  console::writeLine("The caller log " + configuredLogName(config) +
+                     " was already counted by the run of " + record->date +
+                     "; --recount counts it again.");
+  return true;
+}
+
 }  // namespace
 
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings,
-                const RunSpread& spread) {
+int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
+                std::vector<StepTime>* timings, UnrecognisedReport* unrecognised) {
   Clock::time_point stepStart = Clock::now();
+  BoardLock lock;
+  std::optional<std::optional<RunRecord>> completed = completeInterruptedRun();
+  RunTransaction transaction;
   revealDataFiles();
   showBanner();
   std::signal(SIGINT, SIG_IGN);
   console::delay(1000);
   showSwitches(args);
   console::delay(1000);
+  if (completed) {
+    console::writeLine("Completed the commit of the run of " +
+                       (*completed ? (*completed)->date : std::string("unknown date")) +
+                       ", which had been interrupted.");
+  }
   RunSwitches switches = parseSwitches(args);
 
   Configuration config = readConfiguration();
+  removeLeftoversOfKilledRuns(config);
+  if (countedAlready(config, switches, choices, completed)) return 0;
+  requireRunnableBoard(switches);
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
+  std::string pinnedLog = pinCallerLog(config);
 
   console::clearScreen();
   showLegend();
   endStep("set-up", stepStart, timings);
-  PhaseInputs inputs{config, log, stats, spread};
+  LineReport lineReport;
+  PhaseInputs inputs{
+      config, log, stats, choices.spread, unrecognised != nullptr ? &lineReport : nullptr, {}};
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();
+  TextReader::Extent counted = log.extentRead();
+  ContentHash hash = countedHash(inputs);
+  writeRunRecord(RunRecord{configuredLogName(config), counted.length, hash, runDate(),
+                           recordedSwitches(switches, choices.rotate)});
   hideDataFiles();
-  handOverCallerLog();
+  CommitReport report =
+      commitTransaction(handOverCallerLog(counted, hash, pinnedLog, choices.rotate));
+  if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
+    console::writeLine(configuredLogName(config) + ": a Ctrl-Z at byte " +
+                       std::to_string(counted.length) + " ended the reading; the " +
+                       std::to_string(report.bytesLeftInSource) +
+                       " bytes from it on were not counted and stay in the log.");
+  }
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);
+  if (unrecognised != nullptr) {
+    writeLineReport(unrecognised->path, log, lineReport);
+    unrecognised->summary = lineReportSummary(lineReport, unrecognised->path);
+    unrecognised->lines = std::move(lineReport);
+    endStep("unrecognised report", stepStart, timings);
+  }
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "callerlog/line_report.h"
+
 namespace quorvale {
 
 // The wall time of one step of a run: the set-up (everything before the
@@ -16,12 +18,14 @@ struct StepTime {
   bool beside = false;  // a phase that ran beside others: its own time, within the next step
 };
 
-// Runs the program with the DOS-style arguments (the GNU options already
-// taken out) and returns the exit code. Failures are thrown as Failure.
-// When `timings` is given, it receives the steps of a complete run in their
-// order: the set-up, each phase that ran, the housekeeping; with more than
-// one job, the phases after the analysis run side by side and are followed
-// by the step "phases side by side", their wall time together.
+// The report of the caller-log lines that no rule matched: where it goes,
+// and its summary line once it has been written.
+struct UnrecognisedReport {
+  std::string path;     // host path of the report
+  std::string summary;  // one line, without its line end
+  LineReport lines;     // what the analysis noted of the log's lines
+};
+
 // How a run spreads its work: `jobs` threads side by side (1: everything on
 // the calling thread) and the size of the pieces of the caller log (0: by
 // its size).
@@ -30,8 +34,30 @@ struct RunSpread {
   std::uint64_t pieceBytes = 0;
 };
 
-int runQuorvale(const std::vector<std::string>& args, std::vector<StepTime>* timings = nullptr,
-                const RunSpread& spread = {});
+// What the GNU options ask of a run.
+struct RunChoices {
+  bool recount = false;  // --recount: count a log that was counted already
+  bool rotate = false;   // --rotate: the commit removes the counted bytes from the log
+  RunSpread spread;      // -j, --chunk-bytes
+};
+
+// The journal of the run's commit, in the data directory.
+constexpr const char* kJournalFile = "Quorvale.Jnl";
+
+// Runs the program with the DOS-style arguments (the GNU options already
+// taken out) and returns the exit code. Failures are thrown as Failure.
+// The run holds the lock of its board (the data directory) throughout,
+// completes an unfinished commit first, and changes the board only by its
+// commit (common/transaction.h). When `timings` is given, it receives the
+// steps of a complete run in their order: the set-up, each phase that ran,
+// the housekeeping (and the report of unrecognised lines when one is asked
+// for); with more than one job, the phases after the analysis run side by
+// side and are followed by the step "phases side by side", their wall time
+// together. When `unrecognised` is given, its report is written once the
+// board's files are complete.
+int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices = {},
+                std::vector<StepTime>* timings = nullptr,
+                UnrecognisedReport* unrecognised = nullptr);
 
 // The report of --timings: a heading, one line per step with its seconds,
 // and the whole run.

@@ -1,5 +1,6 @@
 #include "users/top_users.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -38,21 +39,26 @@ const std::array<TopUserList, kUserCounts>& topUserLists() {
   return kTopUserLists;
 }
 
+std::vector<std::uint32_t> rankUsers(const UserTable& table, UserCount key) {
+  // The positions are sorted rather than the records: the same exchanges,
+  // so the same order, with less to move.
+  std::vector<std::uint32_t> order(table.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  exchangeSort(order, [&table, key](std::uint32_t i) { return table[i].counts[key]; });
+  std::reverse(order.begin(), order.end());
+  return order;
+}
+
 std::string formatTopUserList(const UserTable& table, UserCount key) {
   const TopUserList& list = kTopUserLists[key];
   std::string out =
       blanks(kHeaderIndent) + "User Name" + blanks(list.labelSpaces) + list.label + "\r\n";
   out += blanks(kHeaderIndent) + repeated('-', list.ruleHyphens) + "\r\n";
 
-  // The positions are sorted rather than the records: the same exchanges,
-  // so the same order, with less to move.
-  std::vector<std::uint32_t> order(table.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  exchangeSort(order, [&table, key](std::uint32_t i) { return table[i].counts[key]; });
-
-  out.reserve(out.size() + order.size() * 49);
-  for (std::size_t p = order.size(); p-- > 0;) {
-    const UserRecord& entry = table[order[p]];
+  std::vector<std::uint32_t> ranking = rankUsers(table, key);
+  out.reserve(out.size() + ranking.size() * 49);
+  for (std::uint32_t position : ranking) {
+    const UserRecord& entry = table[position];
     out += entry.nameField;
     out += ' ';
     appendDecimalField(out, entry.counts[key], kCountWidth);

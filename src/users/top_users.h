@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "users/user_store.h"
 
@@ -24,6 +26,10 @@ struct TopUserList {
 
 // The lists in the count order: topUserLists()[k] ranks by count k.
 const std::array<TopUserList, kUserCounts>& topUserLists();
+
+// The positions in `table` of list `key`, ranked: the exchange sort by the
+// key count, read from the last sorted position back (largest count first).
+std::vector<std::uint32_t> rankUsers(const UserTable& table, UserCount key);
 
 // The work file of list `key` for `table`: the header and rule lines, then
 // one 47-character line per entry (name field, a blank, the count

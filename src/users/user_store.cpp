@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/console.h"
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/name_index.h"
 #include "common/parallel.h"
@@ -48,7 +49,9 @@ bool parseRecordLine(std::string_view line, UserRecord& record) {
 // Reads the next record into `record`: the name field is the next 31
 // characters of the line, then come ten integers (blanks and line ends
 // skipped), then the rest of the line is skipped. A record that lies on one
-// line in the buffer, as nearly all do, is taken from the line at once.
+// line in the buffer, as nearly all do, is taken from the line at once. A
+// file that ends before the record's tenth number was cut short: the run
+// stops naming the file and the record's line.
 void readUserRecord(TextReader& reader, UserRecord& record) {
   if (std::optional<std::string_view> line = reader.currentLine()) {
     if (parseRecordLine(*line, record)) {
@@ -56,8 +59,17 @@ void readUserRecord(TextReader& reader, UserRecord& record) {
       return;
     }
   }
+  long lineNumber = reader.lineNumber();
   record.nameField = reader.readField(kNameFieldWidth);
-  for (Count& count : record.counts) count = reader.readInteger();
+  for (std::size_t k = 0; k < kUserCounts; ++k) {
+    std::optional<Count> count = reader.readIntegerIfAny();
+    if (!count) {
+      failFile(reader.name(), "line " + std::to_string(lineNumber) + ": the record ends after " +
+                                  std::to_string(k) + " of its " + std::to_string(kUserCounts) +
+                                  " numbers: the file is damaged");
+    }
+    record.counts[k] = *count;
+  }
   reader.skipLine();
 }
 
@@ -169,11 +181,14 @@ void readPiece(const TextReader& extract, RecordPiece& piece) {
   }
 }
 
-// Pieces of about kRecordPiece bytes from where `extract` stands, each
-// starting at the start of a line.
-std::vector<RecordPiece> splitAtLines(TextReader& extract) {
+// Pieces of about kRecordPiece bytes from where `from` stands, each
+// starting at the start of a line. A reader of its own looks for the line
+// starts, by the reading rule of any file: what a Ctrl-Z is followed by is
+// for the reading of the pieces to judge.
+std::vector<RecordPiece> splitAtLines(const TextReader& from) {
   std::vector<RecordPiece> pieces;
-  std::uint64_t begin = extract.offset();
+  std::uint64_t begin = from.offset();
+  TextReader extract = from.another(TextSource::kAnyFile);
   std::uint64_t size = extract.byteSize();
   while (begin < size) {
     RecordPiece piece;
@@ -193,22 +208,25 @@ std::vector<RecordPiece> splitAtLines(TextReader& extract) {
 // Reads the records from where `reader` stands side by side in pieces and
 // hands the records of each piece to takeRecords() in order; from the first
 // piece that cannot be read on its own, readRest() reads on from its start
-// as on one thread.
+// as on one thread, its line numbers those of one reading.
 template <typename TakeRecords, typename ReadRest>
 void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
                   ReadRest&& readRest) {
   std::uint64_t start = reader.offset();
+  long line = reader.lineNumber();  // of the next piece's first line
   std::vector<RecordPiece> pieces = splitAtLines(reader);
   bool done = false;
   auto take = [&](std::size_t i) {
     RecordPiece& piece = pieces[i];
     if (done) return;
     if (piece.failure || !piece.readAlone) {
-      reader.seek(piece.begin);
+      reader.seek(piece.begin, line);
       readRest();
       done = true;
       return;
     }
+    // A piece read alone holds one record per line.
+    line += static_cast<long>(piece.records.size());
     takeRecords(piece.records);
     piece.records = std::vector<UserRecord>();
     done = piece.reachedEnd;
@@ -217,7 +235,7 @@ void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
       pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
       [&](std::size_t i) { readPiece(reader, pieces[i]); }, take);
   if (!done) {
-    reader.seek(pieces.empty() ? start : pieces.back().end);
+    reader.seek(pieces.empty() ? start : pieces.back().end, line);
     readRest();
   }
 }
@@ -295,19 +313,35 @@ std::string formatUserData(const UserTable& table) {
 
 UserTable loadUserData() {
   std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::open(path, path);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
   if (!reader) {
     console::writeLine("User Data file not found...  Creating new data");
     replaceFile(path, newUserDataHeader());
-    reader = TextReader::openOrFail(path, path);
+    reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
   }
   return readUserDataFile(*reader);
 }
 
+void checkUserData() {
+  std::string path = hostPath(kUserDataFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  if (!reader) return;
+  reader->skipLine();
+  reader->skipLine();
+  UserRecord record;  // each record read in turn; no table is kept
+  while (!reader->atEnd()) readUserRecord(*reader, record);
+}
+
 UserTable reloadUserData() {
   std::string path = hostPath(kUserDataFile);
-  TextReader reader = TextReader::openOrFail(path, path);
+  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
   return readUserDataFile(reader);
+}
+
+UserTable readUserDataIfAny() {
+  std::string path = hostPath(kUserDataFile);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path);
+  return reader ? readUserDataFile(*reader) : UserTable{};
 }
 
 void mergeUserExtract(UserTable& table) {

@@ -50,7 +50,8 @@ using UserTable = std::vector<UserRecord>;
 // Reads record lines until the end of the file: the first 31 characters of
 // a line are the name field, then ten integers (blanks and line ends
 // skipped), then the rest of the line is skipped. A number that does not
-// parse stops the run naming the file.
+// parse, or a last record cut off before its tenth number, stops the run
+// naming the file and line.
 UserTable readUserRecords(TextReader& reader);
 
 // Folds every line of the extract into the table: each entry whose name
@@ -75,13 +76,23 @@ std::string savedUserDataHeader();
 // The whole saved file for `table`.
 std::string formatUserData(const UserTable& table);
 
-// Loads "DAT1.pas". When it cannot be opened, the console line "User Data
-// file not found...  Creating new data" is written and the file is created
-// with the header of a new file.
+// Loads "DAT1.pas". When it is missing, the console line "User Data file
+// not found...  Creating new data" is written and the file is created with
+// the header of a new file; one that is there but cannot be read stops the
+// run.
 UserTable loadUserData();
+
+// Reads "DAT1.pas" as loadUserData() does, changing nothing: a missing file
+// passes; one that cannot be read or is damaged stops the run naming the
+// file and line.
+void checkUserData();
 
 // Reads the saved "DAT1.pas" again (two lines skipped, then the records).
 UserTable reloadUserData();
+
+// Reads "DAT1.pas" as it stands, creating and changing nothing: a missing
+// file gives an empty table.
+UserTable readUserDataIfAny();
 
 // Merges "Tem1.pas" into the table; a missing extract stops the run.
 void mergeUserExtract(UserTable& table);

@@ -76,6 +76,46 @@ TEST(UserStore, ReadingRuleTakesThirtyOneCharactersThenTenNumbers) {
   EXPECT_EQ(table[1].counts, (std::array<Count, 10>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
 }
 
+// A last record that the file's end cuts off before its tenth number (a
+// copy cut short, a crash of an editor) is refused naming its line; the
+// numbers may still spread over lines, and a Ctrl-Z may close the file.
+TEST(UserStore, ARecordCutOffBeforeItsTenthNumberIsRefused) {
+  const std::string whole = line("ALICE", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + "\r\n";
+  struct Case {
+    std::string bytes;
+    const char* message;  // nullptr: read whole
+  };
+  const Case cases[] = {
+      {whole + whole.substr(0, 31 + 4 * 7),
+       "DAT1.pas: line 2: the record ends after 4 of its 10 "
+       "numbers: the file is damaged"},
+      {whole + whole.substr(0, 20),
+       "DAT1.pas: line 2: the record ends after 0 of its 10 numbers: "
+       "the file is damaged"},
+      {whole + "\r\n",
+       "DAT1.pas: line 2: the record ends after 0 of its 10 numbers: the file is "
+       "damaged"},
+      {whole + std::string(31, ' ') + "1 2 3\r\n4 5 6 7 8 9\r\n",
+       "DAT1.pas: line 2: the record ends after 9 of its 10 numbers: the file is damaged"},
+      {whole + whole.substr(0, whole.size() - 2), nullptr},
+      {whole + whole + "\x1a", nullptr},
+      {whole + std::string(31, ' ') + "1 2 3\r\n4 5 6 7 8 9 10", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TextReader reader = TextReader::fromBytes(c.bytes, "DAT1.pas", TextSource::kOwnFile);
+    try {
+      UserTable table = readUserRecords(reader);
+      EXPECT_EQ(c.message, nullptr);
+      ASSERT_EQ(table.size(), 2u);
+      EXPECT_EQ(table[1].counts[9], 10);
+    } catch (const Failure& failure) {
+      ASSERT_NE(c.message, nullptr) << failure.what();
+      EXPECT_STREQ(failure.what(), c.message);
+    }
+  }
+}
+
 // The reading rule taken character by character over the whole text, for
 // texts whose number tokens are all numbers.
 UserTable plainRecords(const std::string& text) {
@@ -280,7 +320,10 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
   }
 }
 
-// A large "DAT1.pas" is read side by side in pieces as on one thread.
+// A large "DAT1.pas" is read side by side in pieces as on one thread, and
+// a damaged one stops the run with the same message, naming the same line:
+// a record cut off at the end, text after a Ctrl-Z (early, and in a late
+// piece); a Ctrl-Z followed by blanks only is the end of the file.
 TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
   std::string records;
   for (int n = 0; records.size() < 2'500'000; ++n) {
@@ -290,19 +333,40 @@ TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
     records += formatUserRecord(r) + "\r\n";
   }
   const std::string odd = rightAligned("ODD", kNameFieldWidth) + " 1 2\r\n3 4 5 6 7 8 9 10\r\n";
-  for (const std::string& body :
-       {records, records + odd + records.substr(0, 9999), odd + records,
-        records.substr(0, records.find('\n', 1'200'000) + 1) + "\x1a" + records}) {
+  const std::string cutOff = rightAligned("CUT", kNameFieldWidth) + " 1 2 3\r\n";
+  const std::string early = records.substr(0, records.find('\n', 1'200'000) + 1);
+  const std::pair<const char*, std::string> bodies[] = {
+      {"", records},
+      {"", records + odd + records.substr(0, records.find('\n', 9999) + 1)},
+      {"", odd + records},
+      {"", early + "\x1a \r\n\x1a"},
+      {"the record ends after 3 of its 10 numbers", records + cutOff},
+      {"a Ctrl-Z (end-of-file mark) stands before more text", early + "\x1a" + records},
+      {"a Ctrl-Z (end-of-file mark) stands before more text", records + "\x1a" + odd},
+  };
+  for (const auto& [failure, body] : bodies) {
     TempDir dir;
     dir.write("DAT1.pas", kSavedHeader + body);
     ScopedCurrentDirectory here(dir.path());
-    setParallelJobs(1);
-    std::string one = formatUserData(loadUserData());
-    setParallelJobs(4);
-    std::string four = formatUserData(loadUserData());
-    setParallelJobs(1);
-    EXPECT_EQ(four, one);
-    EXPECT_GT(one.size(), 1'000'000u);
+    auto load = [](unsigned jobs) {
+      setParallelJobs(jobs);
+      std::string out;
+      try {
+        out = formatUserData(loadUserData());
+      } catch (const Failure& f) {
+        out = f.what();
+      }
+      setParallelJobs(1);
+      return out;
+    };
+    std::string one = load(1);
+    if (*failure == '\0') {
+      EXPECT_GT(one.size(), 1'000'000u) << one;
+    } else {
+      EXPECT_NE(one.find(failure), std::string::npos) << one;
+      EXPECT_EQ(one.rfind("DAT1.pas: line ", 0), 0u) << one;
+    }
+    EXPECT_EQ(load(4), one) << failure;
   }
 }
 
@@ -314,7 +378,8 @@ namespace {
 
 // A large extract, read side by side in pieces, folds in as on one thread:
 // with lines of every form (a line that spreads its numbers over the next,
-// names met before, a Ctrl-Z), and with a total that overflows late.
+// names met before, a Ctrl-Z), and with a total that overflows late or a
+// record that a Ctrl-Z cuts short, which stop it with the same message.
 TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
   auto record = [](int n, Count value) {
     UserRecord r;
@@ -327,7 +392,8 @@ TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
   const std::string split = rightAligned("SPLIT", kNameFieldWidth) + " 1 2 3\r\n4 5 6 7 8 9 10\r\n";
   const std::pair<const char*, std::string> extracts[] = {
       {"plain lines", plain},
-      {"a record over two lines late", plain + split + plain.substr(0, 50000)},
+      {"a record over two lines late",
+       plain + split + plain.substr(0, plain.find('\n', 50000) + 1)},
       {"a record over two lines early", split + plain},
       {"a Ctrl-Z within a line", plain.substr(0, 2'000'000) + "\x1a" + plain},
       {"a Ctrl-Z after a line", plain.substr(0, plain.find('\n', 2'000'000) + 1) + "\x1a" + plain},
@@ -349,7 +415,10 @@ TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
       return std::make_pair(formatUserData(table), failure);
     };
     auto one = merged(1);
-    EXPECT_EQ(one.second.empty(), std::string(what) != "a total that overflows") << one.second;
+    // A total that overflows, and a Ctrl-Z that cuts a record short, stop the run.
+    bool fails = std::string(what) == "a total that overflows" ||
+                 std::string(what) == "a Ctrl-Z within a line";
+    EXPECT_EQ(one.second.empty(), !fails) << what << ": " << one.second;
     for (unsigned jobs : {2u, 5u}) EXPECT_EQ(merged(jobs), one) << what << " on " << jobs;
   }
 }

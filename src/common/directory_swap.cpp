@@ -1,0 +1,94 @@
+#include "common/directory_swap.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/files.h"
+
+namespace quorvale {
+
+namespace {
+
+std::string reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+// The last component of a path, ignoring trailing slashes.
+std::string baseName(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+void removeTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
+
+StagingDirectory::StagingDirectory(const std::string& target)
+    : target_(withoutTrailingSlashes(target)) {
+  std::string parent = parentDirectory(target_);
+  std::string pattern = parent + "/." + baseName(target_) + ".new-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) {
+    failFile(target_, reason("cannot create the new directory beside it"));
+  }
+  path_ = name.data();
+  // mkdtemp() makes it private; the content is for readers such as a web server.
+  ::chmod(path_.c_str(), 0755);
+}
+
+StagingDirectory::~StagingDirectory() {
+  if (!placed_) removeTree(path_);
+}
+
+void StagingDirectory::swapIn() {
+  syncDirectory(path_);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(target_))) {
+    if (::rename(path_.c_str(), target_.c_str()) != 0) {
+      failFile(target_, reason("cannot put the new directory in place"));
+    }
+    placed_ = true;
+    syncDirectory(parentDirectory(target_));
+    return;
+  }
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+      failFile(target_, reason("cannot exchange the new directory with the old one"));
+    }
+    // No exchange on this file system: the old directory goes aside first.
+    std::string aside = path_ + ".old";
+    if (::rename(target_.c_str(), aside.c_str()) != 0) {
+      failFile(target_, reason("cannot move the old directory aside"));
+    }
+    if (::rename(path_.c_str(), target_.c_str()) != 0) {
+      int error = errno;
+      (void)::rename(aside.c_str(), target_.c_str());
+      errno = error;
+      failFile(target_, reason("cannot put the new directory in place"));
+    }
+    path_ = aside;
+  }
+  // path_ now holds the old content.
+  placed_ = true;
+  syncDirectory(parentDirectory(target_));
+  removeTree(path_);
+}
+
+}  // namespace quorvale

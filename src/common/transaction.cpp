@@ -1,0 +1,650 @@
+#include "common/transaction.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/fault_hook.h"
+#include "common/files.h"
+#include "common/parallel.h"
+#include "common/text_copy.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* kJournalHeader = "Quorvale journal 1";
+constexpr const char* kAppendedMark = "appended";
+
+enum class Phase { kNone, kStaging, kCommitted };
+
+struct Entry {
+  std::string target;  // as the file layer named it
+  StagedState state = StagedState::kUntouched;
+  bool synced = true;
+  int attribute = -1;  // for an untouched file
+  bool addOwnerWrite = false;
+};
+
+struct Registry {
+  std::mutex mutex;
+  Phase phase = Phase::kNone;
+  std::string journal;
+  std::string directory;  // the current directory when the transaction began
+  std::vector<Entry> entries;
+  std::unordered_map<std::string, std::size_t> index;  // normalised path -> entry
+  std::vector<std::string> pinned;                     // pinFile()
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+std::string reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+// The absolute form of a path with "." and ".." taken out, so that two
+// spellings of one file share an entry.
+std::string normalised(const std::string& directory, const std::string& path) {
+  std::string full = !path.empty() && path[0] == '/' ? path : directory + "/" + path;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= full.size()) {
+    std::size_t stop = full.find('/', start);
+    if (stop == std::string::npos) stop = full.size();
+    std::string part = full.substr(start, stop - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = stop + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+// The entry of a path, created when `create`; nullptr when there is none.
+// The registry's mutex must be held.
+Entry* entryOf(Registry& r, const std::string& path, bool create) {
+  std::string key = normalised(r.directory, path);
+  auto found = r.index.find(key);
+  if (found != r.index.end()) return &r.entries[found->second];
+  if (!create) return nullptr;
+  r.index.emplace(key, r.entries.size());
+  r.entries.push_back(Entry{path});
+  return &r.entries.back();
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The steps of a commit, as its journal lists them.
+enum class StepKind { kPut, kDelete, kAttribute };
+
+struct FileStep {
+  StepKind kind;
+  std::string target;
+  int attribute = -1;
+  bool addOwnerWrite = false;
+};
+
+struct Journal {
+  std::vector<FileStep> files;
+  std::optional<DeferredAppend> append;
+  std::uint64_t targetLength = 0;  // of the append's target before it
+  std::string pinned;              // a second name of the source's file; empty: none
+  bool appended = false;           // the journal says the append was done
+};
+
+void requirePlainPath(const std::string& path) {
+  if (path.find_first_of("\t\r\n") != std::string::npos) {
+    failFile(path, "a path with a tab or a line break cannot be kept in the journal");
+  }
+}
+
+std::string journalText(const Journal& journal) {
+  std::string text = std::string(kJournalHeader) + "\n";
+  for (const FileStep& step : journal.files) {
+    requirePlainPath(step.target);
+    switch (step.kind) {
+      case StepKind::kPut:
+        text += "put\t" + step.target + "\n";
+        break;
+      case StepKind::kDelete:
+        text += "delete\t" + step.target + "\n";
+        break;
+      case StepKind::kAttribute:
+        text += "attribute\t" + std::to_string(step.attribute) + "\t" +
+                (step.addOwnerWrite ? "1" : "0") + "\t" + step.target + "\n";
+        break;
+    }
+  }
+  if (journal.append) {
+    const DeferredAppend& a = *journal.append;
+    requirePlainPath(a.target);
+    requirePlainPath(a.source);
+    text += "append\t" + std::to_string(journal.targetLength) + "\t" +
+            std::to_string(a.sourceLength) + "\t" + hashText(a.sourceHash) + "\t" +
+            (a.removeFromSource ? "1" : "0") + "\t" + a.target + "\t" + a.source + "\n";
+    if (!journal.pinned.empty()) text += "pinned\t" + journal.pinned + "\n";
+  }
+  text += "end\n";
+  return text;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t stop = line.find('\t', start);
+    out.push_back(line.substr(start, stop == std::string::npos ? stop : stop - start));
+    if (stop == std::string::npos) return out;
+    start = stop + 1;
+  }
+}
+
+std::optional<std::uint64_t> number(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(text);
+}
+
+Journal parseJournal(const std::string& path, const std::string& text) {
+  Journal journal;
+  std::size_t start = 0;
+  long lineNumber = 0;
+  bool ended = false;
+  auto damaged = [&]() {
+    failFile(path, "line " + std::to_string(lineNumber) + ": not a step of a commit journal");
+  };
+  while (start < text.size()) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) break;  // a mark cut off by a crash
+    std::string line = text.substr(start, stop - start);
+    start = stop + 1;
+    ++lineNumber;
+    if (lineNumber == 1) {
+      if (line != kJournalHeader) damaged();
+      continue;
+    }
+    if (ended) {
+      if (line == kAppendedMark) journal.appended = true;
+      continue;
+    }
+    std::vector<std::string> f = fields(line);
+    if (f[0] == "end" && f.size() == 1) {
+      ended = true;
+    } else if (f[0] == "put" && f.size() == 2) {
+      journal.files.push_back({StepKind::kPut, f[1]});
+    } else if (f[0] == "delete" && f.size() == 2) {
+      journal.files.push_back({StepKind::kDelete, f[1]});
+    } else if (f[0] == "attribute" && f.size() == 4 && number(f[1])) {
+      journal.files.push_back(
+          {StepKind::kAttribute, f[3], static_cast<int>(*number(f[1])), f[2] == "1"});
+    } else if (f[0] == "append" && f.size() == 7 && number(f[1]) && number(f[2]) &&
+               parseHashText(f[3])) {
+      journal.targetLength = *number(f[1]);
+      journal.append =
+          DeferredAppend{f[5], f[6], *number(f[2]), *parseHashText(f[3]), f[4] == "1", ""};
+    } else if (f[0] == "pinned" && f.size() == 2 && journal.append) {
+      journal.pinned = f[1];
+    } else {
+      damaged();
+    }
+  }
+  if (!ended) damaged();
+  return journal;
+}
+
+// Writes the journal beside its place, syncs it and renames it into place:
+// from then on `committed` is called and the commit can only be completed.
+// Last its directory is synced.
+template <typename Committed>
+void writeJournal(const std::string& path, const std::string& text, Committed&& committed) {
+  std::string temporary = path + kTemporarySuffix;
+  int fd = faultyOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) failFile(path, reason("cannot create"));
+  struct Closer {
+    int fd;
+    const std::string& temporary;
+    bool done = false;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+      if (!done) ::unlink(temporary.c_str());
+    }
+  } closer{fd, temporary};
+  writeAll(fd, path, text.data(), text.size());
+  if (faultySync(fd) != 0) failFile(path, reason("cannot sync"));
+  ::close(std::exchange(closer.fd, -1));
+  if (faultyRename(temporary.c_str(), path.c_str()) != 0) failFile(path, reason("cannot replace"));
+  closer.done = true;
+  committed();
+  syncDirectory(parentDirectory(path));
+}
+
+void markAppended(const std::string& path) {
+  int fd = faultyOpen(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0);
+  if (fd < 0) failFile(path, reason("cannot open for appending"));
+  std::string mark = std::string(kAppendedMark) + "\n";
+  writeAll(fd, path, mark.data(), mark.size());
+  int synced = faultySync(fd);
+  ::close(fd);
+  if (synced != 0) failFile(path, reason("cannot sync"));
+}
+
+void syncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failFile(path, reason("cannot open"));
+  int synced = faultySync(fd);
+  ::close(fd);
+  if (synced != 0) failFile(path, reason("cannot sync"));
+}
+
+// The counted lines of the source go to the end of the target by the rule
+// of DeferredAppend; stretches that need no change are copied as they
+// stand, checked on the run's threads (text_copy.h).
+void appendLines(const DeferredAppend& append, std::uint64_t targetLength) {
+  OutputFile out = OutputFile::appendAt(append.target, targetLength);
+  if (append.sourceLength > 0) {
+    appendDosText(append.source, append.source, out, parallelJobs(), kStretchBytes,
+                  append.sourceLength);
+  }
+  out.commit();
+}
+
+// Removes the first `length` bytes of a file: the rest is copied to a
+// temporary file that takes its place. Bytes that reach the old file while
+// this happens are added to the new one.
+std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length) {
+  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) failFile(path, reason("cannot open for reading"));
+  struct stat info;
+  if (::fstat(in, &info) != 0) {
+    ::close(in);
+    failFile(path, reason("cannot read"));
+  }
+  std::string temporary = path + kTemporarySuffix;
+  int out =
+      faultyOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777);
+  if (out < 0) {
+    ::close(in);
+    failFile(path, reason("cannot create"));
+  }
+  std::vector<char> chunk(1 << 16);
+  auto copyFrom = [&](int to, std::uint64_t offset) {
+    while (true) {
+      ssize_t n = ::pread(in, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failFile(path, reason("read error"));
+      if (n == 0) return offset;
+      writeAll(to, path, chunk.data(), static_cast<std::size_t>(n));
+      offset += static_cast<std::uint64_t>(n);
+    }
+  };
+  std::uint64_t copied;
+  try {
+    copied = copyFrom(out, length);
+    (void)::fchown(out, info.st_uid, info.st_gid);
+    char attribute[64];
+    ssize_t size = ::fgetxattr(in, "user.DOSATTRIB", attribute, sizeof attribute);
+    if (size > 0) (void)::fsetxattr(out, "user.DOSATTRIB", attribute, size, 0);
+    if (faultySync(out) != 0) failFile(path, reason("cannot sync"));
+    ::close(std::exchange(out, -1));
+    if (faultyRename(temporary.c_str(), path.c_str()) != 0)
+      failFile(path, reason("cannot replace"));
+  } catch (...) {
+    if (out >= 0) ::close(out);
+    ::unlink(temporary.c_str());
+    ::close(in);
+    throw;
+  }
+  syncDirectory(parentDirectory(path));
+  // A writer that had the old file open may have added to it meanwhile.
+  struct stat after;
+  if (::fstat(in, &after) == 0 && static_cast<std::uint64_t>(after.st_size) > copied) {
+    int late = faultyOpen(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0);
+    if (late < 0) failFile(path, reason("cannot open for appending"));
+    copied = copyFrom(late, copied);
+    int synced = faultySync(late);
+    ::close(late);
+    if (synced != 0) failFile(path, reason("cannot sync"));
+  }
+  ::close(in);
+  return copied - length;
+}
+
+void applyAttribute(const FileStep& step) {
+  struct stat info;
+  if (::stat(step.target.c_str(), &info) != 0) return;
+  setDosAttribute(step.target, step.attribute);
+  if (step.addOwnerWrite && (info.st_mode & S_IWUSR) == 0 &&
+      faultyChmod(step.target.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) {
+    failFile(step.target, reason("cannot make writable"));
+  }
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The append of a journal and the removal of the counted bytes from its
+// source. The lines are read through the pinned name when there is one, so
+// that a source replaced meanwhile (a new log put in its place) still gives
+// the bytes that were counted; the bytes are removed only from the file
+// that was counted, and only once (the removal gives the source a new file).
+// Without a pinned name the hash of the source's first bytes tells whether
+// they still stand there.
+CommitReport handOver(const std::string& journalPath, const Journal& journal, bool recovering) {
+  const DeferredAppend& a = *journal.append;
+  CommitReport report;
+  bool pinned = !journal.pinned.empty();
+  if (pinned && !exists(journal.pinned)) return report;  // all done but the journal's removal
+  // Whether the counted bytes can still be read, through the pinned name
+  // if there is one: a run that completes a commit checks their hash.
+  const std::string& from = pinned ? journal.pinned : a.source;
+  bool readable =
+      !recovering || a.sourceLength == 0 || hashFilePrefix(from, a.sourceLength) == a.sourceHash;
+  // Whether the source is still the file counted, with those bytes at its start.
+  bool standing = readable && (!pinned || sameFile(a.source, journal.pinned));
+  if (!journal.appended) {
+    if (!readable) {
+      failFile(a.source,
+               "the unfinished run cannot be completed: the file no longer begins "
+               "with the " +
+                   std::to_string(a.sourceLength) + " bytes that run read (remove " + journalPath +
+                   " to go on without it)");
+    }
+    DeferredAppend copy = a;
+    copy.source = from;
+    appendLines(copy, journal.targetLength);
+    markAppended(journalPath);
+  }
+  if (a.removeFromSource && a.sourceLength > 0 && standing) {
+    report.bytesLeftInSource = removeLeadingBytes(a.source, a.sourceLength);
+  }
+  if (pinned && faultyUnlink(journal.pinned.c_str()) != 0 && errno != ENOENT) {
+    failFile(journal.pinned, reason("cannot delete"));
+  }
+  return report;
+}
+
+// Carries out a journal whose commit point has passed. `recovering`: a
+// step may have been done already by the run that wrote it.
+CommitReport applyJournal(const std::string& journalPath, const Journal& journal, bool recovering) {
+  std::set<std::string> directories;
+  for (const FileStep& step : journal.files) {
+    directories.insert(parentDirectory(step.target));
+    switch (step.kind) {
+      case StepKind::kPut: {
+        std::string staged = stagedName(step.target);
+        if (recovering && !exists(staged)) break;  // put in place before
+        if (faultyRename(staged.c_str(), step.target.c_str()) != 0) {
+          failFile(step.target, reason("cannot replace"));
+        }
+        break;
+      }
+      case StepKind::kDelete:
+        if (faultyUnlink(step.target.c_str()) != 0 && errno != ENOENT) {
+          failFile(step.target, reason("cannot delete"));
+        }
+        break;
+      case StepKind::kAttribute:
+        applyAttribute(step);
+        break;
+    }
+  }
+  for (const std::string& directory : directories) syncDirectory(directory);
+
+  CommitReport report;
+  if (journal.append) report = handOver(journalPath, journal, recovering);
+  // The last step, not waited for: should the removal be lost, the next run
+  // completes the commit once more, which changes nothing.
+  if (faultyUnlink(journalPath.c_str()) != 0) failFile(journalPath, reason("cannot delete"));
+  return report;
+}
+
+std::string readWhole(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failFile(path, reason("cannot open for reading"));
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      failFile(path, reason("read error"));
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+void beginTransaction(const std::string& journalPath) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  r.phase = Phase::kStaging;
+  r.journal = journalPath;
+  r.directory = currentDirectory();
+  r.entries.clear();
+  r.index.clear();
+  r.pinned.clear();
+}
+
+bool transactionStaging() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  return r.phase == Phase::kStaging;
+}
+
+void endTransaction() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  if (r.phase == Phase::kStaging) {
+    for (const Entry& entry : r.entries) {
+      if (entry.state == StagedState::kStaged) (void)faultyUnlink(stagedName(entry.target).c_str());
+    }
+    for (const std::string& name : r.pinned) (void)faultyUnlink(name.c_str());
+  }
+  r.phase = Phase::kNone;
+  r.entries.clear();
+  r.index.clear();
+  r.pinned.clear();
+}
+
+CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
+  Registry& r = registry();
+  Journal journal;
+  {
+    std::lock_guard<std::mutex> hold(r.mutex);
+    std::set<std::string> directories;
+    for (Entry& entry : r.entries) {
+      switch (entry.state) {
+        case StagedState::kStaged:
+          if (!entry.synced) syncFile(stagedName(entry.target));
+          entry.synced = true;
+          directories.insert(parentDirectory(entry.target));
+          journal.files.push_back({StepKind::kPut, entry.target});
+          break;
+        case StagedState::kDeleted:
+          journal.files.push_back({StepKind::kDelete, entry.target});
+          break;
+        case StagedState::kUntouched:
+          if (entry.attribute >= 0) {
+            journal.files.push_back(
+                {StepKind::kAttribute, entry.target, entry.attribute, entry.addOwnerWrite});
+          }
+          break;
+      }
+    }
+    if (append) {
+      journal.append = append;
+      journal.targetLength = appendPosition(append->target);
+      journal.pinned = append->pinned;
+      if (!journal.pinned.empty()) directories.insert(parentDirectory(journal.pinned));
+    }
+    for (const std::string& directory : directories) syncDirectory(directory);
+  }
+  bool committed = false;
+  try {
+    writeJournal(r.journal, journalText(journal), [&r, &committed] {
+      std::lock_guard<std::mutex> hold(r.mutex);
+      r.phase = Phase::kCommitted;
+      committed = true;
+    });
+    return applyJournal(r.journal, journal, false);
+  } catch (const Failure& failure) {
+    if (!committed) throw;
+    throw Failure(std::string(failure.what()) + " (the next run completes this run)",
+                  failure.exitCode);
+  }
+}
+
+bool completeUnfinishedCommit(const std::string& journalPath) {
+  if (!exists(journalPath)) return false;
+  Journal journal = parseJournal(journalPath, readWhole(journalPath));
+  applyJournal(journalPath, journal, true);
+  return true;
+}
+
+namespace {
+
+// A temporary file of held output (held_output.h): ".qvtmp" and a number.
+bool isHeldTemporaryName(std::string_view name) {
+  std::size_t at = name.rfind(kTemporarySuffix);
+  if (at == std::string_view::npos) return false;
+  std::string_view number = name.substr(at + std::strlen(kTemporarySuffix));
+  return !number.empty() &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void removeLeftovers(const std::string& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.ends_with(kTemporarySuffix) || name.ends_with(kStagedSuffix) ||
+        name.ends_with(kPinnedSuffix) || isHeldTemporaryName(name)) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  Registry& r = registry();
+  for (const std::string& name : names) {
+    std::string path = directory == "." ? name : directory + "/" + name;
+    std::string target = path.substr(0, path.size() - std::strlen(kStagedSuffix));
+    bool ours;
+    {
+      std::lock_guard<std::mutex> hold(r.mutex);
+      Entry* e = r.phase == Phase::kStaging ? entryOf(r, target, false) : nullptr;
+      ours = e != nullptr && e->state == StagedState::kStaged;
+    }
+    struct stat info;
+    if (ours || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (faultyUnlink(path.c_str()) != 0 && errno != ENOENT) {
+      failFile(path, reason("cannot delete"));
+    }
+  }
+}
+
+std::string pinFile(const std::string& path) {
+  std::string pinned = path + kPinnedSuffix;
+  if (faultyUnlink(pinned.c_str()) != 0 && errno != ENOENT) {
+    failFile(pinned, reason("cannot delete"));
+  }
+  if (faultyLink(path.c_str(), pinned.c_str()) != 0) {
+    if (errno == EIO || errno == ENOSPC) failFile(pinned, reason("cannot link"));
+    return "";  // no hard links here
+  }
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  r.pinned.push_back(pinned);
+  return pinned;
+}
+
+StagedState stagedState(const std::string& path) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  if (r.phase != Phase::kStaging) return StagedState::kUntouched;
+  Entry* e = entryOf(r, path, false);
+  return e == nullptr ? StagedState::kUntouched : e->state;
+}
+
+std::string stagedName(const std::string& path) {
+  return path + kStagedSuffix;
+}
+
+void recordStaged(const std::string& path, bool synced) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  Entry* e = entryOf(r, path, true);
+  e->state = StagedState::kStaged;
+  e->synced = synced;
+  e->attribute = -1;
+  e->addOwnerWrite = false;
+}
+
+void recordDeletion(const std::string& path) {
+  Registry& r = registry();
+  std::unique_lock<std::mutex> hold(r.mutex);
+  Entry* e = entryOf(r, path, true);
+  if (e->state == StagedState::kStaged) {
+    // The staged copy goes first: should that fail, the entry keeps it, so
+    // that ending the transaction removes it.
+    std::string staged = stagedName(e->target);
+    if (faultyUnlink(staged.c_str()) != 0 && errno != ENOENT) {
+      failFile(path, reason("cannot delete"));
+    }
+  }
+  e->state = StagedState::kDeleted;
+  e->attribute = -1;
+  e->addOwnerWrite = false;
+}
+
+void recordAttribute(const std::string& path, int value, bool addOwnerWrite) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  Entry* e = entryOf(r, path, true);
+  e->attribute = value;
+  e->addOwnerWrite = e->addOwnerWrite || addOwnerWrite;
+}
+
+int recordedAttribute(const std::string& path) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  if (r.phase != Phase::kStaging) return -1;
+  Entry* e = entryOf(r, path, false);
+  return e == nullptr || e->state != StagedState::kUntouched ? -1 : e->attribute;
+}
+
+}  // namespace quorvale

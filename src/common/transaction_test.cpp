@@ -1,0 +1,195 @@
+#include "common/transaction.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "common/directory_lock.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/paths.h"
+#include "common/text_reader.h"
+#include "program_fixture.h"
+
+namespace quorvale {
+namespace {
+
+using testing::FileSnapshot;
+using testing::ScopedCurrentDirectory;
+using testing::snapshotFiles;
+using testing::TempDir;
+
+std::string readThrough(const std::string& path) {
+  std::optional<TextReader> reader = TextReader::open(path, path);
+  if (!reader) return "(none)";
+  std::string text;
+  while (!reader->atEnd()) text += reader->readLine() + "|";
+  return text;
+}
+
+// While the transaction stages, the board is untouched and every reader
+// sees the staged state; the commit then makes all of it take effect.
+TEST(Transaction, StagedViewThenCommit) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path());
+  dir.write("kept.txt", "kept\r\n");
+  dir.write("replaced.txt", "old\r\n");
+  dir.write("grown.txt", "first\r\n\x1a");
+  dir.write("gone.txt", "gone\r\n");
+  dir.write("source.log", "one\r\ntwo\r\nlive\r\n");
+  dir.write("main.log", "main\r\n\x1a");
+  const FileSnapshot before = snapshotFiles(dir);
+
+  beginTransaction("journal");
+  replaceFile("replaced.txt", "new\r\n");
+  appendFile("grown.txt", "second\r\n", false);
+  appendFile("grown.txt", "third\r\n", false);
+  replaceFile("made.txt", "made\r\n", FileKind::kWork);
+  deleteFile("gone.txt");
+  setDosAttribute("kept.txt", kHiddenAttribute);
+  {
+    OutputFile extended = OutputFile::extend("made.txt");
+    extended.writeLine("more");
+    extended.commit();
+  }
+  EXPECT_EQ(snapshotFiles(dir).size(), before.size() + 3);  // three staged files beside
+  EXPECT_EQ(dir.read("replaced.txt"), "old\r\n");
+  EXPECT_EQ(readThrough("replaced.txt"), "new|");
+  EXPECT_EQ(readThrough("grown.txt"), "first|second|third|");
+  EXPECT_EQ(readThrough("made.txt"), "made|more|");
+  EXPECT_EQ(readThrough("gone.txt"), "(none)");
+  EXPECT_FALSE(fileExists("gone.txt"));
+  EXPECT_TRUE(fileExists("made.txt"));
+  EXPECT_EQ(dosAttribute("kept.txt"), kHiddenAttribute);
+
+  DeferredAppend append{"main.log", "source.log", 10, {}, true, ""};
+  append.sourceHash = *hashFilePrefix("source.log", 10);
+  CommitReport report = commitTransaction(append);
+  endTransaction();
+  EXPECT_EQ(report.bytesLeftInSource, 6u);
+  EXPECT_EQ(dir.read("replaced.txt"), "new\r\n");
+  EXPECT_EQ(dir.read("grown.txt"), "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(dir.read("made.txt"), "made\r\nmore\r\n");
+  EXPECT_FALSE(dir.exists("gone.txt"));
+  EXPECT_EQ(dir.read("main.log"), "main\r\none\r\ntwo\r\n");
+  EXPECT_EQ(dir.read("source.log"), "live\r\n");
+  EXPECT_FALSE(dir.exists("journal"));
+  int attribute = dosAttribute("kept.txt");
+  if (attribute >= 0) {
+    EXPECT_EQ(attribute, kHiddenAttribute);
+  }
+  for (const auto& [name, bytes] : snapshotFiles(dir)) {
+    EXPECT_FALSE(name.ends_with(kStagedSuffix) || name.ends_with(kTemporarySuffix)) << name;
+  }
+}
+
+// Names are matched without regard to case against the staged view: a file
+// the run created is found, one it deleted is not.
+TEST(Transaction, PathsMatchTheStagedView) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path());
+  dir.write("OLD.TXT", "old\r\n");
+  beginTransaction("journal");
+  replaceFile("Made.Txt", "made\r\n");
+  deleteFile("OLD.TXT");
+  EXPECT_EQ(hostPath("MADE.TXT"), "Made.Txt");
+  EXPECT_EQ(hostPath("old.txt"), "old.txt");
+  endTransaction();
+  EXPECT_EQ(hostPath("old.txt"), "OLD.TXT");
+  EXPECT_EQ(hostPath("MADE.TXT"), "MADE.TXT");
+}
+
+TEST(Transaction, EndingBeforeTheCommitChangesNothing) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path());
+  dir.write("data.txt", "data\r\n");
+  const FileSnapshot before = snapshotFiles(dir);
+  beginTransaction("journal");
+  replaceFile("data.txt", "changed\r\n");
+  replaceFile("new.txt", "new\r\n");
+  appendFile("data.txt", "more\r\n", false);
+  deleteFile("data.txt");
+  setDosAttribute("new.txt", kHiddenAttribute);
+  endTransaction();
+  EXPECT_EQ(snapshotFiles(dir), before);
+}
+
+// A journal left by a commit that stopped is completed, and completing it
+// again changes nothing: the lines are appended once.
+TEST(Transaction, AnUnfinishedCommitIsCompletedOnce) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path());
+  dir.write("source.log", "a\r\nb\r\n");
+  dir.write("main.log", "main\r\n");
+  dir.write("data.txt.qvnew", "staged\r\n");
+  std::string hash = hashText(*hashFilePrefix("source.log", 6));
+  // The append was half done when the run stopped.
+  dir.write("main.log", "main\r\na\r");
+  dir.write("journal", "Quorvale journal 1\nput\tdata.txt\nappend\t6\t6\t" + hash +
+                           "\t0\tmain.log\tsource.log\nend\n");
+  EXPECT_TRUE(completeUnfinishedCommit("journal"));
+  EXPECT_FALSE(completeUnfinishedCommit("journal"));
+  EXPECT_EQ(dir.read("data.txt"), "staged\r\n");
+  EXPECT_EQ(dir.read("main.log"), "main\r\na\r\nb\r\n");
+  EXPECT_FALSE(dir.exists("journal"));
+
+  dir.write("journal", "Quorvale journal 1\nput\tdata.txt\nend\nappen");
+  EXPECT_TRUE(completeUnfinishedCommit("journal"));
+  dir.write("journal", "Quorvale journal 1\nremove\tdata.txt\nend\n");
+  EXPECT_THROW(completeUnfinishedCommit("journal"), Failure);
+}
+
+TEST(Transaction, LeftoversOfAKilledRunAreRemoved) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path());
+  dir.write("a.txt.qvnew", "x");
+  dir.write("b.txt.qvtmp", "x");
+  dir.write("b.log.qvlog", "x");
+  dir.write("c.txt", "x");
+  removeLeftovers(".");
+  EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"c.txt", "x"}}));
+}
+
+// Phases may stage from several threads at once.
+TEST(Transaction, StagingFromSeveralThreads) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path());
+  beginTransaction("journal");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 50; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d_%d", t, i);
+        replaceFile(name, name, FileKind::kWork);
+        if (i % 2 == 0) deleteFile(name);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  commitTransaction(std::nullopt);
+  endTransaction();
+  EXPECT_EQ(snapshotFiles(dir).size(), 100u);
+  EXPECT_EQ(dir.read("f3_49"), "f3_49");
+  EXPECT_FALSE(dir.exists("f3_48"));
+}
+
+TEST(DirectoryLock, ASecondLockIsRefusedAndNamesItsHolder) {
+  TempDir dir;
+  DirectoryLock first = lockDirectory(dir.path());
+  ASSERT_GE(first.fd, 0);
+  DirectoryLock second = lockDirectory(dir.path());
+  EXPECT_EQ(second.fd, -1);
+  EXPECT_EQ(second.holder, ::getpid());
+  ::close(first.fd);
+  DirectoryLock third = lockDirectory(dir.path());
+  EXPECT_GE(third.fd, 0);
+  ::close(third.fd);
+}
+
+}  // namespace
+}  // namespace quorvale

@@ -1,0 +1,342 @@
+#include "run/board_check.h"
+
+#include <unistd.h>
+
+#include <set>
+
+#include "bulletin/general_usage.h"
+#include "callerlog/general_stats.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "items/item_phases.h"
+#include "run/configuration.h"
+#include "users/user_store.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int kCheckedLines = 20;  // the lines that name files; door pairs follow
+
+// How a run uses a path, and so what it needs of it.
+enum class PathUse {
+  kReplaced,       // written afresh: its directory must exist and be writable
+  kDirectory,      // a directory the run writes into
+  kReadOrCreated,  // read, created empty when missing: its directory must exist
+  kAppended,       // appended to, created when missing
+  kMenu,           // read; must exist
+};
+
+// A path the program makes of a configuration line.
+struct PathRule {
+  int line;
+  const char* suffix;  // joined to the line's text with a backslash; nullptr: none
+  const char* what;    // as messages name it
+  PathUse use;
+  bool RunSwitches::*excludedBy;  // the switch that leaves its phase out; nullptr: none
+};
+
+// In the order of the lines; the run writes the main bulletin (lines 3 and
+// 4) and reads and writes under the TriBBS directory (line 5).
+static const PathRule kPathRules[] = {
+    {3, nullptr, "the ANSI file of the main bulletin", PathUse::kReplaced, nullptr},
+    {4, nullptr, "the ASCII file of the main bulletin", PathUse::kReplaced, nullptr},
+    {5, nullptr, "the TriBBS directory", PathUse::kDirectory, nullptr},
+    {5, "Mwork\\Callers.log", "the analysed caller log", PathUse::kReadOrCreated, nullptr},
+    {5, "LastCall.pas", "the last-call work file", PathUse::kReplaced, nullptr},
+    {5, "Callers.log", "the main caller log", PathUse::kAppended, nullptr},
+    {5, kBulletinMenu, "the bulletin menu", PathUse::kMenu, &RunSwitches::excludeBulletins},
+};
+
+// Lines 6 to 20: the list bulletin of each ranked list, the line's text
+// followed by ".ANS" and ".BBS"; an empty line writes none.
+struct ListBulletin {
+  int line;
+  const char* title;
+  bool RunSwitches::*excludedBy;
+};
+
+static const ListBulletin kListBulletins[] = {
+    {6, "-= Top Uploader(s) =-", &RunSwitches::excludeUsers},
+    {7, "-= Top Downloader(s) =-", &RunSwitches::excludeUsers},
+    {8, "-= Top Door User(s) =-", &RunSwitches::excludeUsers},
+    {9, "-= Top Message User(s) =-", &RunSwitches::excludeUsers},
+    {10, "-= Top Pager(s) =-", &RunSwitches::excludeUsers},
+    {11, "-= Top Bulletin User(s) =-", &RunSwitches::excludeUsers},
+    {12, "-= Top Questionnaire User(s) =-", &RunSwitches::excludeUsers},
+    {13, "-= Top Callers by Times On =-", &RunSwitches::excludeUsers},
+    {14, "-= Top Callers by Online Duration =-", &RunSwitches::excludeUsers},
+    {15, "-= Top Callers by Hangups =-", &RunSwitches::excludeUsers},
+    {16, "-= Top Downloads! =-", &RunSwitches::excludeDownloads},
+    {17, "-= Top Doors Opened =-", &RunSwitches::excludeDoors},
+    {18, "-= Top Doors by Usage Time =-", &RunSwitches::excludeDoors},
+    {19, "-= Top Conferences =-", &RunSwitches::excludeConferences},
+    {20, "-= Top Bulletins =-", &RunSwitches::excludeBulletins},
+};
+
+// The data files a run with "/A" reads before it writes them, each checked
+// by reading it as its phase will (without "/A" the reset empties them).
+struct DataFileCheck {
+  bool RunSwitches::*excludedBy;
+  void (*check)();
+};
+
+static const DataFileCheck kDataFileChecks[] = {
+    {nullptr, checkStore},
+    {&RunSwitches::excludeUsers, checkUserData},
+    {&RunSwitches::excludeDownloads, checkDownloadsData},
+    {&RunSwitches::excludeDoors, checkDoorsData},
+    {&RunSwitches::excludeConferences, checkConferencesData},
+    {&RunSwitches::excludeBulletins, checkBulletinsReadData},
+    {nullptr, checkNewUsersFile},
+};
+
+// The exclusion lists, kept by the operator and read by the analysis.
+const char* const kExclusionLists[] = {"Quorvale.D1", "Quorvale.D2", "Quorvale.D3", "Quorvale.D4",
+                                       "Quorvale.D5"};
+
+bool excluded(const RunSwitches& switches, bool RunSwitches::*excludedBy) {
+  return excludedBy != nullptr && switches.*excludedBy;
+}
+
+bool pathExists(const std::string& host) {
+  return fileExists(host) || directoryExists(host);
+}
+
+bool mayWrite(const std::string& host) {
+  return ::access(host.c_str(), W_OK) == 0;
+}
+
+bool mayRead(const std::string& host) {
+  return ::access(host.c_str(), R_OK) == 0;
+}
+
+// One configured path being checked.
+struct PathRow {
+  int line;
+  const std::string& lineText;  // the line as read
+  std::string written;
+  const char* what;
+  PathUse use;
+  bool excluded;
+};
+
+struct Checker {
+  BoardCheck result;
+  std::set<std::string> reported;  // directories and lines already named by a problem
+
+  void problem(std::string message, bool missingMenu = false) {
+    result.problems.push_back({std::move(message), missingMenu});
+  }
+
+  // "SUBJECT: REASON (configuration line N names "WRITTEN", WHAT)".
+  void problemAt(const PathRow& row, const std::string& subject, const std::string& reason) {
+    problem(subject + ": " + reason + " (configuration line " + std::to_string(row.line) +
+            " names \"" + row.written + "\", " + row.what + ")");
+  }
+
+  // A directory the run writes into: present and writable. Each directory
+  // is named by one problem at most.
+  void requireDirectory(const PathRow& row, const std::string& directory) {
+    if (reported.count(directory) != 0) return;
+    if (!directoryExists(directory)) {
+      problemAt(row, directory, "directory not found");
+    } else if (!mayWrite(directory)) {
+      problemAt(row, directory, "directory not writable");
+    } else {
+      return;
+    }
+    reported.insert(directory);
+  }
+
+  void checkUse(const PathRow& row, const std::string& host) {
+    std::string directory = parentDirectory(host);
+    switch (row.use) {
+      case PathUse::kReplaced:
+        if (directoryExists(host)) {
+          problemAt(row, host, "is a directory, not a file");
+        } else {
+          requireDirectory(row, directory);
+        }
+        break;
+      case PathUse::kDirectory:
+        // A missing TriBBS directory is named with its Mwork folder, below.
+        if (directoryExists(host)) requireDirectory(row, host);
+        break;
+      case PathUse::kReadOrCreated:
+        if (!directoryExists(directory)) {
+          problem(directory +
+                  ": directory not found (the caller log is read from the Mwork folder of the "
+                  "TriBBS directory named by configuration line 5, \"" +
+                  row.lineText + "\")");
+          reported.insert(directory);
+          reported.insert(parentDirectory(directory));
+        } else if (fileExists(host) && !mayRead(host)) {
+          problemAt(row, host, "cannot be read");
+        } else if (!fileExists(host)) {
+          requireDirectory(row, directory);
+        }
+        break;
+      case PathUse::kAppended:
+        if (directoryExists(host)) {
+          problemAt(row, host, "is a directory, not a file");
+        } else if (fileExists(host) && !mayWrite(host)) {
+          problemAt(row, host, "not writable");
+        } else if (!fileExists(host)) {
+          requireDirectory(row, directory);
+        }
+        break;
+      case PathUse::kMenu:
+        if (!fileExists(host) || !mayRead(host))
+          problem(missingMenuMessage(host, row.lineText), true);
+        break;
+    }
+  }
+
+  void checkPath(const PathRow& row) {
+    ConfiguredPath path{row.line, row.written, "", false};
+    try {
+      path.host = hostPath(row.written);
+    } catch (const Failure& failure) {
+      std::string key = "line " + std::to_string(row.line);
+      if (reported.insert(key).second) {
+        problem(std::string(failure.what()) + " (configuration line " + std::to_string(row.line) +
+                ")");
+      }
+      result.paths.push_back(path);
+      return;
+    }
+    path.exists = pathExists(path.host);
+    result.paths.push_back(path);
+    if (!row.excluded) checkUse(row, path.host);
+  }
+};
+
+// The message for an empty line that must name a path.
+std::string emptyLineMessage(int line) {
+  if (line == 5) {
+    return "QUORVALE.CFG: line 5 must name the TriBBS directory, but it is empty";
+  }
+  return "QUORVALE.CFG: line " + std::to_string(line) +
+         " must name a file of the main bulletin, but it is empty";
+}
+
+void checkDataFiles(Checker& checker, const RunSwitches& switches) {
+  if (!mayWrite(".")) {
+    checker.problem(currentDirectory() +
+                    ": directory not writable (the board's data directory: the store, the data "
+                    "files and the work files of a run are written there)");
+  }
+  for (const char* list : kExclusionLists) {
+    std::string host = hostPath(list);
+    if (fileExists(host) && !mayRead(host)) checker.problem(host + ": cannot open for reading");
+  }
+  if (!switches.appendData) return;
+  for (const DataFileCheck& file : kDataFileChecks) {
+    if (excluded(switches, file.excludedBy)) continue;
+    try {
+      file.check();
+    } catch (const Failure& failure) {
+      checker.problem(failure.what());
+    }
+  }
+}
+
+}  // namespace
+
+BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches) {
+  Checker checker;
+  auto lineText = [&configLines](int line) -> const std::string& {
+    return configLines.at(static_cast<std::size_t>(line - 1));
+  };
+  int emptyLine = 0;
+  for (const PathRule& rule : kPathRules) {
+    const std::string& text = lineText(rule.line);
+    if (text.empty()) {
+      if (emptyLine != rule.line) {
+        checker.result.paths.push_back({rule.line, "", "", false});
+        checker.problem(emptyLineMessage(rule.line));
+      }
+      emptyLine = rule.line;
+      continue;
+    }
+    std::string written = rule.suffix == nullptr ? text : dosJoin(text, rule.suffix);
+    checker.checkPath(
+        {rule.line, text, written, rule.what, rule.use, excluded(switches, rule.excludedBy)});
+  }
+  for (const ListBulletin& list : kListBulletins) {
+    const std::string& stem = lineText(list.line);
+    if (stem.empty()) continue;
+    std::string what = std::string("the list bulletin of \"") + list.title + "\"";
+    for (const char* suffix : {".ANS", ".BBS"}) {
+      checker.checkPath({list.line, stem, stem + suffix, what.c_str(), PathUse::kReplaced,
+                         excluded(switches, list.excludedBy)});
+    }
+  }
+  checkDataFiles(checker, switches);
+  return checker.result;
+}
+
+void requireRunnableBoard(const RunSwitches& switches) {
+  BoardCheck check = checkBoard(configurationLines(kCheckedLines), switches);
+  if (check.problems.empty()) return;
+  const BoardProblem& first = check.problems.front();
+  if (first.missingMenu) endRunForMissingMenu(first.message);
+  fail(first.message);
+}
+
+BoardCheck checkBoardForRun(const std::vector<std::string>& args) {
+  std::string host = hostPath(kConfigurationFile);
+  if (!fileExists(host)) {
+    BoardCheck check;
+    check.paths.push_back({0, kConfigurationFile, host, false});
+    check.problems.push_back(
+        {std::string(kConfigurationFile) + " not found in " + currentDirectory(), false});
+    return check;
+  }
+  std::vector<std::string> lines;
+  try {
+    lines = configurationLines(kCheckedLines);
+  } catch (const Failure& failure) {
+    BoardCheck check;
+    check.paths.push_back({0, kConfigurationFile, host, true});
+    check.problems.push_back({failure.what(), false});
+    return check;
+  }
+  BoardCheck check = checkBoard(lines, parseSwitches(args));
+  check.paths.insert(check.paths.begin(), {0, kConfigurationFile, host, true});
+  return check;
+}
+
+std::string formatBoardCheck(const BoardCheck& check) {
+  std::string here = currentDirectory();
+  std::string out;
+  for (const ConfiguredPath& path : check.paths) {
+    out += path.line == 0 ? std::string() : "line " + std::to_string(path.line) + ": ";
+    if (path.written.empty()) {
+      out += "(empty)\n";
+      continue;
+    }
+    out += printable(path.written);
+    if (path.host.empty()) {
+      out += " (not resolved)\n";
+      continue;
+    }
+    std::string host = path.host[0] == '/' ? path.host
+                       : path.host == "."  ? here
+                                           : here + "/" + path.host;
+    out += " -> " + printable(host) + (path.exists ? " (exists)\n" : " (missing)\n");
+  }
+  std::size_t problems = check.problems.size();
+  if (problems == 0) {
+    out += "A run would start.\n";
+  } else {
+    out += "A run would not start: " + std::to_string(problems) +
+           (problems == 1 ? " problem" : " problems") + ", shown on standard error.\n";
+  }
+  return out;
+}
+
+}  // namespace quorvale

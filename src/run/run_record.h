@@ -1,0 +1,56 @@
+// The run record "Quorvale.Run": what the last complete run counted, so
+// that a later run can tell the same caller log from a new one.
+//
+// A DOS text file in the data directory, written in the same commit as the
+// data files and hidden between runs like them. Its lines, each "key=value":
+// the first line names the file; "log" the analysed log as configured,
+// "length" the bytes of it that were counted (up to the end of the file or
+// a Ctrl-Z that ended the reading), "xxh3-128" the 128-bit XXH3 hash of
+// those bytes in 32 hexadecimal digits, "date" the local time of the run
+// (YYYY-MM-DD HH:MM:SS) and "switches" the run's switches and options in a
+// fixed order and form ("/A /E2 --rotate").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/content_hash.h"
+#include "run/switches.h"
+
+namespace quorvale {
+
+constexpr const char* kRunRecordFile = "Quorvale.Run";
+
+struct RunRecord {
+  std::string log;  // the analysed log, as configured
+  std::uint64_t length = 0;
+  ContentHash hash;
+  std::string date;
+  std::string switches;
+};
+
+// The switches of a run in the record's form: the switches that were given,
+// in the order /A /L /E1 ... /E5, then "--rotate" when asked for.
+std::string recordedSwitches(const RunSwitches& switches, bool rotate);
+
+// The text of the file for a record.
+std::string formatRunRecord(const RunRecord& record);
+
+// Reads "Quorvale.Run"; nothing when there is none. A file that is not of
+// the record's form stops the run naming it and the line.
+std::optional<RunRecord> readRunRecord();
+
+// Replaces "Quorvale.Run" by the record.
+void writeRunRecord(const RunRecord& record);
+
+// The local time now, in the record's form.
+std::string runDate();
+
+// True when the caller log at `hostPath` holds exactly the bytes the record
+// says were counted: they stand at its start and it ends after them or has
+// a Ctrl-Z there (so that a run would count the same bytes). A record of
+// nothing counted never matches.
+bool holdsCountedBytes(const std::string& hostPath, const RunRecord& record);
+
+}  // namespace quorvale
