@@ -10,17 +10,19 @@
 namespace quorvale {
 namespace {
 
-// What appending `text` gives, copied by stretches or line by line.
+// What appending `text` (up to byte `length`) gives, copied by stretches or
+// line by line.
 std::string appended(const std::string& text, bool byStretches, unsigned jobs,
-                     std::uint64_t stretchBytes) {
+                     std::uint64_t stretchBytes, std::uint64_t length = UINT64_MAX) {
   testing::TempDir dir;
   dir.write("source", text);
   dir.write("target", "old\r\n");
   OutputFile out = OutputFile::append(dir.file("target"), false);
   if (byStretches) {
-    appendDosText(dir.file("source"), "source", out, jobs, stretchBytes);
+    appendDosText(dir.file("source"), "source", out, jobs, stretchBytes, length);
   } else {
     TextReader reader = TextReader::openOrFail(dir.file("source"), "source");
+    reader.limitTo(length);
     appendDosTextByLines(reader, out);
   }
   out.commit();
@@ -70,6 +72,28 @@ TEST(TextCopy, StretchesGiveWhatLineByLineGives) {
       }
     }
   }
+}
+
+// The copy of the counted bytes of a log that has grown since: it ends at
+// the counted length as at the end of the file, wherever that falls (after
+// a line end, within a line, just after a CR, before a Ctrl-Z).
+TEST(TextCopy, StretchesEndAtTheCountedLengthAsLineByLine) {
+  const std::string text = lines(60, 40) + "x\r\n\x1a" + lines(30, 20);
+  const std::size_t ctrlZ = text.find('\x1a');
+  for (std::uint64_t length :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{42}, std::uint64_t{43}, std::uint64_t{44},
+        std::uint64_t{1000}, std::uint64_t{ctrlZ - 1}, std::uint64_t{ctrlZ},
+        std::uint64_t{text.size()}}) {
+    std::string want = appended(text, false, 1, 0, length);
+    for (std::uint64_t stretch : {1, 64, 257, 1000, 1 << 20}) {
+      for (unsigned jobs : {1u, 3u}) {
+        EXPECT_EQ(appended(text, true, jobs, stretch, length), want)
+            << "length " << length << ", stretches of " << stretch << " on " << jobs;
+      }
+    }
+  }
+  // The length cuts the last line short; nothing after it is copied.
+  EXPECT_EQ(appended(text, true, 3, 64, 44), "old\r\n" + text.substr(0, 42) + "li\r\n");
 }
 
 TEST(TextCopy, WhichStretchesNeedNoChange) {
