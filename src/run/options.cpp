@@ -111,9 +111,8 @@ static const OptionRule kOptionRules[] = {
        return reason;
      }},
     {"chunk-bytes", 0, required_argument, "N",
-     "a testing aid: analyse the caller log in pieces of\nabout N bytes (default with more than "
-     "one "
-     "job:\n1 MiB); the result is the same for every N",
+     "a testing aid: analyse the caller log in pieces of\nabout N bytes, cut at entry "
+     "boundaries (default:\n1 MiB); the result is the same for every N",
      [](Options& o, const char* v) {
        return parsePositive("--chunk-bytes", v, UINT64_MAX, o.chunkBytes);
      }},
