@@ -5,11 +5,17 @@
 // the user lines parse with 31-character name fields, the item extracts
 // merge, and "Tem5.pas" holds 99 counts. The same log analysed again with
 // the record of unrecognised lines leaves the same files and console, and
-// the record accounts for every line read.
+// the record accounts for every line read. The same log analysed in pieces
+// (of sizes taken from the input, on one thread and on three) must leave
+// every file, the console and the record of lines as the analysis in one
+// piece does.
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "callerlog/caller_log.h"
 #include "callerlog/general_stats.h"
@@ -98,6 +104,20 @@ void checkHandOver(const GeneralStats& stats) {
   FUZZ_CHECK(bulletins.atEnd());
 }
 
+// Analyses the log from an empty store; with `report`, its record of lines
+// is written to "unrecognised.txt" and its bytes returned.
+std::string analyseFresh(const std::string& log, const Configuration& config, GeneralStats& stats,
+                         const AnalysisSpread& spread, LineReport* report = nullptr) {
+  writeInitialStats();
+  replaceFile("NewUsers.dat", "");
+  TextReader reader = TextReader::fromBytes(log, "log");
+  analyseCallerLog(reader, config, stats, spread, report);
+  if (report == nullptr) return "";
+  writeLineReport("unrecognised.txt", reader, *report);
+  std::ifstream in("unrecognised.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The files and console text that one analysis leaves.
 std::string analysisOutputs(const std::string& console) {
   std::string all = console;
@@ -156,24 +176,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Setting& s = setting();
   quorvale::fuzzing::ScratchVisit visit;
   try {
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    writeInitialStats();
-    replaceFile("NewUsers.dat", "");
-    TextReader log = TextReader::fromBytes(bytes, "log");
+    std::string log(reinterpret_cast<const char*>(data), size);
     GeneralStats stats;
-    analyseCallerLog(log, s.config, stats);
+    analyseFresh(log, s.config, stats, {});
     checkHandOver(stats);
     std::string outputs = analysisOutputs(s.console);
 
     s.console.clear();
-    writeInitialStats();
-    replaceFile("NewUsers.dat", "");
-    TextReader again = TextReader::fromBytes(bytes, "log");
     LineReport report;
-    analyseCallerLog(again, s.config, stats, &report);
+    std::string reportBytes = analyseFresh(log, s.config, stats, {}, &report);
     FUZZ_CHECK(analysisOutputs(s.console) == outputs);
     checkLineReport(report, size);
-    writeLineReport("unrecognised.txt", again, report);
+
+    std::uint64_t first = size > 0 ? data[0] % 97u : 0u;
+    std::uint64_t pieceSizes[] = {1, 1 + first, 1 + size / 3};
+    for (std::uint64_t pieceBytes : pieceSizes) {
+      for (unsigned jobs : {1u, 3u}) {
+        s.console.clear();
+        GeneralStats inPieces;
+        LineReport piecesReport;
+        std::string piecesBytes =
+            analyseFresh(log, s.config, inPieces, {jobs, pieceBytes}, &piecesReport);
+        FUZZ_CHECK(sameStats(inPieces, stats));
+        FUZZ_CHECK(analysisOutputs(s.console) == outputs);
+        FUZZ_CHECK(piecesBytes == reportBytes);
+      }
+    }
   } catch (const Failure& failure) {
     // Nothing a few kilobytes of log can hold makes the analysis fail.
     std::fprintf(stderr, "unexpected failure: %s\n", failure.what());

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   try {
     GeneralStats stats;
-    CallerLogAnalysis analysis{s.config, stats, indexDoorTitles(s.config), s.lists, openExtracts()};
+    DoorTitleIndex titles = indexDoorTitles(s.config);
+    CallerLogAnalysis analysis{s.config, stats, titles, s.lists, openExtracts()};
     // Lines as the reader gives them: no line end inside, at most 255 characters.
     while (!input.empty()) {
       std::size_t end = input.find_first_of("\r\n");

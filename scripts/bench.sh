@@ -2,12 +2,14 @@
 # Benchmark of a whole run on a large synthetic board.
 #
 # Builds the optimised program, generates (or reuses) a board under
-# bench-data/ with the repository's generator, runs the program once on a
-# scratch copy with every phase and --timings, and prints from that run the
-# time of each step, the analysis throughput against `wc -l` on the same log
-# (measured here, best of 3, from the page cache), the whole run's wall time
-# and its peak memory. A second board with the same users and items but a
-# log a quarter as long shows whether peak memory follows the log's length.
+# bench-data/ with the repository's generator, runs the program on scratch
+# copies with every phase and --timings, once with --jobs=1 and once with
+# the default jobs (every CPU the process may use), and prints from those
+# runs the time of each step, the analysis throughput against `wc -l` on the
+# same log, the whole run's wall time against `cat LOG > FILE` of the same
+# log (both measured here, best of 3, from the page cache) and peak memory.
+# A second board with the same users and items but a log a quarter as long
+# shows whether peak memory follows the log's length.
 #
 #   scripts/bench.sh            (or: make bench)
 #
@@ -55,19 +57,21 @@ value() {
   awk -v key="$1" '$1 == key { print $2 }' "$2"
 }
 
-# Runs the program with every phase on a scratch copy of board NAME; leaves
-# the report in bench-data/NAME.report and the timings in NAME.timings.
+# Runs the program with every phase and the options given on a scratch copy
+# of board NAME; leaves the report in bench-data/RUN.report and the timings
+# in RUN.timings.
 run_board() {
-  local name="$1"
+  local name="$1" run="$2"
+  shift 2
   rm -rf "$data/scratch"
   cp -r "$data/$name" "$data/scratch"
   # The copy's dirty pages would otherwise be written out by the first
   # fsync of the run and be counted in its time.
   sync
   if ! (cd "$data/scratch" &&
-    "$measured" "$data/$name.report" "$program" --timings >/dev/null 2>"$data/$name.timings"); then
+    "$measured" "$data/$run.report" "$program" --timings "$@" >/dev/null 2>"$data/$run.timings"); then
     echo "the run on bench-data/$name failed:" >&2
-    cat "$data/$name.timings" >&2
+    cat "$data/$run.timings" >&2
     exit 1
   fi
   # What the tables held: entries of the data files (after their two header
@@ -75,7 +79,7 @@ run_board() {
   (cd "$data/scratch" &&
     printf "%d users, %d files, %d doors, %d new users" $(($(wc -l <DAT1.pas) - 2)) \
       $(($(wc -l <DAT2.pas) - 2)) $(($(wc -l <DAT3.pas) - 2)) "$(wc -l <NewUsers.dat)") \
-    >"$data/$name.entries"
+    >"$data/$run.entries"
   rm -rf "$data/scratch"
 }
 
@@ -95,32 +99,57 @@ for _ in 1 2 3; do
   best_wc=$(awk -v a="$seconds" -v b="${best_wc:-$seconds}" 'BEGIN { print (a < b ? a : b) }')
 done
 
-run_board full
-run_board quarter
+# cat LOG > FILE on the same log, best of 3: the floor of reading the log
+# once and writing it once.
+best_cat=""
+for _ in 1 2 3; do
+  "$measured" "$data/cat.report" sh -c 'cat "$1" >"$2"' sh "$log" "$data/cat.copy"
+  seconds=$(value seconds "$data/cat.report")
+  best_cat=$(awk -v a="$seconds" -v b="${best_cat:-$seconds}" 'BEGIN { print (a < b ? a : b) }')
+  rm -f "$data/cat.copy"
+done
 
+run_board full full-1 --jobs=1
+run_board full full
+run_board quarter quarter
+
+cores=$(nproc)
+printf "\nmachine: %d cores (the process may use %d)\n" "$(nproc --all)" "$cores"
+printf "board: caller log %.1f MB, %d users, %d files, %d doors, %d conferences\n" \
+  "$(awk -v b="$log_bytes" 'BEGIN { print b / 1048576 }')" "$users" "$files" "$doors" "$conferences"
+for run in full-1 full; do
+  if [ "$run" = full-1 ]; then
+    printf "\ntime of each step with --jobs=1 (seconds, from --timings):\n"
+  else
+    printf "\ntime of each step with the default jobs, %d (seconds, from --timings):\n" "$cores"
+  fi
+  grep '^  ' "$data/$run.timings"
+done
+
+analysis_1=$(awk '$0 ~ /^  caller-log analysis / { print $NF }' "$data/full-1.timings")
 analysis=$(awk '$0 ~ /^  caller-log analysis / { print $NF }' "$data/full.timings")
-awk -v bytes="$log_bytes" -v analysis="$analysis" -v wc="$best_wc" \
+awk -v bytes="$log_bytes" -v analysis="$analysis" -v analysis_1="$analysis_1" -v wc="$best_wc" \
+  -v copy="$best_cat" -v cores="$cores" \
   -v whole="$(value seconds "$data/full.report")" \
+  -v whole_1="$(value seconds "$data/full-1.report")" \
   -v peak="$(value maxrss_kb "$data/full.report")" \
+  -v peak_1="$(value maxrss_kb "$data/full-1.report")" \
   -v quarter_peak="$(value maxrss_kb "$data/quarter.report")" \
   -v quarter_bytes="$(stat -c %s "$data/quarter/TRIBBS/MWORK/CALLERS.LOG")" \
-  -v entries="$(cat "$data/full.entries")" -v quarter_entries="$(cat "$data/quarter.entries")" \
-  -v cores="$(nproc)" -v users="$users" -v files="$files" -v doors="$doors" \
-  -v conferences="$conferences" '
+  -v entries="$(cat "$data/full.entries")" -v quarter_entries="$(cat "$data/quarter.entries")" '
   BEGIN {
     mb = bytes / 1048576
-    printf "\nmachine: %d cores (the program runs on one)\n", cores
-    printf "board: caller log %.1f MB, %d users, %d files, %d doors, %d conferences\n",
-      mb, users, files, doors, conferences
-    print "\ntime of each step (seconds, from --timings):"
-  }
-  /^  / { print }
-  END {
-    printf "\nanalysis:         %8.1f MB/s  (%.3f s)\n", mb / analysis, analysis
-    printf "wc -l:            %8.1f MB/s  (%.3f s, best of 3)\n", mb / wc, wc
-    printf "analysis / wc -l: %8.3f\n", wc / analysis
-    printf "whole run:        %8.3f s wall\n", whole
-    printf "peak memory:      %8d kB  (maxrss, %.1f MB log; tables: %s)\n", peak, mb, entries
-    printf "                  %8d kB  (maxrss, %.1f MB log; tables: %s)\n", quarter_peak,
-      quarter_bytes / 1048576, quarter_entries
-  }' "$data/full.timings"
+    printf "\nanalysis, 1 job:    %8.1f MB/s  (%.3f s)\n", mb / analysis_1, analysis_1
+    printf "analysis, %2d jobs:  %8.1f MB/s  (%.3f s)\n", cores, mb / analysis, analysis
+    printf "wc -l:              %8.1f MB/s  (%.3f s, best of 3)\n", mb / wc, wc
+    printf "analysis / wc -l:   %8.3f with 1 job, %.3f with %d\n", wc / analysis_1, wc / analysis,
+      cores
+    printf "cat LOG > FILE:     %8.3f s  (best of 3)\n", copy
+    printf "whole run, 1 job:   %8.3f s wall  (%.2f times the copy)\n", whole_1, whole_1 / copy
+    printf "whole run, %2d jobs: %8.3f s wall  (%.2f times the copy)\n", cores, whole, whole / copy
+    printf "peak memory:        %8d kB  (maxrss, %d jobs, %.1f MB log; tables: %s)\n", peak,
+      cores, mb, entries
+    printf "                    %8d kB  (maxrss, %d jobs, %.1f MB log; tables: %s)\n",
+      quarter_peak, cores, quarter_bytes / 1048576, quarter_entries
+    printf "                    %8d kB  (maxrss, 1 job, %.1f MB log)\n", peak_1, mb
+  }'

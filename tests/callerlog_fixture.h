@@ -57,10 +57,11 @@ struct Outcome {
 
 // Runs analyseCallerLog over `log` in a fresh board directory holding the
 // given files (name, bytes) and the given door-pair lines of the
-// configuration, and collects everything it left.
+// configuration, spread as given, and collects everything it left.
 inline Outcome analyse(const std::string& log,
                        const std::vector<std::pair<std::string, std::string>>& files = {},
-                       const std::vector<std::string>& doorPairLines = {}) {
+                       const std::vector<std::string>& doorPairLines = {},
+                       const AnalysisSpread& spread = {}) {
   TempDir dir;
   dir.write("TRIBBS/MWORK/CALLERS.LOG", log);
   for (const auto& [name, bytes] : files) dir.write(name, bytes);
@@ -76,7 +77,7 @@ inline Outcome analyse(const std::string& log,
     TextReader reader = TextReader::openOrFail(dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
     console::captureInto(&outcome.console);
     try {
-      analyseCallerLog(reader, config, outcome.stats);
+      analyseCallerLog(reader, config, outcome.stats, spread);
     } catch (...) {
       console::captureInto(nullptr);
       throw;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "program_fixture.h"
 
@@ -246,6 +247,46 @@ TEST(Unrecognised, AReportThatCannotBeWrittenFailsAfterTheBoardIsComplete) {
     EXPECT_EQ(failed.err, c.error) << c.what;
     EXPECT_EQ(failed.out, without.out) << c.what;
     EXPECT_EQ(filesOf(failing), filesOf(plain)) << c.what;
+  }
+}
+
+// The analysis in pieces on several threads gives the report, its summary
+// and the JSON counts of one thread: the log above, and a long one of its
+// entries again and again (calls that run on across pieces, entries of one
+// and two lines at the cuts), in pieces down to a few hundred bytes.
+TEST(Unrecognised, EveryJobsAndPieceSizeGivesTheReportOfOneThread) {
+  std::string firstSeparator = kSeparator + "\r\n";
+  std::size_t bodyBegin = kLog.find(firstSeparator) + firstSeparator.size();
+  std::size_t bodyEnd = kLog.rfind(firstSeparator) + firstSeparator.size();
+  std::string longLog = kLog.substr(0, bodyEnd);
+  for (int i = 0; i < 40; ++i) longLog += kLog.substr(bodyBegin, bodyEnd - bodyBegin);
+  longLog += kLog.substr(bodyEnd);
+  const std::vector<std::vector<std::string>> spreads = {
+      {"--jobs=2"},
+      {"--jobs=8"},
+      {"--jobs=2", "--chunk-bytes=300"},
+      {"--jobs=8", "--chunk-bytes=200"},
+      {"--jobs=8", "--chunk-bytes=1"},
+      {"--jobs=1", "--chunk-bytes=450"},
+  };
+  for (const std::string& log : {kLog, longLog}) {
+    auto run = [&log](std::vector<std::string> args) {
+      TempDir dir;
+      writeBoard(dir, log);
+      args.insert(args.end(), {"--unrecognised", "unrecognised.txt", "--json", "totals.json"});
+      ProgramResult result = runProgram(dir.path(), args);
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      nlohmann::json lines = nlohmann::json::parse(dir.read("totals.json"))["log_lines"];
+      return std::make_tuple(dir.read("unrecognised.txt"), result.err, lines.dump());
+    };
+    auto one = run({"--jobs=1"});
+    EXPECT_NE(std::get<2>(one), "null");
+    if (log == kLog) {
+      EXPECT_EQ(std::get<0>(one), kExpectedReport);
+    }
+    for (const std::vector<std::string>& spread : spreads) {
+      EXPECT_EQ(run(spread), one) << ::testing::PrintToString(spread) << " of " << log.size();
+    }
   }
 }
 

@@ -76,10 +76,17 @@ void prepareBoard(const TempDir& dir) {
 }
 
 // The board without the temporary and staged files of a killed run.
+// A temporary file of a phase that ran beside others: ".qvtmp" and a number.
+bool isHeldTemporary(const std::string& name) {
+  std::size_t at = name.rfind(".qvtmp");
+  return at != std::string::npos && at + 6 < name.size() &&
+         name.find_first_not_of("0123456789", at + 6) == std::string::npos;
+}
+
 FileSnapshot withoutLeftovers(FileSnapshot files) {
   std::erase_if(files, [](const auto& file) {
     return file.first.ends_with(".qvtmp") || file.first.ends_with(".qvnew") ||
-           file.first.ends_with(".qvlog");
+           file.first.ends_with(".qvlog") || isHeldTemporary(file.first);
   });
   return files;
 }

@@ -103,7 +103,17 @@ RunningProgram startProgram(const std::string& directory, const std::vector<std:
     std::vector<char*> argv;
     std::string binary = QUORVALE_BINARY;
     argv.push_back(binary.data());
-    std::vector<std::string> copies(args);
+    // The spread the whole test suite runs under (see CMakeLists.txt) goes first.
+    std::vector<std::string> copies;
+    if (const char* spread = std::getenv("QUORVALE_TEST_SPREAD")) {
+      std::string words = spread;
+      for (std::size_t at = 0; at < words.size();) {
+        std::size_t end = std::min(words.find(' ', at), words.size());
+        if (end > at) copies.push_back(words.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    copies.insert(copies.end(), args.begin(), args.end());
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(binary.c_str(), argv.data());

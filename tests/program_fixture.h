@@ -52,7 +52,9 @@ class ScopedCurrentDirectory {
 };
 
 // Runs the built quorvale binary in `directory` with `args` (standard input
-// closed); captures its output.
+// closed); captures its output. The words of the environment variable
+// QUORVALE_TEST_SPREAD (such as "--jobs=1") go before `args`, so that the
+// whole-program tests run again under other settings of the jobs.
 // A `fileSizeLimit` of 0 or more limits the size of every file the program
 // writes (RLIMIT_FSIZE, with SIGXFSZ ignored so that a write past it fails
 // with EFBIG, as on a full disk).

@@ -371,17 +371,23 @@ TEST(RunProgram, TimingsNameEveryPhaseThatRanAndChangeNothingElse) {
     std::vector<std::string> steps;
   };
   const Case cases[] = {
-      {{},
+      {{"--jobs=1"},
        {"set-up", "caller-log analysis", "general usage", "user statistics", "downloads", "doors",
         "conferences", "bulletins read", "clean-up", "housekeeping", "whole run"}},
-      {{"/E1", "/e3", "/E5"},
+      {{"-j", "1", "/E1", "/e3", "/E5"},
        {"set-up", "caller-log analysis", "general usage", "downloads", "conferences", "clean-up",
         "housekeeping", "whole run"}},
-      {{"/A", "/e2", "/E4"},
+      {{"--jobs=1", "/A", "/e2", "/E4"},
        {"set-up", "caller-log analysis", "general usage", "user statistics", "doors",
         "bulletins read", "clean-up", "housekeeping", "whole run"}},
-      {kAllPhasesOff,
+      {{"--jobs=1", "/E1", "/E2", "/E3", "/E4", "/E5"},
        {"set-up", "caller-log analysis", "general usage", "clean-up", "housekeeping", "whole run"}},
+      // Side by side, the phases after the analysis are listed with their
+      // own times, indented, and counted once, together.
+      {{"--jobs=2", "/E3"},
+       {"set-up", "caller-log analysis", "  general usage", "  user statistics", "  downloads",
+        "  conferences", "  bulletins read", "  clean-up", "phases side by side", "housekeeping",
+        "whole run"}},
   };
   for (const Case& c : cases) {
     TempDir timed;

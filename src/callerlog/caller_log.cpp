@@ -1,13 +1,269 @@
 #include "callerlog/caller_log.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+
 #include "callerlog/event_rules.h"
 #include "callerlog/extracts.h"
 #include "callerlog/line_report.h"
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 
 namespace quorvale {
+
+namespace {
+
+// Pieces of 1 MiB: enough work to be worth a thread, small enough that what
+// the pieces in flight hold stays small and the threads finish together.
+constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 20;
+
+// Callers shown so far by the analysis of the whole log.
+Count usersShown(const CallerLogAnalysis& a) {
+  return a.progress.usersProcessed - a.shown.users;
+}
+
+void showHeldLines(CallerLogAnalysis& a) {
+  showHeld(a.shown, usersShown(a));
+}
+
+// What an analysis holds to show and write at most: a piece whose lines
+// make more (one huge entry) is put out as it goes by the analysis of the
+// whole log, and is left to it by the analysis of a piece on its own.
+constexpr std::size_t kMostHeld = std::size_t{4} << 20;
+
+std::size_t heldBytes(const CallerLogAnalysis& a) {
+  const Extracts& e = a.extracts;
+  return e.users.size() + e.downloads.size() + e.doors.size() + e.conferences.size() +
+         e.newUsers.size() + a.shown.records.size();
+}
+
+// The extract lines of a file are written once this much of them is held
+// at the end of a piece (and all when the analysis closes them).
+constexpr std::size_t kWriteBlock = std::size_t{1} << 16;
+
+// Thrown by the analysis of a piece on its own that would hold too much.
+struct PieceTooLarge {};
+
+void putOutPiece(CallerLogAnalysis& whole);
+
+// Analyses a piece of the log into `a`, which holds the state the piece
+// starts from: the true state (`whole`: the analysis of the whole log), or
+// the state between calls (a piece on its own).
+// `report`, when given, is the piece's own record of its lines.
+void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogPiece piece,
+                  bool whole, LineReport* report) {
+  auto analyse = [&a, whole](const LogLine& line) {
+    WordList words = splitWords(line.text);
+    RuleMask matched = applyRules(words, a);
+    if (heldBytes(a) >= kMostHeld) {
+      if (!whole) throw PieceTooLarge{};
+      putOutPiece(a);
+    }
+    return matched;
+  };
+  if (report == nullptr) {
+    readEntries(
+        log, stage, [&analyse](const LogLine& line) { analyse(line); }, IgnorePassedLines{}, piece);
+    return;
+  }
+  report->linesRead = readEntries(
+      log, stage,
+      [&analyse, report](const LogLine& line) { noteAnalysedLine(*report, line, analyse(line)); },
+      [report](const LogLine& line, PassReason reason) { notePassedLine(*report, line, reason); },
+      piece);
+}
+
+// Reads a piece into the analysis of the whole log; its record of lines
+// follows the record of the pieces before it.
+void analyseOnWhole(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage, LogPiece piece,
+                    LineReport* report) {
+  if (report == nullptr) {
+    analysePiece(log, whole, stage, piece, true, nullptr);
+    return;
+  }
+  LineReport own;
+  analysePiece(log, whole, stage, piece, true, &own);
+  appendLineReport(*report, own);
+}
+
+// After each piece, the analysis of the whole log shows the console lines
+// it holds and writes the extract lines of each file of which a block is
+// held, so that on every number of jobs the same lines are shown and
+// written when a write fails.
+void putOutPiece(CallerLogAnalysis& whole) {
+  showHeldLines(whole);
+  writeExtracts(whole.extracts, kWriteBlock);
+}
+
+// The analysis on the calling thread alone: the pieces read one after the
+// other into the analysis of the whole log.
+void analyseInPlace(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
+                    const AnalysisSpread& spread, LineReport* report) {
+  TextReader splitter = log.another();
+  for (const LogPiece& piece : splitCallerLog(splitter, pieceSize(spread))) {
+    analyseOnWhole(log, whole, stage, piece, report);
+    putOutPiece(whole);
+    if (log.atEnd()) return;
+  }
+}
+
+// What one piece of the log gave, analysed on its own from the state
+// between calls, with totals of its own.
+struct PieceAnalysis {
+  PieceAnalysis(const Configuration& config, const DoorTitleIndex& titles,
+                const ExclusionLists& lists)
+      : analysis{config, stats, titles, lists, heldExtracts()} {}
+  GeneralStats stats;
+  CallerLogAnalysis analysis;
+  EntryStage stage;
+  LineReport lines;         // when the run reports its lines
+  bool reachedEnd = false;  // the log ended within the piece
+  std::exception_ptr failure;
+};
+
+bool fitsOn(Count base, std::int64_t highest, std::int64_t lowest) {
+  return base + highest <= std::numeric_limits<Count>::max() &&
+         base + lowest >= std::numeric_limits<Count>::min();
+}
+
+template <std::size_t N>
+bool allFitOn(const std::array<Count, N>& base, const std::array<Count, N>& added) {
+  for (std::size_t k = 0; k < N; ++k) {
+    if (!fitsOn(base[k], added[k], 0)) return false;
+  }
+  return true;
+}
+
+// Whether the piece's own analysis is what reading it after the pieces
+// before it gives: the whole analysis stands between calls, the piece read
+// no logon time or door that it did not set itself (or they are as it took
+// them), and every count of the piece fits on the totals before it at
+// every step.
+bool followsOn(const CallerLogAnalysis& whole, const PieceAnalysis& piece) {
+  const CallerLogAnalysis& p = piece.analysis;
+  for (const TallyField& field : kTallyOrder) {
+    if (field.field != &CallTally::calls && whole.tally.*field.field != 0) return false;
+  }
+  const AnalysisState& state = whole.state;
+  if (state.newUserMark) return false;
+  if (p.start.logonReadFirst && (state.logonHour != 0 || state.logonMinute != 0)) return false;
+  if (p.start.doorReadFirst &&
+      (state.doorStartHour != 0 || state.doorStartMinute != 0 || !state.currentDoorName.empty())) {
+    return false;
+  }
+  for (std::size_t n = 0; n < whole.stats.counters.size(); ++n) {
+    if (!fitsOn(whole.stats.counters[n], p.highest[n], p.lowest[n])) return false;
+  }
+  return allFitOn(whole.stats.speedCounts, p.stats.speedCounts) &&
+         allFitOn(whole.stats.hourCounts, p.stats.hourCounts) &&
+         allFitOn(state.bulletinReads, p.state.bulletinReads) &&
+         fitsOn(whole.progress.usersProcessed, p.progress.usersProcessed, 0) &&
+         fitsOn(whole.progress.newUsers, p.progress.newUsers, 0);
+}
+
+template <std::size_t N>
+void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
+  for (std::size_t k = 0; k < N; ++k) increase(to[k], added[k], "count of a piece");
+}
+
+// Joins a piece that follows on to the analysis of the log before it and
+// puts out its lines.
+void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, LineReport* report) {
+  CallerLogAnalysis& p = piece.analysis;
+  GeneralStats& stats = whole.stats;
+  addAll(stats.counters, p.stats.counters);
+  addAll(stats.speedCounts, p.stats.speedCounts);
+  addAll(stats.hourCounts, p.stats.hourCounts);
+  addAll(whole.state.bulletinReads, p.state.bulletinReads);
+  bool closedCalls = p.progress.usersProcessed > 0;
+  if (stats.firstDate.empty()) stats.firstDate = p.stats.firstDate;
+  if (closedCalls) stats.lastDate = p.stats.lastDate;
+
+  Count calls = whole.tally.calls;
+  whole.tally = p.tally;
+  if (!closedCalls) whole.tally.calls = calls;
+  AnalysisState& state = whole.state;
+  if (p.start.logonSet) {
+    state.logonHour = p.state.logonHour;
+    state.logonMinute = p.state.logonMinute;
+  }
+  if (p.start.doorSet) {
+    state.doorStartHour = p.state.doorStartHour;
+    state.doorStartMinute = p.state.doorStartMinute;
+    state.currentDoorName = p.state.currentDoorName;
+  }
+  state.newUserMark = p.state.newUserMark;
+
+  showHeld(p.shown, whole.progress.usersProcessed);
+  increase(whole.progress.usersProcessed, p.progress.usersProcessed, "users of a piece");
+  increase(whole.progress.newUsers, p.progress.newUsers, "new users of a piece");
+  handOnExtracts(p.extracts, whole.extracts);
+  if (report != nullptr) appendLineReport(*report, piece.lines);
+  putOutPiece(whole);
+  if (piece.stage.held) {
+    stage.begin = piece.stage.begin;
+    stage.end = piece.stage.end;
+    stage.held = true;
+  }
+}
+
+void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
+                     const AnalysisSpread& spread, LineReport* report) {
+  TextReader splitter = log.another();
+  std::vector<LogPiece> pieces = splitCallerLog(splitter, pieceSize(spread));
+  std::size_t endPiece = pieces.size() - 1;  // the piece in which the log ends
+  std::vector<std::unique_ptr<PieceAnalysis>> results(pieces.size());
+  std::atomic<bool> ended{false};  // a piece before reached the end of the log
+  auto work = [&](std::size_t i) {
+    if (ended.load()) return;
+    auto result = std::make_unique<PieceAnalysis>(whole.config, whole.doorTitles, whole.lists);
+    try {
+      TextReader reader = log.another();
+      analysePiece(reader, result->analysis, result->stage, pieces[i], false,
+                   report != nullptr ? &result->lines : nullptr);
+      result->reachedEnd = reader.atEnd();
+    } catch (...) {
+      result->failure = std::current_exception();
+    }
+    results[i] = std::move(result);
+  };
+  auto take = [&](std::size_t i) {
+    std::unique_ptr<PieceAnalysis> result = std::move(results[i]);
+    if (ended.load()) return;
+    if (result->failure == nullptr && followsOn(whole, *result)) {
+      join(whole, stage, *result, report);
+      if (result->reachedEnd) {
+        endPiece = i;
+        ended.store(true);
+      }
+      return;
+    }
+    // The piece cannot stand on its own (or holds too much to be held): it
+    // is read again after the pieces before it, which makes any failure in
+    // it the one reading the whole log meets first; its own record of lines
+    // goes with it.
+    result.reset();
+    analyseOnWhole(log, whole, stage, pieces[i], report);
+    putOutPiece(whole);
+    if (log.atEnd()) {
+      endPiece = i;
+      ended.store(true);
+    }
+  };
+  runInOrder(pieces.size(), spread.jobs, spread.jobs + 2, work, take);
+  // The reader of the log ends where one reading of the whole log ends, so
+  // that its extent is what was counted: its last piece is read once more.
+  log.seek(pieces[endPiece].begin);
+  while (!log.atEnd()) log.readLineView();
+}
+
+}  // namespace
 
 void saveStage(TextReader& log, const EntryStage& stage) {
   OutputFile file = OutputFile::replace(stage.path, FileKind::kWork);
@@ -16,31 +272,54 @@ void saveStage(TextReader& log, const EntryStage& stage) {
   file.commit();
 }
 
+std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes) {
+  pieceBytes = std::max<std::uint64_t>(pieceBytes, 1);
+  std::vector<LogPiece> pieces;
+  LogPiece current;
+  while (pieceBytes <= std::numeric_limits<std::uint64_t>::max() - current.begin) {
+    // The line that holds the byte before the target is read to its end:
+    // the reader then stands at the start of a line, as when it reads the
+    // log from its first byte.
+    log.seek(current.begin + pieceBytes - 1);
+    if (log.atEnd()) break;
+    log.readLineView();
+    bool separator = false;
+    while (!separator && !log.atEnd()) separator = log.readLineView() == kEntrySeparator;
+    if (!separator || log.atEnd()) break;
+    current.end = log.offset();
+    pieces.push_back(current);
+    current = LogPiece{current.end, LogPiece{}.end};
+  }
+  pieces.push_back(current);
+  return pieces;
+}
+
+std::uint64_t pieceSize(const AnalysisSpread& spread) {
+  return spread.pieceBytes != 0 ? spread.pieceBytes : kPieceBytes;
+}
+
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      LineReport* report) {
+                      const AnalysisSpread& spread, LineReport* report) {
   stats = loadStats();
-  CallerLogAnalysis analysis{config, stats, indexDoorTitles(config), loadExclusionLists(),
-                             openExtracts()};
+  DoorTitleIndex titles = indexDoorTitles(config);
+  ExclusionLists lists = loadExclusionLists();
+  CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts()};
   EntryStage stage;
   stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
   replaceFile(stage.path, "", FileKind::kWork);
 
-  if (report == nullptr) {
-    readEntries(log, stage, [&analysis](const LogLine& line) {
-      WordList words = splitWords(line.text);
-      applyRules(words, analysis);
-    });
-  } else {
-    report->linesRead = readEntries(
-        log, stage,
-        [&analysis, report](const LogLine& line) {
-          WordList words = splitWords(line.text);
-          noteAnalysedLine(*report, line, applyRules(words, analysis));
-        },
-        [report](const LogLine& line, PassReason reason) {
-          notePassedLine(*report, line, reason);
-        });
+  try {
+    if (spread.jobs <= 1 && spread.pieceBytes == 0) {
+      analyseInPlace(log, analysis, stage, spread, report);
+    } else {
+      analyseInPieces(log, analysis, stage, spread, report);
+    }
+  } catch (...) {
+    // What was shown before the failure stays shown.
+    showHeldLines(analysis);
+    throw;
   }
+  showHeldLines(analysis);
   saveStage(log, stage);
 
   writeBulletinCounts(analysis.extracts, analysis.state.bulletinReads);

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "callerlog/general_stats.h"
 #include "common/files.h"
@@ -27,6 +29,15 @@ struct EntryStage {
   std::string path;         // host path of the work file
   std::uint64_t begin = 0;  // byte offsets in the log of the staged lines
   std::uint64_t end = 0;
+  bool held = false;  // an entry was staged
+};
+
+// A piece of the log: from `begin` (0, or the first byte of an entry, just
+// after a separator line) up to `end`, the start of the next piece. A piece
+// that begins at 0 holds the lines before the first separator.
+struct LogPiece {
+  std::uint64_t begin = 0;
+  std::uint64_t end = UINT64_MAX;
 };
 
 // Replaces the work file by the lines of the last entry staged, read again
@@ -55,17 +66,21 @@ struct IgnorePassedLines {
   void operator()(const LogLine&, PassReason) const {}
 };
 
-// Reads the whole log, staging each entry in `stage` and calling
-// analyseLine(line) for every line of each entry of three or more lines, in
-// order, and passOver(line, reason) for every other line read that is not
-// an entry's separator, in order. The lines before the first separator are
-// never analysed; a log without a separator has no entries. The line read
-// at the end of the log inside an entry belongs to that entry, even when it
-// is a separator; a last line that begins an entry is not analysed. Returns
-// the number of lines read.
+// Reads the log from where the reader stands (or one piece of it), staging each entry in `stage`
+// and calling analyseLine(line) for every line of each entry of three or
+// more lines, in order, and passOver(line, reason) for every other line read
+// that is not an entry's separator, in order. The lines before the first
+// separator are never analysed; a log without a separator has no entries.
+// The line read at the end of the log inside an entry belongs to that
+// entry, even when it is a separator; a last line that begins an entry is
+// not analysed. A piece is read from its start, as the same lines are read
+// when the whole log is; the line numbers count from 1 at the first line
+// read. Returns the number of lines read.
 template <typename AnalyseLine, typename PassOver = IgnorePassedLines>
 long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
-                 PassOver&& passOver = {}) {
+                 PassOver&& passOver = {}, std::optional<LogPiece> piece = std::nullopt) {
+  if (piece) log.seek(piece->begin);
+  std::uint64_t pieceEnd = piece ? piece->end : LogPiece{}.end;
   long number = 0;
   auto next = [&log, &number]() {
     LogLine line;
@@ -74,13 +89,15 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
     line.number = ++number;
     return line;
   };
-  bool separatorSeen = false;
-  while (!separatorSeen && !log.atEnd()) {
-    LogLine line = next();
-    separatorSeen = line.text == kEntrySeparator;
-    if (!separatorSeen) passOver(line, PassReason::kPreamble);
+  if (!piece || piece->begin == 0) {
+    bool separatorSeen = false;
+    while (!separatorSeen && !log.atEnd()) {
+      LogLine line = next();
+      separatorSeen = line.text == kEntrySeparator;
+      if (!separatorSeen) passOver(line, PassReason::kPreamble);
+    }
+    if (!separatorSeen) return number;
   }
-  if (!separatorSeen) return number;
 
   // An entry's lines are analysed once it is known to have at least three:
   // the first two wait here until the third arrives.
@@ -108,9 +125,10 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
     for (std::size_t k = 0; k < lines; ++k) passOver(heldLines[k], reason);
   };
 
-  while (!log.atEnd()) {
+  while (!log.atEnd() && log.offset() < pieceEnd) {
     stage.begin = log.offset();
     stage.end = stage.begin;
+    stage.held = true;
     LogLine line = next();
     lines = 0;
     if (log.atEnd()) {
@@ -130,14 +148,41 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
   return number;
 }
 
+// Cuts the log into pieces of about `pieceBytes` bytes each at entry
+// boundaries (the start of a line after a separator line, with at least one
+// byte after it); the pieces follow each other from byte 0, the last one
+// running to the end of the log.
+std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes);
+
+// How the analysis spreads over threads: `jobs` side by side, and pieces of
+// the log of about `pieceBytes` (0: 1 MiB). With one job and no piece size
+// the pieces are read one after the other on the calling thread, from the
+// state the piece before left. The result is the same for every setting.
+struct AnalysisSpread {
+  unsigned jobs = 1;
+  std::uint64_t pieceBytes = 0;
+};
+
+// The size of the pieces: `spread.pieceBytes` when set, else 1 MiB.
+std::uint64_t pieceSize(const AnalysisSpread& spread);
+
 struct LineReport;
 
 // The whole analysis of the open caller log: loads the general statistics
 // store into `stats`, writes the extract files and "LastCall.pas" (in the
 // TriBBS directory of configuration line 5), saves the store and shows the
-// summary. When `report` is given, it notes what became of every line read
-// (callerlog/line_report.h); the analysis is the same either way.
+// summary. The log is read in pieces, and the console lines and extract
+// lines of each piece are shown and written once the piece is done. With
+// more than one job or a piece size, each piece is analysed on its own (on
+// `spread.jobs` threads, each with a reader of the log of its own) into totals,
+// extract lines and console lines of its own, and the pieces are joined in
+// the order of the log; a piece whose start depends on the state the piece
+// before it left (a call not closed, a count that no longer fits) is
+// analysed again from that state, so that the result is always that of one
+// reading of the whole log. When `report` is given, it notes what became of
+// every line read (callerlog/line_report.h), each piece in a record of its
+// own joined in log order; the analysis is the same either way.
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      LineReport* report = nullptr);
+                      const AnalysisSpread& spread = {}, LineReport* report = nullptr);
 
 }  // namespace quorvale

@@ -88,7 +88,6 @@ constexpr CallTotal kCallTotals[] = {
 
 constexpr std::size_t kMaxItemName = 41;
 constexpr std::size_t kMaxUserName = 30;
-constexpr int kLegendEvery = 40;
 
 const char* tallyName(Count CallTally::*field) {
   for (const TallyField& entry : kTallyOrder) {
@@ -98,13 +97,16 @@ const char* tallyName(Count CallTally::*field) {
 }
 
 // The names of what overflowed are looked up only when something does.
-void addToCounter(GeneralStats& stats, int number, Count value) {
-  Count& count = counter(stats, number);
+void addToCounter(CallerLogAnalysis& a, int number, Count value) {
+  Count& count = counter(a.stats, number);
   Count sum;
   if (__builtin_add_overflow(count, value, &sum)) {
     failCountOverflow(count, value, counterName(number));
   }
   count = sum;
+  std::size_t slot = static_cast<std::size_t>(number - 1);
+  if (sum > a.highest[slot]) a.highest[slot] = sum;
+  if (sum < a.lowest[slot]) a.lowest[slot] = sum;
 }
 
 void addToTally(CallTally& tally, Count CallTally::*field, Count value) {
@@ -229,9 +231,9 @@ void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   std::string_view date = words.word(r + 3);
   std::string_view time = words.word(r + 4);
   std::string_view speed = words.word(r + 6);
-  addToCounter(a.stats, kLogons, 1);
+  addToCounter(a, kLogons, 1);
   bool local = same(speed, "0");
-  if (local) addToCounter(a.stats, kLocalLogons, 1);
+  if (local) addToCounter(a, kLocalLogons, 1);
   const std::array<std::string, kSpeedRows>& rows = speedWords();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     if (same(speed, rows[k])) {
@@ -248,6 +250,7 @@ void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   LogTime at = parseLogTime(time);
   a.state.logonHour = at.hour;
   a.state.logonMinute = at.minute;
+  a.start.logonSet = true;
   if (!local && time.size() >= 2 && isDigit(time[0]) && isDigit(time[1])) {
     int hour = (time[0] - '0') * 10 + (time[1] - '0');
     if (hour < kHours) {
@@ -282,11 +285,13 @@ bool doorStart(const WordList& words, CallerLogAnalysis& a) {
   a.state.doorStartHour = start.hour;
   a.state.doorStartMinute = start.minute;
   a.state.currentDoorName = translateDoorName(a.doorTitles, a.name);
-  shortenName(a.state.currentDoorName, "Invalid Door Name:");
+  a.start.doorSet = true;
+  shortenName(a.state.currentDoorName, "Invalid Door Name:", a.shown);
   return true;
 }
 
 void doorReturn(const WordList& words, CallerLogAnalysis& a) {
+  if (!a.start.doorSet) a.start.doorReadFirst = true;
   LogTime start{a.state.doorStartHour, a.state.doorStartMinute};
   Count minutes = minutesBetween(start, parseLogTime(words.word(5)));
   const std::string& door = a.state.currentDoorName;
@@ -297,7 +302,7 @@ void doorReturn(const WordList& words, CallerLogAnalysis& a) {
     if (minutes == 0) minutes = 1;
     if (!isExcludedDoor(a.lists, door)) writeDoorLine(a.extracts, door, minutes);
   }
-  addToCounter(a.stats, kDoorMinutesTotal, minutes);
+  addToCounter(a, kDoorMinutesTotal, minutes);
 }
 
 void message(const WordList& words, CallerLogAnalysis& a) {
@@ -318,7 +323,7 @@ void message(const WordList& words, CallerLogAnalysis& a) {
     }
   }
   if (!a.name.empty()) a.name.pop_back();
-  shortenName(a.name, "Invalid Conference Name:");
+  shortenName(a.name, "Invalid Conference Name:", a.shown);
   if (!isExcludedConference(a.lists, a.name)) writeConferenceLine(a.extracts, a.name);
 }
 
@@ -332,7 +337,7 @@ void bulletinRead(const WordList& words, CallerLogAnalysis& a) {
 }
 
 void newUser(CallerLogAnalysis& a) {
-  addToCounter(a.stats, kNewUsersAdded, 1);
+  addToCounter(a, kNewUsersAdded, 1);
   increase(a.progress.newUsers, 1, "new users of this run");
   a.state.newUserMark = true;
 }
@@ -352,7 +357,7 @@ RuleMask apply(const EventRule& rule, WordList& words, int r, CallerLogAnalysis&
       addToTally(a.tally, rule.tallyField, 1);
       break;
     case Effect::kCounter:
-      addToCounter(a.stats, rule.counterNumber, 1);
+      addToCounter(a, rule.counterNumber, 1);
       break;
     case Effect::kDownload:
       download(words, a);
@@ -459,17 +464,17 @@ void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   std::string& name = a.name;
   assignJoinedWords(name, words, 1, r - 1);
   a.tally.calls = 1;
+  if (!a.start.logonSet) a.start.logonReadFirst = true;
   LogTime logon{a.state.logonHour, a.state.logonMinute};
   a.tally.onlineMinutes = minutesBetween(logon, parseLogTime(words.word(r + 4)));
   if (name.size() > kMaxUserName) name = "Invalid Logon";
   bool hidden = isHiddenUser(a.lists, name);
   if (!hidden) writeUserLine(a.extracts, name, a.tally);
   increase(a.progress.usersProcessed, 1, "users processed in this run");
-  if (a.progress.usersProcessed % kLegendEvery == 1) showLegend();
   if (a.state.newUserMark) writeNewUser(a.extracts, name);
-  reportUser(name, a.state.newUserMark, hidden, a.progress.usersProcessed);
+  holdUser(a.shown, name, a.state.newUserMark, hidden);
   for (const CallTotal& total : kCallTotals)
-    addToCounter(a.stats, total.counterNumber, a.tally.*total.field);
+    addToCounter(a, total.counterNumber, a.tally.*total.field);
   std::string& last = a.stats.lastDate;
   assignJoinedWords(last, words, r + 3, r + 4);
   if (last.size() > kLastDateLength) last.resize(kLastDateLength);
@@ -478,9 +483,9 @@ void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   a.state.newUserMark = false;
 }
 
-void shortenName(std::string& name, std::string_view label) {
+void shortenName(std::string& name, std::string_view label, ProgressLog& shown) {
   if (name.size() <= kMaxItemName) return;
-  warnLongName(label, name);
+  holdLongName(shown, label, name);
   char lastCharacter = name.back();
   name.resize(kMaxItemName - 1);
   name += lastCharacter;

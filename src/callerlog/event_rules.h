@@ -3,6 +3,7 @@
 // line that satisfies several rules is counted by each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,16 +17,33 @@
 
 namespace quorvale {
 
-// Everything one analysis works on, from set-up to wrap-up.
+// What an analysis that starts after the start of the log took from the
+// state it started in: whether it read the logon time or the door of a call
+// begun before it, before it set them itself.
+struct PieceStart {
+  bool logonSet = false;
+  bool doorSet = false;
+  bool logonReadFirst = false;
+  bool doorReadFirst = false;
+};
+
+// Everything one analysis works on, from set-up to wrap-up: the analysis of
+// the whole log, or of one piece of it into totals of its own.
 struct CallerLogAnalysis {
   const Configuration& config;
   GeneralStats& stats;
-  DoorTitleIndex doorTitles;
-  ExclusionLists lists;
+  const DoorTitleIndex& doorTitles;
+  const ExclusionLists& lists;
   Extracts extracts;
   CallTally tally{};
   AnalysisState state{};
   ProgressCounts progress{};
+  ProgressLog shown{};  // console lines not yet shown
+  PieceStart start{};
+  // The highest and lowest value each general counter reached (from 0, for
+  // a piece): a piece's counts fit the totals before it when both do.
+  std::array<Count, kCounterCount> highest{};
+  std::array<Count, kCounterCount> lowest{};
   std::string name{};  // the item name being built by a rule
 };
 
@@ -50,8 +68,9 @@ std::string_view ruleKeywords(int number);
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis);
 
 // Door and conference names keep at most 41 characters: a longer one is
-// reported with its label and becomes its first 40 characters and its last.
-void shortenName(std::string& name, std::string_view label);
+// held for the console with its label and becomes its first 40 characters
+// and its last.
+void shortenName(std::string& name, std::string_view label, ProgressLog& shown);
 
 // LOGON.BAT, NEWUSER.BAT and every door whose name begins with "SEC" are run
 // by the board itself and are not counted as doors.

@@ -85,6 +85,26 @@ std::string_view finishedLine(const Extracts& out, const char* end) {
   return std::string_view(out.line.data(), static_cast<std::size_t>(end - out.line.data()));
 }
 
+// Where the held lines of one extract go.
+struct HeldLines {
+  std::string Extracts::*lines;
+  OutputFile ExtractFiles::*file;
+};
+
+const HeldLines kHeldLines[] = {
+    {&Extracts::users, &ExtractFiles::users},
+    {&Extracts::downloads, &ExtractFiles::downloads},
+    {&Extracts::doors, &ExtractFiles::doors},
+    {&Extracts::conferences, &ExtractFiles::conferences},
+    {&Extracts::newUsers, &ExtractFiles::newUsers},
+};
+
+void putLine(Extracts& out, const HeldLines& held, std::string_view text) {
+  std::string& lines = out.*held.lines;
+  lines.append(text);
+  lines.append("\r\n");
+}
+
 }  // namespace
 
 ExclusionList readExclusionList(TextReader& reader, ListMatch match) {
@@ -142,15 +162,37 @@ bool isExcludedBulletin(const ExclusionLists& lists, Count number) {
 }
 
 Extracts openExtracts() {
-  return Extracts{
+  Extracts out;
+  out.files.reset(new ExtractFiles{
       OutputFile::replace(hostPath("Tem1.pas"), FileKind::kWork),
       OutputFile::replace(hostPath("Tem2.pas"), FileKind::kWork),
       OutputFile::replace(hostPath("Tem3.pas"), FileKind::kWork),
       OutputFile::replace(hostPath("Tem4.pas"), FileKind::kWork),
       OutputFile::replace(hostPath("Tem5.pas"), FileKind::kWork),
       OutputFile::extend(hostPath("NewUsers.dat")),
-      std::string(),
-  };
+  });
+  return out;
+}
+
+Extracts heldExtracts() {
+  return Extracts{};
+}
+
+void handOnExtracts(Extracts& piece, Extracts& to) {
+  for (const HeldLines& held : kHeldLines) {
+    std::string& lines = piece.*held.lines;
+    (to.*held.lines).append(lines);
+    std::string().swap(lines);
+  }
+}
+
+void writeExtracts(Extracts& out, std::size_t least) {
+  for (const HeldLines& held : kHeldLines) {
+    std::string& lines = out.*held.lines;
+    if (lines.empty() || lines.size() < least) continue;
+    (out.files.get()->*held.file).write(lines);
+    lines.clear();
+  }
 }
 
 void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally) {
@@ -165,46 +207,48 @@ void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally)
     if (value >= 1000000 || value <= -100000) *end++ = ' ';
     end = putNumber(end, value, kTallyColumns);
   }
-  out.users.writeLine(finishedLine(out, end));
+  putLine(out, kHeldLines[0], finishedLine(out, end));
 }
 
 void writeDownloadLine(Extracts& out, std::string_view fileName) {
   char* p = startLine(out, std::max(fileName.size(), kFileNameColumns));
-  out.downloads.writeLine(finishedLine(out, putRightAligned(p, fileName, kFileNameColumns)));
+  putLine(out, kHeldLines[1], finishedLine(out, putRightAligned(p, fileName, kFileNameColumns)));
 }
 
 void writeDoorLine(Extracts& out, std::string_view doorName, Count minutes) {
   char* p = startLine(out, std::max(doorName.size(), kItemNameColumns) +
                                std::max(kMaxNumberLength, kDoorMinuteColumns));
   char* end = putRightAligned(p, doorName, kItemNameColumns);
-  out.doors.writeLine(finishedLine(out, putNumber(end, minutes, kDoorMinuteColumns)));
+  putLine(out, kHeldLines[2], finishedLine(out, putNumber(end, minutes, kDoorMinuteColumns)));
 }
 
 void writeConferenceLine(Extracts& out, std::string_view conferenceName) {
   char* p = startLine(out, std::max(conferenceName.size(), kItemNameColumns));
-  out.conferences.writeLine(
-      finishedLine(out, putRightAligned(p, conferenceName, kItemNameColumns)));
+  putLine(out, kHeldLines[3],
+          finishedLine(out, putRightAligned(p, conferenceName, kItemNameColumns)));
 }
 
 void writeNewUser(Extracts& out, std::string_view name) {
   char* p = startLine(out, std::max(name.size(), kUserNameColumns));
-  out.newUsers.writeLine(finishedLine(out, putRightAligned(p, name, kUserNameColumns)));
+  putLine(out, kHeldLines[4], finishedLine(out, putRightAligned(p, name, kUserNameColumns)));
 }
 
 void writeBulletinCounts(Extracts& out, const BulletinReads& reads) {
   for (Count count : reads) {
     char* p = startLine(out, kMaxNumberLength);
-    out.bulletins.writeLine(finishedLine(out, putNumber(p, count, 0)));
+    out.files->bulletins.writeLine(finishedLine(out, putNumber(p, count, 0)));
   }
 }
 
 void closeExtracts(Extracts& out) {
-  out.users.commit();
-  out.downloads.commit();
-  out.doors.commit();
-  out.conferences.commit();
-  out.bulletins.commit();
-  out.newUsers.commit();
+  writeExtracts(out);
+  ExtractFiles& files = *out.files;
+  files.users.commit();
+  files.downloads.commit();
+  files.doors.commit();
+  files.conferences.commit();
+  files.bulletins.commit();
+  files.newUsers.commit();
 }
 
 }  // namespace quorvale

@@ -9,6 +9,7 @@
 #include <array>
 #include <bitset>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,15 +59,28 @@ bool isExcludedDoor(const ExclusionLists& lists, std::string_view doorName);
 bool isExcludedConference(const ExclusionLists& lists, std::string_view conferenceName);
 bool isExcludedBulletin(const ExclusionLists& lists, Count number);
 
-// The open extract files of one analysis.
-struct Extracts {
+// The extract files of one analysis, open.
+struct ExtractFiles {
   OutputFile users;        // "Tem1.pas"
   OutputFile downloads;    // "Tem2.pas"
   OutputFile doors;        // "Tem3.pas"
   OutputFile conferences;  // "Tem4.pas"
   OutputFile bulletins;    // "Tem5.pas"
   OutputFile newUsers;     // "NewUsers.dat", extended: in place only when closed
-  std::string line;        // the line being formatted
+};
+
+// The lines of the extracts as an analysis makes them. They are held here
+// and go to the open files after each piece of the log; an analysis of a
+// piece on its own has no files, and its lines are held until they are
+// handed on to the analysis of the whole log in the order of the pieces.
+struct Extracts {
+  std::unique_ptr<ExtractFiles> files;  // nullptr: the lines are held
+  std::string users;                    // lines not yet written, CR LF after each
+  std::string downloads;
+  std::string doors;
+  std::string conferences;
+  std::string newUsers;
+  std::string line;  // the line being formatted
 };
 
 // Starts "Tem1.pas" to "Tem5.pas" afresh (they replace any earlier files when
@@ -75,14 +89,26 @@ struct Extracts {
 // during the analysis leaves it as it was).
 Extracts openExtracts();
 
+// Extracts that hold their lines (for a piece of the log).
+Extracts heldExtracts();
+
+// Adds the held lines of `piece` after those of `to`, in the same files.
+void handOnExtracts(Extracts& piece, Extracts& to);
+
+// Writes the held lines of each file of which at least `least` bytes are
+// held (0: all) to the open files.
+void writeExtracts(Extracts& out, std::size_t least = 0);
+
 void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally);
 void writeDownloadLine(Extracts& out, std::string_view fileName);
 void writeDoorLine(Extracts& out, std::string_view doorName, Count minutes);
 void writeConferenceLine(Extracts& out, std::string_view conferenceName);
 void writeNewUser(Extracts& out, std::string_view name);
+// Writes the 99 counts to "Tem5.pas" (open extracts only).
 void writeBulletinCounts(Extracts& out, const BulletinReads& reads);
 
-// Closes the five extract files and the new-users file.
+// Writes what is held and closes the five extract files and the new-users
+// file (open extracts only).
 void closeExtracts(Extracts& out);
 
 }  // namespace quorvale

@@ -26,6 +26,29 @@ const LegendEntry kLegend[] = {
 constexpr std::size_t kNameColumns = 31;
 constexpr std::size_t kNumberColumns = 7;
 constexpr char kSingleLine = static_cast<char>(196);
+constexpr Count kLegendEvery = 40;
+
+// A held record: its kind, then texts each after its length in two bytes.
+constexpr char kUserRecord = 'U';
+constexpr char kUserRecordNew = 'N';
+constexpr char kUserRecordHidden = 'H';
+constexpr char kUserRecordNewHidden = 'B';
+constexpr char kLongNameRecord = 'L';
+
+void holdText(std::string& records, std::string_view text) {
+  std::size_t size = text.size() < 0xffff ? text.size() : 0xffff;
+  records.push_back(static_cast<char>(size & 0xff));
+  records.push_back(static_cast<char>(size >> 8));
+  records.append(text.data(), size);
+}
+
+std::string_view heldText(const std::string& records, std::size_t& at) {
+  std::size_t size = static_cast<unsigned char>(records[at]) |
+                     static_cast<std::size_t>(static_cast<unsigned char>(records[at + 1])) << 8;
+  std::string_view text(records.data() + at + 2, size);
+  at += 2 + size;
+  return text;
+}
 
 }  // namespace
 
@@ -78,6 +101,40 @@ void warnLongName(std::string_view label, std::string_view name) {
   console::write(label);
   console::write(name);
   console::lineBreak();
+}
+
+void holdUser(ProgressLog& log, std::string_view name, bool newUser, bool hidden) {
+  static const char kKinds[2][2] = {{kUserRecord, kUserRecordHidden},
+                                    {kUserRecordNew, kUserRecordNewHidden}};
+  log.records.push_back(kKinds[newUser][hidden]);
+  holdText(log.records, name);
+  ++log.users;
+}
+
+void holdLongName(ProgressLog& log, std::string_view label, std::string_view name) {
+  log.records.push_back(kLongNameRecord);
+  holdText(log.records, label);
+  holdText(log.records, name);
+}
+
+Count showHeld(ProgressLog& log, Count usersBefore) {
+  Count shown = usersBefore;
+  std::size_t at = 0;
+  while (at < log.records.size()) {
+    char kind = log.records[at++];
+    std::string_view first = heldText(log.records, at);
+    if (kind == kLongNameRecord) {
+      warnLongName(first, heldText(log.records, at));
+      continue;
+    }
+    ++shown;
+    if (shown % kLegendEvery == 1) showLegend();
+    reportUser(first, kind == kUserRecordNew || kind == kUserRecordNewHidden,
+               kind == kUserRecordHidden || kind == kUserRecordNewHidden, shown);
+  }
+  log.records.clear();
+  log.users = 0;
+  return shown;
 }
 
 void showSummary(const ProgressCounts& counts) {

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
 #include "common/cp437.h"
+#include "common/held_output.h"
 
 namespace quorvale::console {
 
@@ -33,7 +35,7 @@ struct ConsoleState {
   bool terminal = false;
   bool colour = false;  // colour sequences are written
   bool quiet = false;
-  bool coloured = false;  // something was changed that finish() must undo
+  std::atomic<bool> coloured{false};  // something was changed that finish() must undo
   std::string* sink = nullptr;
   std::string buffer;
 };
@@ -51,13 +53,31 @@ bool inColour() {
   return state().colour && state().sink == nullptr;
 }
 
+// The console bytes held for this thread, or nullptr.
+std::string* heldBytes() {
+  HeldOutput* held = heldOutput();
+  if (held == nullptr) return nullptr;
+  if (held->steps.empty() || held->steps.back().kind != HeldStep::kConsole) {
+    held->steps.push_back(HeldStep{});
+  }
+  return &held->steps.back().bytes;
+}
+
 std::string& out() {
+  if (std::string* held = heldBytes()) return *held;
   return state().sink != nullptr ? *state().sink : state().buffer;
+}
+
+// Output that goes to standard output is written once it fills a block.
+void settle() {
+  if (heldOutput() == nullptr && state().sink == nullptr && state().buffer.size() >= (1 << 16)) {
+    flush();
+  }
 }
 
 void raw(std::string_view bytes) {
   out().append(bytes);
-  if (state().sink == nullptr && state().buffer.size() >= (1 << 16)) flush();
+  settle();
 }
 
 const char* kForeground[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
@@ -103,7 +123,11 @@ void clearScreen() {
 
 void write(std::string_view text) {
   appendCp437Shown(out(), text);
-  if (state().sink == nullptr && state().buffer.size() >= (1 << 16)) flush();
+  settle();
+}
+
+void writeRaw(std::string_view bytes) {
+  raw(bytes);
 }
 
 void lineBreak() {
@@ -117,11 +141,19 @@ void writeLine(std::string_view text) {
 
 void delay(int milliseconds) {
   if (!onTerminal()) return;
+  if (HeldOutput* held = heldOutput()) {
+    HeldStep step;
+    step.kind = HeldStep::kDelay;
+    step.milliseconds = milliseconds;
+    held->steps.push_back(std::move(step));
+    return;
+  }
   flush();
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void flush() {
+  if (heldOutput() != nullptr) return;
   std::string& buffer = state().buffer;
   if (state().quiet) buffer.clear();
   std::size_t done = 0;

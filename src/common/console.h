@@ -8,7 +8,8 @@
 // "\n". The colour mode can force colour sequences on or off either way. Bytes above 127 are shown
 // as the UTF-8 form of their code page 437 glyph; bytes below 32 and 127 are shown as "?", so that
 // text taken from the caller log can never send control sequences to the terminal. Output is
-// buffered; this is the one place that decides colour.
+// buffered; this is the one place that decides colour. A thread that holds its output
+// (held_output.h) has its console bytes and delays kept in its held steps instead.
 #pragma once
 
 #include <string>
@@ -63,6 +64,10 @@ void lineBreak();
 void writeLine(std::string_view text);
 void delay(int milliseconds);
 void flush();
+
+// Writes bytes exactly as given: console output that was held (see
+// held_output.h) and is now released.
+void writeRaw(std::string_view bytes);
 
 // Restores the terminal's own colours (called on every way out).
 void finish();

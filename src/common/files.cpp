@@ -14,6 +14,7 @@
 
 #include "common/failure.h"
 #include "common/fault_hook.h"
+#include "common/held_output.h"
 #include "common/transaction.h"
 
 namespace quorvale {
@@ -127,6 +128,12 @@ void writeAll(int fd, const std::string& path, const char* data, std::size_t siz
 }
 
 std::optional<std::string> readablePath(const std::string& hostPath) {
+  // A file this thread has written and whose putting in place is held is
+  // read from where it waits.
+  if (HeldOutput* held = heldOutput()) {
+    auto placed = held->placed.find(hostPath);
+    if (placed != held->placed.end()) return placed->second;
+  }
   switch (stagedState(hostPath)) {
     case StagedState::kStaged:
       return stagedName(hostPath);
@@ -219,7 +226,8 @@ int dosAttribute(const std::string& hostPath) {
 OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
   OutputFile file;
   file.path_ = hostPath;
-  file.tempPath_ = hostPath + kTemporarySuffix;
+  file.tempPath_ =
+      heldOutput() != nullptr ? heldTemporaryPath(hostPath) : hostPath + kTemporarySuffix;
   file.sync_ = kind == FileKind::kData;
   file.staged_ = transactionStaging();
   mode_t mode = 0666;
@@ -365,19 +373,80 @@ void OutputFile::writeLine(std::string_view text) {
   if (buffer_.size() >= kFlushSize) flush();
 }
 
+void OutputFile::copyFrom(int sourceFd, const std::string& sourceName, std::uint64_t offset,
+                          std::uint64_t length) {
+  flush();
+  off_t from = static_cast<off_t>(offset);
+  bool kernelCopy = true;
+  std::vector<char> chunk;
+  while (length > 0) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30));
+    ssize_t n = -1;
+    if (kernelCopy) {
+      n = faultyCopyRange(sourceFd, &from, fd_, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                    errno == EBADF)) {
+        kernelCopy = false;
+        continue;
+      }
+      if (n < 0) failFile(path_, reason("write error"));
+      if (n > 0) startWriteBack(static_cast<std::size_t>(n));
+    } else {
+      chunk.resize(std::min<std::size_t>(want, 1 << 20));
+      n = ::pread(sourceFd, chunk.data(), std::min(want, chunk.size()), from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failFile(sourceName, reason("read error"));
+      if (n > 0) {
+        writeAll(fd_, path_, chunk.data(), static_cast<std::size_t>(n));
+        startWriteBack(static_cast<std::size_t>(n));
+      }
+      from += n;
+    }
+    if (n == 0) failFile(sourceName, "read error: the file became shorter while it was read");
+    length -= static_cast<std::uint64_t>(n);
+  }
+}
+
 void OutputFile::commit() {
+  finish();
+  place();
+}
+
+void OutputFile::finish() {
   flush();
   if (sync_ && faultySync(fd_) != 0) failFile(path_, reason("cannot sync"));
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) failFile(path_, reason("write error"));
-  if (!tempPath_.empty()) {
-    std::string target = staged_ ? stagedName(path_) : path_;
-    if (faultyRename(tempPath_.c_str(), target.c_str()) != 0) {
-      failFile(path_, reason("cannot replace"));
+}
+
+void OutputFile::place() {
+  HeldOutput* held = heldOutput();
+  if (held != nullptr && !tempPath_.empty()) {
+    HeldStep step;
+    step.kind = HeldStep::kPlace;
+    step.path = path_;
+    step.tempPath = tempPath_;
+    step.staged = staged_;
+    step.synced = sync_;
+    held->steps.push_back(std::move(step));
+    held->placed[path_] = tempPath_;
+    committed_ = true;
+    return;
+  }
+  placeWrittenFile(path_, tempPath_, staged_, sync_);
+  committed_ = true;
+}
+
+void placeWrittenFile(const std::string& hostPath, const std::string& tempPath, bool staged,
+                      bool synced) {
+  if (!tempPath.empty()) {
+    std::string target = staged ? stagedName(hostPath) : hostPath;
+    if (faultyRename(tempPath.c_str(), target.c_str()) != 0) {
+      failFile(hostPath, reason("cannot replace"));
     }
   }
-  committed_ = true;
-  if (staged_) recordStaged(path_, sync_);
+  if (staged) recordStaged(hostPath, synced);
 }
 
 void replaceFile(const std::string& hostPath, std::string_view bytes, FileKind kind) {
@@ -387,6 +456,15 @@ void replaceFile(const std::string& hostPath, std::string_view bytes, FileKind k
 }
 
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing) {
+  if (HeldOutput* held = heldOutput()) {
+    HeldStep step;
+    step.kind = HeldStep::kAppend;
+    step.path = hostPath;
+    step.bytes.assign(bytes);
+    step.createIfMissing = createIfMissing;
+    held->steps.push_back(std::move(step));
+    return;
+  }
   OutputFile file = OutputFile::append(hostPath, createIfMissing);
   file.write(bytes);
   file.commit();

@@ -10,6 +10,9 @@
 // place: replaced, extended and appended files become staged copies,
 // deletions and attributes are recorded, and every question about a file
 // (does it exist, what does it hold) is answered from that staged view.
+// On a thread that holds its output (held_output.h), putting a replaced
+// file in place (or staging it) and appendFile() are held until they are
+// released; until then that thread reads the file it wrote.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,8 @@ constexpr int kHiddenAttribute = 2;
 
 bool fileExists(const std::string& hostPath);
 
-// Where a reader finds the content of a file: its staged copy while the
+// Where a reader finds the content of a file: on a thread that holds its
+// output, the temporary file of one it replaced; its staged copy while the
 // transaction stages one, nothing when the run has deleted it, else the
 // file itself.
 std::optional<std::string> readablePath(const std::string& hostPath);
@@ -94,10 +98,19 @@ class OutputFile {
   // Writes the text and a CR LF.
   void writeLine(std::string_view text);
 
+  // Writes `length` bytes of the open file `sourceFd` from `offset` on, as
+  // they stand, after what is buffered (copy_file_range where the file
+  // system allows it); `sourceName` is named when they cannot be read.
+  void copyFrom(int sourceFd, const std::string& sourceName, std::uint64_t offset,
+                std::uint64_t length);
+
   // Flushes and closes the file; a replaced file is synced and renamed into
   // place (to its staged name while the transaction stages). Any failure
-  // stops the run naming the file.
+  // stops the run naming the file. commit() is finish() then place(), which
+  // may be called on different threads.
   void commit();
+  void finish();
+  void place();
 
   const std::string& path() const { return path_; }
 
@@ -123,6 +136,13 @@ std::string readWholeFile(const std::string& hostPath);
 // Writes all of `size` bytes to an open file descriptor; a failure stops the
 // run naming `name`.
 void writeAll(int fd, const std::string& name, const char* data, std::size_t size);
+
+// Puts a written temporary file in place of `hostPath` (OutputFile::place
+// without holding): renamed over it, or to its staged name and registered
+// when `staged`; `synced` when it has been synced. Empty `tempPath`: only
+// the registering.
+void placeWrittenFile(const std::string& hostPath, const std::string& tempPath, bool staged,
+                      bool synced);
 
 // Replaces a file by `bytes` (atomically, as OutputFile::replace).
 void replaceFile(const std::string& hostPath, std::string_view bytes,

@@ -1,6 +1,7 @@
 #include "common/text_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -13,6 +14,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/held_output.h"
 
 namespace quorvale {
 
@@ -81,6 +83,7 @@ std::optional<TextReader> TextReader::open(const std::string& hostPath, const st
   if (fd < 0) return std::nullopt;
   TextReader reader;
   reader.fd_ = fd;
+  reader.hostPath_ = *path;
   reader.name_ = name;
   reader.source_ = source;
   reader.buffer_.resize(kBufferSize);
@@ -103,6 +106,26 @@ TextReader TextReader::openOrFail(const std::string& hostPath, const std::string
   return std::move(*reader);
 }
 
+TextReader TextReader::another(std::optional<TextSource> source) const {
+  if (fd_ >= 0) return openOrFail(hostPath_, name_, source.value_or(source_));
+  TextReader reader;
+  reader.name_ = name_;
+  reader.source_ = source.value_or(source_);
+  reader.buffer_ = buffer_;
+  reader.end_ = end_;
+  reader.exhausted_ = true;
+  reader.textAfterCtrlZ_ = reader.source_ == TextSource::kOwnFile && textAfterCtrlZ_;
+  return reader;
+}
+
+std::uint64_t TextReader::byteSize() const {
+  if (fd_ < 0) return buffer_.size();
+  struct stat info;
+  if (::fstat(fd_, &info) != 0)
+    failFile(name_, std::string("cannot read: ") + std::strerror(errno));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 TextReader::TextReader(TextReader&& other) noexcept {
   *this = std::move(other);
 }
@@ -111,6 +134,7 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    hostPath_ = std::move(other.hostPath_);
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
     bufferStart_ = other.bufferStart_;

@@ -34,7 +34,8 @@ class TextReader {
   static TextReader fromBytes(std::string bytes, std::string name = "(text)",
                               TextSource source = TextSource::kAnyFile);
 
-  // Opens a host file, as the run's staged view shows it (files.h); returns
+  // Opens a host file, as the run's staged view and the thread's held
+  // output show it (files.h); returns
   // nothing when the file does not exist or cannot be opened for reading.
   // `name` is used in failure messages.
   static std::optional<TextReader> open(const std::string& hostPath, const std::string& name,
@@ -49,6 +50,16 @@ class TextReader {
   // Like open(), but a file that cannot be opened stops the run.
   static TextReader openOrFail(const std::string& hostPath, const std::string& name,
                                TextSource source = TextSource::kAnyFile);
+
+  // A second reader of the same file (or bytes), at its start, with a
+  // buffer and a position of its own, reading by the rules of `source`
+  // (by default this reader's). A file that can no longer be opened stops
+  // the run.
+  TextReader another(std::optional<TextSource> source = std::nullopt) const;
+
+  // The size of the file (or bytes) in bytes, Ctrl-Z and what follows it
+  // included.
+  std::uint64_t byteSize() const;
 
   TextReader(TextReader&& other) noexcept;
   TextReader& operator=(TextReader&& other) noexcept;
@@ -84,6 +95,12 @@ class TextReader {
   // Goes back (or forward) to a byte offset given by offset(); the next read
   // starts there. lineNumber() is not changed.
   void seek(std::uint64_t offset);
+
+  // seek(), and the line there is line `lineNumber` (counting from 1).
+  void seek(std::uint64_t offset, long lineNumber) {
+    seek(offset);
+    line_ = lineNumber;
+  }
 
   // The rest of the current line, without its line end, when it lies whole
   // in the buffer followed by its line end or the end of the file; nothing
@@ -133,6 +150,7 @@ class TextReader {
   [[noreturn]] void failTextAfterCtrlZ() const;
 
   int fd_ = -1;
+  std::string hostPath_;  // of a file: the one opened
   std::string name_;
   std::vector<char> buffer_;
   std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]

@@ -18,6 +18,8 @@
 #include "common/failure.h"
 #include "common/fault_hook.h"
 #include "common/files.h"
+#include "common/parallel.h"
+#include "common/text_copy.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
@@ -258,27 +260,14 @@ void syncFile(const std::string& path) {
   if (synced != 0) failFile(path, reason("cannot sync"));
 }
 
-// Copies the lines of `reader` to `out` by the rule of DeferredAppend. Runs
-// of lines that the copy leaves as they are go out whole.
-void copyTextLines(TextReader& reader, OutputFile& out) {
-  std::string line;
-  while (!reader.atEnd()) {
-    std::string_view lines = reader.readDosLines();
-    if (!lines.empty()) {
-      out.write(lines);
-      continue;
-    }
-    reader.readLine(line);
-    out.writeLine(line);
-  }
-}
-
+// The counted lines of the source go to the end of the target by the rule
+// of DeferredAppend; stretches that need no change are copied as they
+// stand, checked on the run's threads (text_copy.h).
 void appendLines(const DeferredAppend& append, std::uint64_t targetLength) {
   OutputFile out = OutputFile::appendAt(append.target, targetLength);
   if (append.sourceLength > 0) {
-    TextReader reader = TextReader::openOrFail(append.source, append.source);
-    reader.limitTo(append.sourceLength);
-    copyTextLines(reader, out);
+    appendDosText(append.source, append.source, out, parallelJobs(), kStretchBytes,
+                  append.sourceLength);
   }
   out.commit();
 }
@@ -544,6 +533,19 @@ bool completeUnfinishedCommit(const std::string& journalPath) {
   return true;
 }
 
+namespace {
+
+// A temporary file of held output (held_output.h): ".qvtmp" and a number.
+bool isHeldTemporaryName(std::string_view name) {
+  std::size_t at = name.rfind(kTemporarySuffix);
+  if (at == std::string_view::npos) return false;
+  std::string_view number = name.substr(at + std::strlen(kTemporarySuffix));
+  return !number.empty() &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 void removeLeftovers(const std::string& directory) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return;
@@ -551,7 +553,7 @@ void removeLeftovers(const std::string& directory) {
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name.ends_with(kTemporarySuffix) || name.ends_with(kStagedSuffix) ||
-        name.ends_with(kPinnedSuffix)) {
+        name.ends_with(kPinnedSuffix) || isHeldTemporaryName(name)) {
       names.emplace_back(name);
     }
   }

@@ -21,6 +21,7 @@
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "publish/json_export.h"
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
   std::vector<quorvale::StepTime> timings;
   quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
   try {
-    code = quorvale::runQuorvale(options.switches, {options.recount, options.rotate},
+    quorvale::RunSpread spread{quorvale::runJobs(options.jobs), options.chunkBytes};
+    quorvale::setParallelJobs(spread.jobs);
+    code = quorvale::runQuorvale(options.switches, {options.recount, options.rotate, spread},
                                  options.timings ? &timings : nullptr,
                                  options.unrecognised.empty() ? nullptr : &unrecognised);
   } catch (const quorvale::Failure& failure) {

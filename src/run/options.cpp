@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -31,6 +33,22 @@ std::string applyDrive(Options& options, const char* value) {
   options.drives[drive] = directory;
   return "";
 }
+
+// A whole number from 1 to `most`, for the value of `option`.
+std::string parsePositive(const char* option, const char* value, std::uint64_t most,
+                          std::uint64_t& result) {
+  std::uint64_t number = 0;
+  const char* end = value + std::strlen(value);
+  auto [stop, error] = std::from_chars(value, end, number);
+  if (error != std::errc() || stop != end || number == 0 || number > most) {
+    return std::string(option) + " " + value + ": expected a whole number from 1 to " +
+           std::to_string(most);
+  }
+  result = number;
+  return "";
+}
+
+constexpr std::uint64_t kMostJobs = 1024;
 
 // GNU's words for --color=WHEN.
 struct ColourWord {
@@ -81,6 +99,22 @@ static const OptionRule kOptionRules[] = {
      [](Options& o, const char*) {
        o.quiet = true;
        return std::string();
+     }},
+    {"jobs", 'j', required_argument, "N",
+     "run the analysis and the phases after it on N threads\n(default: every CPU the process may "
+     "use; "
+     "1: all on\none thread); the files and the console are the same\nfor every N",
+     [](Options& o, const char* v) {
+       std::uint64_t jobs = 0;
+       std::string reason = parsePositive("--jobs", v, kMostJobs, jobs);
+       o.jobs = static_cast<unsigned>(jobs);
+       return reason;
+     }},
+    {"chunk-bytes", 0, required_argument, "N",
+     "a testing aid: analyse the caller log in pieces of\nabout N bytes, cut at entry "
+     "boundaries (default:\n1 MiB); the result is the same for every N",
+     [](Options& o, const char* v) {
+       return parsePositive("--chunk-bytes", v, UINT64_MAX, o.chunkBytes);
      }},
     {"recount", 0, no_argument, nullptr,
      "with /A, count the caller log even when the last run\ncounted exactly these bytes of it",

@@ -10,6 +10,7 @@
 // a run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ struct Options {
   std::string unrecognised;               // --unrecognised FILE; empty: no report
   bool recount = false;                   // --recount: count a log counted already
   bool rotate = false;                    // --rotate: the commit empties the counted log
-  std::vector<std::string> switches;      // the DOS switches, as typed
+  unsigned jobs = 0;                  // -j N: jobs side by side; 0: every CPU the process may use
+  std::uint64_t chunkBytes = 0;       // --chunk-bytes N: pieces of the analysed log; 0: by size
+  std::vector<std::string> switches;  // the DOS switches, as typed
 };
 
 // The result of parsing: the options, or the one-line reason why the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,29 @@ TEST(CommandLine, DriveMappings) {
   EXPECT_EQ(line.options.drives, (DriveMap{{'C', "/srv/c"}, {'D', "/srv/d"}}));
 }
 
+TEST(CommandLine, JobsAndPieceSize) {
+  struct Case {
+    std::vector<std::string> words;
+    unsigned jobs;
+    std::uint64_t chunkBytes;
+  };
+  const Case cases[] = {
+      {{}, 0, 0},
+      {{"-j", "4"}, 4, 0},
+      {{"-j1", "/A"}, 1, 0},
+      {{"--jobs=8", "--chunk-bytes=300"}, 8, 300},
+      {{"--jobs", "1024", "--chunk-bytes", "18446744073709551615"}, 1024, UINT64_MAX},
+      {{"--chunk=1"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse(c.words);
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.options.jobs, c.jobs);
+    EXPECT_EQ(line.options.chunkBytes, c.chunkBytes);
+  }
+}
+
 TEST(CommandLine, RejectedArguments) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
@@ -159,6 +183,18 @@ TEST(CommandLine, RejectedArguments) {
       {{"--directory"}, "option '--directory' requires an argument"},
       {{"--unrecognised"}, "option '--unrecognised' requires an argument"},
       {{"--drive", "C:"}, "--drive C:: expected a value such as C:=/srv/dos/c"},
+      {{"--jobs=0"}, "--jobs 0: expected a whole number from 1 to 1024"},
+      {{"-j", "1025"}, "--jobs 1025: expected a whole number from 1 to 1024"},
+      {{"-j", "two"}, "--jobs two: expected a whole number from 1 to 1024"},
+      {{"--jobs=-1"}, "--jobs -1: expected a whole number from 1 to 1024"},
+      {{"-j"}, "option '-j' requires an argument"},
+      {{"--chunk-bytes=0"},
+       "--chunk-bytes 0: expected a whole number from 1 to 18446744073709551615"},
+      {{"--chunk-bytes=1k"},
+       "--chunk-bytes 1k: expected a whole number from 1 to 18446744073709551615"},
+      {{"--chunk-bytes=18446744073709551616"},
+       "--chunk-bytes 18446744073709551616: expected a whole number from 1 to "
+       "18446744073709551615"},
       {{"--json"}, "option '--json' requires an argument"},
       {{"--json="}, "option '--json' needs a file name"},
       {{"--no-run"}, "option '--no-run' needs an export to make (--json FILE or --html DIR)"},
@@ -213,6 +249,9 @@ TEST(CommandLine, HelpNamesEveryOption) {
                            "--color[=WHEN]",
                            "-h, --help",
                            "-V, --version",
+                           "-j, --jobs=N",
+                           "--chunk-bytes=N",
+                           "testing aid",
                            "/A",
                            "/E1",
                            "-?",

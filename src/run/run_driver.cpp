@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -21,6 +22,8 @@
 #include "common/directory_lock.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/held_output.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
 #include "common/transaction.h"
@@ -83,6 +86,7 @@ struct PhaseInputs {
   const Configuration& config;
   TextReader& log;
   GeneralStats& stats;
+  const RunSpread& spread;
   LineReport* lineReport;  // nullptr: no report of unrecognised lines
   // The hash of the bytes the analysis counted, taken on a thread of its own
   // while the later phases run.
@@ -120,7 +124,8 @@ struct RunPhase {
 static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
-       analyseCallerLog(in.log, in.config, in.stats, in.lineReport);
+       analyseCallerLog(in.log, in.config, in.stats, {in.spread.jobs, in.spread.pieceBytes},
+                        in.lineReport);
        startHashOfCountedBytes(in);
      },
      nullptr},
@@ -146,13 +151,56 @@ void endStep(const char* name, Clock::time_point& stepStart, std::vector<StepTim
   stepStart = now;
 }
 
+// The phases after the analysis read and write files of their own (the
+// main bulletin only by appends): they run side by side, each with its
+// output held, and their output is released in their fixed order. The
+// first phase in that order that fails stops the run with its message, as
+// on one thread; what the phases after it did is discarded.
+void runBesideEachOther(const std::vector<const RunPhase*>& phases, PhaseInputs& inputs,
+                        std::vector<StepTime>* timings) {
+  std::size_t count = phases.size();
+  std::vector<HeldOutput> held(count);
+  std::vector<std::exception_ptr> failures(count);
+  std::vector<double> seconds(count);
+  auto work = [&](std::size_t i) {
+    Clock::time_point start = Clock::now();
+    holdOutput(&held[i]);
+    try {
+      phases[i]->run(inputs);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+    holdOutput(nullptr);
+    seconds[i] = std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  auto take = [&](std::size_t i) {
+    releaseHeldOutput(held[i]);
+    if (failures[i]) std::rethrow_exception(failures[i]);
+    if (timings != nullptr) timings->push_back({phases[i]->name, seconds[i], true});
+  };
+  try {
+    runInOrder(count, inputs.spread.jobs, count, work, take);
+  } catch (...) {
+    for (HeldOutput& output : held) discardHeldOutput(output);
+    throw;
+  }
+}
+
 void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_point& stepStart,
                std::vector<StepTime>* timings) {
+  std::vector<const RunPhase*> later;
   for (const RunPhase& phase : kRunPhases) {
     if (phase.excludedBy != nullptr && switches.*phase.excludedBy) continue;
+    if (&phase != &kRunPhases[0] && inputs.spread.jobs > 1) {
+      later.push_back(&phase);
+      continue;
+    }
     phase.run(inputs);
     endStep(phase.name, stepStart, timings);
   }
+  if (later.empty()) return;
+  runBesideEachOther(later, inputs, timings);
+  endStep("phases side by side", stepStart, timings);
 }
 
 // The board's lock, held until the run ends.
@@ -249,7 +297,8 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   showLegend();
   endStep("set-up", stepStart, timings);
   LineReport lineReport;
-  PhaseInputs inputs{config, log, stats, unrecognised != nullptr ? &lineReport : nullptr, {}};
+  PhaseInputs inputs{
+      config, log, stats, choices.spread, unrecognised != nullptr ? &lineReport : nullptr, {}};
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();
@@ -282,6 +331,12 @@ std::string formatTimings(const std::vector<StepTime>& timings) {
   double total = 0;
   char line[80];
   for (const StepTime& step : timings) {
+    if (step.beside) {
+      // The phases that ran side by side count once, in the step after them.
+      std::snprintf(line, sizeof line, "    %-20s%10.3f\n", step.name, step.seconds);
+      out += line;
+      continue;
+    }
     std::snprintf(line, sizeof line, "  %-22s%10.3f\n", step.name, step.seconds);
     out += line;
     total += step.seconds;

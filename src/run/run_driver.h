@@ -2,6 +2,7 @@
 // hand-over of the caller log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace quorvale {
 struct StepTime {
   const char* name;
   double seconds;
+  bool beside = false;  // a phase that ran beside others: its own time, within the next step
 };
 
 // The report of the caller-log lines that no rule matched: where it goes,
@@ -24,10 +26,19 @@ struct UnrecognisedReport {
   LineReport lines;     // what the analysis noted of the log's lines
 };
 
+// How a run spreads its work: `jobs` threads side by side (1: everything on
+// the calling thread) and the size of the pieces of the caller log (0: by
+// its size).
+struct RunSpread {
+  unsigned jobs = 1;
+  std::uint64_t pieceBytes = 0;
+};
+
 // What the GNU options ask of a run.
 struct RunChoices {
   bool recount = false;  // --recount: count a log that was counted already
   bool rotate = false;   // --rotate: the commit removes the counted bytes from the log
+  RunSpread spread;      // -j, --chunk-bytes
 };
 
 // The journal of the run's commit, in the data directory.
@@ -40,7 +51,9 @@ constexpr const char* kJournalFile = "Quorvale.Jnl";
 // commit (common/transaction.h). When `timings` is given, it receives the
 // steps of a complete run in their order: the set-up, each phase that ran,
 // the housekeeping (and the report of unrecognised lines when one is asked
-// for). When `unrecognised` is given, its report is written once the
+// for); with more than one job, the phases after the analysis run side by
+// side and are followed by the step "phases side by side", their wall time
+// together. When `unrecognised` is given, its report is written once the
 // board's files are complete.
 int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices = {},
                 std::vector<StepTime>* timings = nullptr,

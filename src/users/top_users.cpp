@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -67,14 +70,34 @@ std::string formatTopUserList(const UserTable& table, UserCount key) {
 void buildTopUserLists() {
   // Every ranking starts from the saved file. The file does not change
   // while they are made, so it is read once, when the first one starts.
-  UserTable table;
-  for (std::size_t k = 0; k < kUserCounts; ++k) {
-    const TopUserList& list = kTopUserLists[k];
-    console::writeLine(std::string("Searching Top Users - ") + list.word);
-    if (k == 0) table = reloadUserData();
-    replaceFile(hostPath(list.workFile), formatTopUserList(table, static_cast<UserCount>(k)),
-                FileKind::kWork);
-  }
+  // The ten rankings are sorted side by side; their console lines and work
+  // files go out in their order.
+  console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[0].word);
+  UserTable table = reloadUserData();
+  // Each work file is written and closed beside the others and put in place
+  // in order.
+  std::array<std::unique_ptr<OutputFile>, kUserCounts> files;
+  std::array<std::exception_ptr, kUserCounts> failures;
+  runInOrder(
+      kUserCounts, parallelJobs(), kUserCounts,
+      [&](std::size_t k) {
+        try {
+          std::string text = formatTopUserList(table, static_cast<UserCount>(k));
+          files[k] = std::make_unique<OutputFile>(
+              OutputFile::replace(hostPath(kTopUserLists[k].workFile), FileKind::kWork));
+          files[k]->write(text);
+          files[k]->finish();
+        } catch (...) {
+          failures[k] = std::current_exception();
+        }
+      },
+      [&](std::size_t k) {
+        if (k > 0)
+          console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[k].word);
+        if (failures[k]) std::rethrow_exception(failures[k]);
+        files[k]->place();
+        files[k].reset();
+      });
 }
 
 }  // namespace quorvale

@@ -1,12 +1,16 @@
 #include "users/user_store.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <iterator>
 #include <optional>
 
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/name_index.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -75,10 +79,12 @@ std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
   return out;
 }
 
+UserTable readRecordsInPieces(TextReader& reader, unsigned jobs);
+
 UserTable readUserDataFile(TextReader& reader) {
   reader.skipLine();
   reader.skipLine();
-  return readUserRecords(reader);
+  return readRecordsInPieces(reader, parallelJobs());
 }
 
 }  // namespace
@@ -89,46 +95,181 @@ UserTable readUserRecords(TextReader& reader) {
   return table;
 }
 
-void mergeUserLines(UserTable& table, TextReader& extract) {
-  // Entries by name field. A hand-edited data file may hold one name more
-  // than once; every such entry receives every matching line, the earliest
-  // entry first.
-  constexpr std::uint32_t kNone = kNoName;
+namespace {
+
+// The entries of a table by name field. A hand-edited data file may hold one
+// name more than once; every such entry receives every matching line, the
+// earliest entry first.
+struct EntryIndex {
   NameIndex names;
   std::vector<std::uint32_t> firstEntry;  // by name number
   std::vector<std::uint32_t> lastEntry;   // by name number
   std::vector<std::uint32_t> nextEntry;   // by entry: the next one of its name
-  auto addEntry = [&](std::string_view name, std::size_t entry) {
-    bool added = false;
-    std::uint32_t number = addName(names, name, &added);
-    auto e = static_cast<std::uint32_t>(entry);
-    if (added) {
-      firstEntry.push_back(e);
-      lastEntry.push_back(e);
-    } else {
-      nextEntry[lastEntry[number]] = e;
-      lastEntry[number] = e;
-    }
-    nextEntry.push_back(kNone);
-  };
-  for (std::size_t i = 0; i < table.size(); ++i) addEntry(table[i].nameField, i);
+};
 
+void addEntry(EntryIndex& index, std::string_view name, std::size_t entry) {
+  bool added = false;
+  std::uint32_t number = addName(index.names, name, &added);
+  auto e = static_cast<std::uint32_t>(entry);
+  if (added) {
+    index.firstEntry.push_back(e);
+    index.lastEntry.push_back(e);
+  } else {
+    index.nextEntry[index.lastEntry[number]] = e;
+    index.lastEntry[number] = e;
+  }
+  index.nextEntry.push_back(kNoName);
+}
+
+void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
+  std::uint32_t number = findName(index.names, line.nameField);
+  if (number == kNoName) {
+    addEntry(index, line.nameField, table.size());
+    table.push_back(line);
+    return;
+  }
+  for (std::uint32_t i = index.firstEntry[number]; i != kNoName; i = index.nextEntry[i]) {
+    UserRecord& entry = table[i];
+    for (std::size_t k = 0; k < kUserCounts; ++k) {
+      increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
+    }
+  }
+}
+
+// Merges the records from where `extract` stands to its end.
+void mergeRest(UserTable& table, EntryIndex& index, TextReader& extract) {
   UserRecord line;
   while (!extract.atEnd()) {
     readUserRecord(extract, line);
-    std::uint32_t number = findName(names, line.nameField);
-    if (number == kNoName) {
-      addEntry(line.nameField, table.size());
-      table.push_back(line);
-      continue;
-    }
-    for (std::uint32_t i = firstEntry[number]; i != kNone; i = nextEntry[i]) {
-      UserRecord& entry = table[i];
-      for (std::size_t k = 0; k < kUserCounts; ++k) {
-        increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
+    mergeRecord(table, index, line);
+  }
+}
+
+constexpr std::uint64_t kRecordPiece = std::uint64_t{1} << 20;
+
+// Pieces read ahead of the merge: reading is quicker than merging, so a few
+// readers keep it busy, and what the pieces hold stays small.
+constexpr std::size_t kPiecesAhead = 4;
+
+// The records of one piece of an extract, read on their own: each a whole
+// line of the form nearly every line has. A line of any other form is left
+// to the reading of the whole extract (`readAlone` false).
+struct RecordPiece {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::vector<UserRecord> records;
+  bool readAlone = true;
+  bool reachedEnd = false;  // the extract ended within the piece
+  std::exception_ptr failure;
+};
+
+void readPiece(const TextReader& extract, RecordPiece& piece) {
+  try {
+    TextReader reader = extract.another();
+    reader.seek(piece.begin);
+    while (!reader.atEnd() && reader.offset() < piece.end) {
+      std::string_view text = reader.readLineView();
+      UserRecord& record = piece.records.emplace_back();
+      if (text.size() >= kMaxText || !parseRecordLine(text, record)) {
+        piece.readAlone = false;
+        return;
       }
     }
+    piece.reachedEnd = reader.atEnd();
+  } catch (...) {
+    piece.failure = std::current_exception();
   }
+}
+
+// Pieces of about kRecordPiece bytes from where `from` stands, each
+// starting at the start of a line. A reader of its own looks for the line
+// starts, by the reading rule of any file: what a Ctrl-Z is followed by is
+// for the reading of the pieces to judge.
+std::vector<RecordPiece> splitAtLines(const TextReader& from) {
+  std::vector<RecordPiece> pieces;
+  std::uint64_t begin = from.offset();
+  TextReader extract = from.another(TextSource::kAnyFile);
+  std::uint64_t size = extract.byteSize();
+  while (begin < size) {
+    RecordPiece piece;
+    piece.begin = begin;
+    piece.end = size;
+    if (size - begin > kRecordPiece) {
+      extract.seek(begin + kRecordPiece - 1);
+      extract.readLineView();
+      if (!extract.atEnd()) piece.end = extract.offset();
+    }
+    begin = piece.end;
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+// Reads the records from where `reader` stands side by side in pieces and
+// hands the records of each piece to takeRecords() in order; from the first
+// piece that cannot be read on its own, readRest() reads on from its start
+// as on one thread, its line numbers those of one reading.
+template <typename TakeRecords, typename ReadRest>
+void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
+                  ReadRest&& readRest) {
+  std::uint64_t start = reader.offset();
+  long line = reader.lineNumber();  // of the next piece's first line
+  std::vector<RecordPiece> pieces = splitAtLines(reader);
+  bool done = false;
+  auto take = [&](std::size_t i) {
+    RecordPiece& piece = pieces[i];
+    if (done) return;
+    if (piece.failure || !piece.readAlone) {
+      reader.seek(piece.begin, line);
+      readRest();
+      done = true;
+      return;
+    }
+    // A piece read alone holds one record per line.
+    line += static_cast<long>(piece.records.size());
+    takeRecords(piece.records);
+    piece.records = std::vector<UserRecord>();
+    done = piece.reachedEnd;
+  };
+  runInOrder(
+      pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
+      [&](std::size_t i) { readPiece(reader, pieces[i]); }, take);
+  if (!done) {
+    reader.seek(pieces.empty() ? start : pieces.back().end, line);
+    readRest();
+  }
+}
+
+// The records from where `reader` stands to its end.
+UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
+  if (jobs <= 1) return readUserRecords(reader);
+  UserTable table;
+  readInPieces(
+      reader, jobs,
+      [&table](std::vector<UserRecord>& records) {
+        std::move(records.begin(), records.end(), std::back_inserter(table));
+      },
+      [&] {
+        while (!reader.atEnd()) readUserRecord(reader, table.emplace_back());
+      });
+  return table;
+}
+
+}  // namespace
+
+void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs) {
+  EntryIndex index;
+  for (std::size_t i = 0; i < table.size(); ++i) addEntry(index, table[i].nameField, i);
+  if (jobs <= 1) {
+    mergeRest(table, index, extract);
+    return;
+  }
+  readInPieces(
+      extract, jobs,
+      [&](std::vector<UserRecord>& records) {
+        for (const UserRecord& record : records) mergeRecord(table, index, record);
+      },
+      [&] { mergeRest(table, index, extract); });
 }
 
 namespace {
@@ -206,7 +347,7 @@ UserTable readUserDataIfAny() {
 void mergeUserExtract(UserTable& table) {
   std::string path = hostPath(kUserExtractFile);
   TextReader extract = TextReader::openOrFail(path, path);
-  mergeUserLines(table, extract);
+  mergeUserLines(table, extract, parallelJobs());
 }
 
 void saveUserData(const UserTable& table) {

@@ -57,8 +57,10 @@ UserTable readUserRecords(TextReader& reader);
 // Folds every line of the extract into the table: each entry whose name
 // field equals the line's (same length, same bytes) receives the line's
 // counts; a name no entry carries is appended. Sums are checked, so a total
-// that would leave 32 bits stops the run before anything is saved.
-void mergeUserLines(UserTable& table, TextReader& extract);
+// that would leave 32 bits stops the run before anything is saved. With
+// more than one job the lines are read side by side in pieces and folded
+// in in their order, with the same result.
+void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs = 1);
 
 // One record line (101 characters for a 31-character name field). Each
 // count is right-aligned in 7 columns; one of 7 characters or more (a

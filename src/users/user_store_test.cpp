@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/parallel.h"
 #include "program_fixture.h"
 #include "users/user_phase.h"
 
@@ -316,6 +317,109 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
     }
     EXPECT_EQ(dir.read("DAT1.pas"), c.dataFile);
     EXPECT_FALSE(dir.exists("Up30.pas"));
+  }
+}
+
+// A large "DAT1.pas" is read side by side in pieces as on one thread, and
+// a damaged one stops the run with the same message, naming the same line:
+// a record cut off at the end, text after a Ctrl-Z (early, and in a late
+// piece); a Ctrl-Z followed by blanks only is the end of the file.
+TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
+  std::string records;
+  for (int n = 0; records.size() < 2'500'000; ++n) {
+    UserRecord r;
+    r.nameField = rightAligned("USER " + std::to_string(n), kNameFieldWidth);
+    r.counts.fill(n % 7);
+    records += formatUserRecord(r) + "\r\n";
+  }
+  const std::string odd = rightAligned("ODD", kNameFieldWidth) + " 1 2\r\n3 4 5 6 7 8 9 10\r\n";
+  const std::string cutOff = rightAligned("CUT", kNameFieldWidth) + " 1 2 3\r\n";
+  const std::string early = records.substr(0, records.find('\n', 1'200'000) + 1);
+  const std::pair<const char*, std::string> bodies[] = {
+      {"", records},
+      {"", records + odd + records.substr(0, records.find('\n', 9999) + 1)},
+      {"", odd + records},
+      {"", early + "\x1a \r\n\x1a"},
+      {"the record ends after 3 of its 10 numbers", records + cutOff},
+      {"a Ctrl-Z (end-of-file mark) stands before more text", early + "\x1a" + records},
+      {"a Ctrl-Z (end-of-file mark) stands before more text", records + "\x1a" + odd},
+  };
+  for (const auto& [failure, body] : bodies) {
+    TempDir dir;
+    dir.write("DAT1.pas", kSavedHeader + body);
+    ScopedCurrentDirectory here(dir.path());
+    auto load = [](unsigned jobs) {
+      setParallelJobs(jobs);
+      std::string out;
+      try {
+        out = formatUserData(loadUserData());
+      } catch (const Failure& f) {
+        out = f.what();
+      }
+      setParallelJobs(1);
+      return out;
+    };
+    std::string one = load(1);
+    if (*failure == '\0') {
+      EXPECT_GT(one.size(), 1'000'000u) << one;
+    } else {
+      EXPECT_NE(one.find(failure), std::string::npos) << one;
+      EXPECT_EQ(one.rfind("DAT1.pas: line ", 0), 0u) << one;
+    }
+    EXPECT_EQ(load(4), one) << failure;
+  }
+}
+
+}  // namespace
+}  // namespace quorvale
+
+namespace quorvale {
+namespace {
+
+// A large extract, read side by side in pieces, folds in as on one thread:
+// with lines of every form (a line that spreads its numbers over the next,
+// names met before, a Ctrl-Z), and with a total that overflows late or a
+// record that a Ctrl-Z cuts short, which stop it with the same message.
+TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
+  auto record = [](int n, Count value) {
+    UserRecord r;
+    r.nameField = rightAligned("USER " + std::to_string(n % 997), kNameFieldWidth);
+    r.counts.fill(value);
+    return formatUserRecord(r) + "\r\n";
+  };
+  std::string plain;
+  for (int n = 0; plain.size() < 3'500'000; ++n) plain += record(n, n % 5);
+  const std::string split = rightAligned("SPLIT", kNameFieldWidth) + " 1 2 3\r\n4 5 6 7 8 9 10\r\n";
+  const std::pair<const char*, std::string> extracts[] = {
+      {"plain lines", plain},
+      {"a record over two lines late",
+       plain + split + plain.substr(0, plain.find('\n', 50000) + 1)},
+      {"a record over two lines early", split + plain},
+      {"a Ctrl-Z within a line", plain.substr(0, 2'000'000) + "\x1a" + plain},
+      {"a Ctrl-Z after a line", plain.substr(0, plain.find('\n', 2'000'000) + 1) + "\x1a" + plain},
+      {"a total that overflows", plain + record(7, 2147483000) + plain + record(7, 2147483000)},
+  };
+  for (const auto& [what, extract] : extracts) {
+    UserTable start = {UserRecord{rightAligned("USER 3", kNameFieldWidth), {}}};
+    TempDir dir;
+    dir.write("Tem1.pas", extract);
+    auto merged = [&](unsigned jobs) {
+      UserTable table = start;
+      TextReader reader = TextReader::openOrFail(dir.file("Tem1.pas"), "Tem1.pas");
+      std::string failure;
+      try {
+        mergeUserLines(table, reader, jobs);
+      } catch (const Failure& f) {
+        failure = f.what();
+      }
+      return std::make_pair(formatUserData(table), failure);
+    };
+    auto one = merged(1);
+    // A total that overflows, and a Ctrl-Z that cuts a record short, stop the run.
+    bool fails = std::string(what) == "a total that overflows" ||
+                 std::string(what) == "a Ctrl-Z within a line";
+    EXPECT_EQ(one.second.empty(), !fails) << what << ": " << one.second;
+    for (unsigned jobs : {2u, 5u}) EXPECT_EQ(merged(jobs), one) << what << " on " << jobs;
   }
 }
 

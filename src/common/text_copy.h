@@ -1,0 +1,40 @@
+// Copying DOS text from one file to the end of another by the reading rules
+// of TextReader: each line cut at kMaxText characters and ended with CR LF,
+// up to a Ctrl-Z or the end of the file.
+//
+// Most text needs no change: where a stretch of the file holds only lines
+// of at most kMaxText characters, each ended by CR LF, with no Ctrl-Z, its
+// bytes are copied as they stand (copy_file_range), which is what reading
+// and writing its lines one by one gives. The stretches are checked side by
+// side; every other stretch is read and written line by line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/files.h"
+#include "common/text_reader.h"
+
+namespace quorvale {
+
+// The stretches the copy checks by default: 256 KiB.
+constexpr std::uint64_t kStretchBytes = std::uint64_t{1} << 18;
+
+// Appends the text of the host file `sourcePath` (named `name` in failure
+// messages) to `out`, checking stretches of `stretchBytes` on `jobs`
+// threads; the text ends at byte `length` of the file, as at its end, when
+// the file is longer. A missing file stops the run.
+void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
+                   unsigned jobs, std::uint64_t stretchBytes = kStretchBytes,
+                   std::uint64_t length = UINT64_MAX);
+
+// The same text, read and written line by line from where `source` stands.
+void appendDosTextByLines(TextReader& source, OutputFile& out);
+
+// Whether the bytes of [begin, end) of `bytes` need no change, as the copy
+// decides it (for tests); `lastLineEnd` receives the offset after the last
+// LF in the stretch.
+bool stretchNeedsNoChange(std::string_view bytes, std::uint64_t begin, std::uint64_t end,
+                          std::uint64_t& lastLineEnd);
+
+}  // namespace quorvale
