@@ -201,32 +201,6 @@ const RuleSlice* rulesKeyedBy(std::string_view word) {
   return nullptr;
 }
 
-// Makes `out` words `first` to `last` of a line joined by single spaces.
-// The words lie in their line in order; when those words are separated
-// there by single spaces, as they mostly are, the joined text is that
-// stretch of the line and is copied at once.
-void assignJoinedWords(std::string& out, const WordList& words, int first, int last) {
-  if (first >= 1 && last <= words.count && first <= last) {
-    const char* begin = words.spans[first - 1].data;
-    const char* end = begin + words.spans[first - 1].size;
-    bool adjacent = true;
-    for (int p = first + 1; p <= last && adjacent; ++p) {
-      const WordList::Span& span = words.spans[p - 1];
-      adjacent = span.data == end + 1 && *end == ' ';
-      end = span.data + span.size;
-    }
-    if (adjacent) {
-      out.assign(begin, static_cast<std::size_t>(end - begin));
-      return;
-    }
-  }
-  out.assign(words.word(first));
-  for (int p = first + 1; p <= last; ++p) {
-    out += ' ';
-    out += words.word(p);
-  }
-}
-
 void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   std::string_view date = words.word(r + 3);
   std::string_view time = words.word(r + 4);
@@ -280,7 +254,7 @@ bool doorStart(const WordList& words, CallerLogAnalysis& a) {
   }
   if (at == 0) return false;  // no start time within the line
   addToTally(a.tally, &CallTally::doors, 1);
-  assignJoinedWords(a.name, words, 3, at - 1);
+  joinWords(a.name, words, 3, at - 1);
   LogTime start = parseLogTime(words.word(at + 1));
   a.state.doorStartHour = start.hour;
   a.state.doorStartMinute = start.minute;
@@ -310,9 +284,9 @@ void message(const WordList& words, CallerLogAnalysis& a) {
   // Word 5 and every later word that is not empty, joined by spaces; when
   // none of the later words is empty, that is the line from word 5 on.
   bool noneEmpty = true;
-  for (int p = 6; p <= words.count && noneEmpty; ++p) noneEmpty = words.spans[p - 1].size != 0;
+  for (int p = 6; p <= words.count && noneEmpty; ++p) noneEmpty = !words.word(p).empty();
   if (noneEmpty) {
-    assignJoinedWords(a.name, words, 5, words.count);
+    joinWords(a.name, words, 5, words.count);
   } else {
     a.name.assign(words.word(5));
     for (int p = 6; p <= words.count; ++p) {
@@ -424,7 +398,6 @@ RuleMask applyRules(WordList& words, CallerLogAnalysis& analysis) {
   // 1 or 28: one look at their words settles both.
   bool logged = holdsWord(words, first.first, std::max(first.lastPosition, last.lastPosition));
   if (logged) matched |= tryRule(first, words, analysis);
-  std::string_view word3 = words.word(3);
   if (const RuleSlice* slice = rulesKeyedBy(words.word(1))) {
     // Word 1 is the slice's keyword: only words 2 and 3 are left to compare.
     std::string_view word2 = words.word(2);
@@ -436,8 +409,7 @@ RuleMask applyRules(WordList& words, CallerLogAnalysis& analysis) {
     }
   }
   // Rule 5 replaces word 3, and rule 28 sees the replaced word.
-  std::string_view replaced = words.word(3);
-  if (logged || replaced.data() != word3.data() || replaced.size() != word3.size()) {
+  if (logged || words.word3Replaced) {
     matched |= tryRule(last, words, analysis);
   }
   return matched;
@@ -462,7 +434,7 @@ std::string_view ruleKeywords(int number) {
 void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   CallerLogAnalysis& a = analysis;
   std::string& name = a.name;
-  assignJoinedWords(name, words, 1, r - 1);
+  joinWords(name, words, 1, r - 1);
   a.tally.calls = 1;
   if (!a.start.logonSet) a.start.logonReadFirst = true;
   LogTime logon{a.state.logonHour, a.state.logonMinute};
@@ -476,7 +448,7 @@ void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   for (const CallTotal& total : kCallTotals)
     addToCounter(a, total.counterNumber, a.tally.*total.field);
   std::string& last = a.stats.lastDate;
-  assignJoinedWords(last, words, r + 3, r + 4);
+  joinWords(last, words, r + 3, r + 4);
   if (last.size() > kLastDateLength) last.resize(kLastDateLength);
   a.tally = CallTally{};
   a.tally.calls = 1;

@@ -1,8 +1,5 @@
 #include "callerlog/log_words.h"
 
-#include <cstdint>
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,31 +8,14 @@
 
 namespace quorvale {
 
-namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-
-// The high bit of every byte of the 8 bytes at p that is a space; byte i
-// of the text is byte i of the word (little-endian load).
-std::uint64_t spaceBits(const char* p) {
-  std::uint64_t chunk;
-  std::memcpy(&chunk, p, 8);
-  std::uint64_t x = chunk ^ (kOnes * ' ');
-  return ~(((x & kLow7) + kLow7) | x) & kHigh;
-}
-
-}  // namespace
-
 WordList splitWords(std::string_view line) {
   WordList list;
   std::size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i == line.size()) return list;  // nothing but spaces: word 1 stays empty
 
-  // Sixteen bytes at a time where the machine can, then eight, then the
-  // rest one by one: every space found ends the current word.
+  // Sixteen bytes at a time where the machine can, then the rest one by
+  // one: every space found ends the current word.
   const char* text = line.data();
   std::size_t wordStart = i;
   auto endWord = [&](std::size_t stop) {
@@ -67,12 +47,6 @@ WordList splitWords(std::string_view line) {
     at = line.size();
   }
 #endif
-  for (; at + 8 <= line.size(); at += 8) {
-    for (std::uint64_t bits = spaceBits(text + at); bits != 0; bits &= bits - 1) {
-      endWord(at + static_cast<std::size_t>(__builtin_ctzll(bits)) / 8);
-      if (list.count == kMaxWords) return list;
-    }
-  }
   for (; at < line.size(); ++at) {
     if (text[at] != ' ') continue;
     endWord(at);
@@ -80,6 +54,31 @@ WordList splitWords(std::string_view line) {
   }
   endWord(line.size());
   return list;
+}
+
+// The words lie in their line in order; when those words are separated
+// there by single spaces, as they mostly are, the joined text is that
+// stretch of the line and is copied at once.
+void joinWords(std::string& out, const WordList& words, int first, int last) {
+  if (first >= 1 && last <= words.count && first <= last) {
+    const char* begin = words.spans[first - 1].data;
+    const char* end = begin + words.spans[first - 1].size;
+    bool adjacent = true;
+    for (int p = first + 1; p <= last && adjacent; ++p) {
+      const WordList::Span& span = words.spans[p - 1];
+      adjacent = span.data == end + 1 && *end == ' ';
+      end = span.data + span.size;
+    }
+    if (adjacent) {
+      out.assign(begin, static_cast<std::size_t>(end - begin));
+      return;
+    }
+  }
+  out.assign(words.word(first));
+  for (int p = first + 1; p <= last; ++p) {
+    out += ' ';
+    out += words.word(p);
+  }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "common/count.h"
@@ -23,7 +24,8 @@ struct WordList {
     std::size_t size;
   };
   Span spans[kMaxWords];
-  int count = 0;  // words the line has (at most 30), empty ones included
+  int count = 0;               // words the line has (at most 30), empty ones included
+  bool word3Replaced = false;  // replace(3, ...) has given word 3 another text
 
   std::string_view word(int n) const {
     if (n < 1 || n > count || n > kMaxWords) return {};
@@ -31,7 +33,9 @@ struct WordList {
     return std::string_view(span.data, span.size);
   }
   void replace(int n, std::string_view text) {
-    if (n >= 1 && n <= count && n <= kMaxWords) spans[n - 1] = Span{text.data(), text.size()};
+    if (n < 1 || n > count || n > kMaxWords) return;
+    spans[n - 1] = Span{text.data(), text.size()};
+    if (n == 3) word3Replaced = true;
   }
   void add(std::string_view text) { spans[count++] = Span{text.data(), text.size()}; }
 };
@@ -41,6 +45,10 @@ struct WordList {
 // position; a space at the end opens an empty last word). A tab is an
 // ordinary character.
 WordList splitWords(std::string_view line);
+
+// Makes `out` words `first` to `last` of the list joined by single spaces
+// (a word the list does not have joins as an empty word).
+void joinWords(std::string& out, const WordList& words, int first, int last);
 
 // A time word: hour and minute, read from characters 1-2 and 4-5.
 struct LogTime {

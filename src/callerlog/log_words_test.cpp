@@ -82,8 +82,7 @@ std::vector<std::string> plainSplit(std::string_view line) {
 TEST(SplitWords, GivesTheWordsOfThePlainRuleOnManyLines) {
   // Lines of every length up to 300 from a few letters, spaces, tabs and
   // bytes above 127, with runs of spaces that leave empty words; the
-  // sixteen- and eight-byte steps of the splitter meet spaces at every
-  // position.
+  // sixteen-byte steps of the splitter meet spaces at every position.
   const char alphabet[] = {'a', 'b', ' ', ' ', ' ', '\t', '\xc4', 'Z'};
   std::uint32_t state = 12345;
   auto next = [&state] {
@@ -99,6 +98,49 @@ TEST(SplitWords, GivesTheWordsOfThePlainRuleOnManyLines) {
     }
     EXPECT_EQ(wordsOf(line), plainSplit(line)) << "line: \"" << line << "\"";
   }
+}
+
+TEST(JoinWords, JoinsByOneSpaceWhateverStandsBetweenTheWordsInTheLine) {
+  struct Case {
+    std::string line;
+    int first;
+    int last;
+    std::string joined;
+  };
+  const Case cases[] = {
+      {"JOHN DOE logged off", 1, 2, "JOHN DOE"},
+      {"JOHN DOE logged off", 3, 3, "logged"},
+      {"JOHN  DOE logged off", 1, 3, "JOHN  DOE"},  // the empty word between joins too
+      {"   JOHN DOE", 1, 2, "JOHN DOE"},
+      {"A B", 2, 4, "B  "},  // words past the line's last are empty
+      {"A B C", 3, 2, "C"},  // a range that ends before it starts gives word `first`
+  };
+  for (const Case& c : cases) {
+    WordList words = splitWords(c.line);
+    std::string out = "old text";
+    joinWords(out, words, c.first, c.last);
+    EXPECT_EQ(out, c.joined) << c.line << " " << c.first << "-" << c.last;
+  }
+}
+
+TEST(JoinWords, AReplacedWordJoinsByItsNewTextAndIsFlagged) {
+  // Replaced by a shorter view of itself, word 3 no longer reaches the
+  // space before word 4: the join is built word by word.
+  std::string line = "JOHN DOE Downloaded: FILE.ZIP, more";
+  WordList words = splitWords(line);
+  EXPECT_FALSE(words.word3Replaced);
+  words.replace(3, withoutLastCharacter(words.word(3)));
+  EXPECT_TRUE(words.word3Replaced);
+  std::string out;
+  joinWords(out, words, 2, 4);
+  EXPECT_EQ(out, "DOE Downloaded FILE.ZIP,");
+
+  WordList other = splitWords(line);
+  other.replace(4, "x");
+  EXPECT_FALSE(other.word3Replaced);
+  WordList shortList = splitWords("Loss of");
+  shortList.replace(3, "x");  // past the words of the line: nothing is replaced
+  EXPECT_FALSE(shortList.word3Replaced);
 }
 
 TEST(SameWord, AgreesWithPlainEqualityAtEveryLengthAndPosition) {

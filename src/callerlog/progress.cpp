@@ -1,7 +1,5 @@
 #include "callerlog/progress.h"
 
-#include <charconv>
-#include <cstring>
 #include <string>
 
 #include "common/console.h"
@@ -71,28 +69,18 @@ int userColour(std::string_view name, bool newUser, bool hidden) {
 }
 
 void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
-  // Built in place, in two pieces of one colour each: this runs once for
-  // every call of the log.
-  char text[kNameColumns + 1 + 16];
+  // Written in two pieces of one colour each, built in a text kept from one
+  // call to the next: this runs once for every call of the log.
+  static thread_local std::string text;
   console::setTextColour(userColour(name, newUser, hidden));
-  if (name.size() < kNameColumns) {
-    std::size_t pad = kNameColumns - name.size();
-    std::memset(text, ' ', pad);
-    std::memcpy(text + pad, name.data(), name.size());
-    text[kNameColumns] = ' ';
-    console::write(std::string_view(text, kNameColumns + 1));
-  } else {
-    console::write(name);
-    console::write(" ");
-  }
+  text.clear();
+  appendRightAligned(text, name, kNameColumns);
+  text += ' ';
+  console::write(text);
   console::setTextColour(console::kLightRed);
-  char digits[16];
-  char* end = std::to_chars(digits, digits + sizeof digits, usersProcessed).ptr;
-  std::size_t length = static_cast<std::size_t>(end - digits);
-  std::size_t pad = length < kNumberColumns ? kNumberColumns - length : 0;
-  std::memset(text, ' ', pad);
-  std::memcpy(text + pad, digits, length);
-  console::write(std::string_view(text, pad + length));
+  text.clear();
+  appendDecimalField(text, usersProcessed, kNumberColumns);
+  console::write(text);
   if (usersProcessed % 2 == 0) console::lineBreak();
 }
 

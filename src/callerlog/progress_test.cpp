@@ -30,6 +30,12 @@ TEST(Progress, TwoUsersShareALineOf39CharactersEach) {
                      "Invalid Logon       3");
 }
 
+TEST(Progress, ANameOrCountWiderThanItsColumnIsWrittenWhole) {
+  std::string longName(40, 'N');
+  EXPECT_EQ(captured([&] { reportUser(longName, false, false, 12345679); }),
+            longName + " 12345679");
+}
+
 TEST(Progress, ALaterKindOfUserOverridesTheColourOfAnEarlierOne) {
   struct Case {
     const char* name;

@@ -82,7 +82,7 @@ std::optional<TextReader> TextReader::open(const std::string& hostPath, const st
   int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   TextReader reader;
-  reader.fd_ = fd;
+  reader.fd_ = UniqueFd(fd);
   reader.hostPath_ = *path;
   reader.name_ = name;
   reader.source_ = source;
@@ -107,7 +107,7 @@ TextReader TextReader::openOrFail(const std::string& hostPath, const std::string
 }
 
 TextReader TextReader::another(std::optional<TextSource> source) const {
-  if (fd_ >= 0) return openOrFail(hostPath_, name_, source.value_or(source_));
+  if (fd_) return openOrFail(hostPath_, name_, source.value_or(source_));
   TextReader reader;
   reader.name_ = name_;
   reader.source_ = source.value_or(source_);
@@ -119,41 +119,11 @@ TextReader TextReader::another(std::optional<TextSource> source) const {
 }
 
 std::uint64_t TextReader::byteSize() const {
-  if (fd_ < 0) return buffer_.size();
+  if (!fd_) return buffer_.size();
   struct stat info;
-  if (::fstat(fd_, &info) != 0)
+  if (::fstat(fd_.get(), &info) != 0)
     failFile(name_, std::string("cannot read: ") + std::strerror(errno));
   return static_cast<std::uint64_t>(info.st_size);
-}
-
-TextReader::TextReader(TextReader&& other) noexcept {
-  *this = std::move(other);
-}
-
-TextReader& TextReader::operator=(TextReader&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    hostPath_ = std::move(other.hostPath_);
-    name_ = std::move(other.name_);
-    buffer_ = std::move(other.buffer_);
-    bufferStart_ = other.bufferStart_;
-    pos_ = other.pos_;
-    end_ = other.end_;
-    exhausted_ = other.exhausted_;
-    source_ = other.source_;
-    textAfterCtrlZ_ = other.textAfterCtrlZ_;
-    spill_ = std::move(other.spill_);
-    line_ = other.line_;
-    limit_ = other.limit_;
-    ended_ = other.ended_;
-    extent_ = other.extent_;
-  }
-  return *this;
-}
-
-TextReader::~TextReader() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 // For an own file: whether the bytes after the Ctrl-Z at buffer_[at], in
@@ -162,8 +132,8 @@ void TextReader::noteCtrlZ(std::size_t at, std::size_t filled) {
   if (source_ != TextSource::kOwnFile) return;
   textAfterCtrlZ_ = holdsText(buffer_.data() + at + 1, buffer_.data() + filled);
   char rest[4096];
-  while (!textAfterCtrlZ_ && fd_ >= 0) {
-    ssize_t n = ::read(fd_, rest, sizeof rest);
+  while (!textAfterCtrlZ_ && fd_) {
+    ssize_t n = ::read(fd_.get(), rest, sizeof rest);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
     if (n == 0) break;
@@ -188,7 +158,7 @@ bool TextReader::fill() {
   std::size_t want = buffer_.size();
   if (limit_ - bufferStart_ < want) want = static_cast<std::size_t>(limit_ - bufferStart_);
   while (true) {
-    ssize_t n = want == 0 ? 0 : ::read(fd_, buffer_.data(), want);
+    ssize_t n = want == 0 ? 0 : ::read(fd_.get(), buffer_.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
     if (n == 0) {
@@ -306,11 +276,11 @@ void TextReader::seek(std::uint64_t offset) {
     pos_ = static_cast<std::size_t>(offset - bufferStart_);
     return;
   }
-  if (fd_ < 0) {
+  if (!fd_) {
     pos_ = end_;  // text in memory lies whole in the buffer: past it is its end
     return;
   }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
     failFile(name_, std::string("cannot seek: ") + std::strerror(errno));
   }
   bufferStart_ = offset;

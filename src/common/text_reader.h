@@ -18,6 +18,7 @@
 
 #include "common/count.h"
 #include "common/text.h"
+#include "common/unique_fd.h"
 
 namespace quorvale {
 
@@ -61,11 +62,11 @@ class TextReader {
   // included.
   std::uint64_t byteSize() const;
 
-  TextReader(TextReader&& other) noexcept;
-  TextReader& operator=(TextReader&& other) noexcept;
+  TextReader(TextReader&& other) noexcept = default;
+  TextReader& operator=(TextReader&& other) noexcept = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
-  ~TextReader();
+  ~TextReader() = default;
 
   // True when no byte is left before the end of the file or a Ctrl-Z.
   bool atEnd() { return pos_ >= end_ && !fill(); }
@@ -149,7 +150,7 @@ class TextReader {
   void noteCtrlZ(std::size_t at, std::size_t filled);
   [[noreturn]] void failTextAfterCtrlZ() const;
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string hostPath_;  // of a file: the one opened
   std::string name_;
   std::vector<char> buffer_;

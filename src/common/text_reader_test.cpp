@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,47 @@ TEST(TextReader, LongLineAcrossBufferBoundaryInAFile) {
   EXPECT_EQ(reader->readLine(), "b");
   EXPECT_TRUE(reader->atEnd());
   unlink(path);
+}
+
+// The number of file descriptors the process has open.
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(TextReader, AMovedReaderReadsOnAndEachFileIsClosedOnce) {
+  // A line that crosses the buffer edge is read into the reader's own copy
+  // before the move; the reader moved into goes on where the first stopped,
+  // and the file the target held before is closed by the move.
+  testing::TempDir dir;
+  std::string bytes(65530, 'a');
+  bytes += "\r\nsecond line\r\nthird\r\n";
+  dir.write("big.txt", bytes);
+  dir.write("other.txt", "other\r\n");
+  std::size_t before = openDescriptors();
+  {
+    TextReader target = TextReader::openOrFail(dir.file("other.txt"), "other.txt");
+    {
+      TextReader reader = TextReader::openOrFail(dir.file("big.txt"), "big.txt");
+      EXPECT_EQ(reader.readLineView().size(), 255u);
+      EXPECT_EQ(std::string(reader.readLineView()), "second line");
+      EXPECT_EQ(openDescriptors(), before + 2);
+      target = std::move(reader);
+      EXPECT_EQ(openDescriptors(), before + 1);
+    }
+    EXPECT_EQ(openDescriptors(), before + 1);
+    TextReader moved(std::move(target));
+    EXPECT_EQ(moved.name(), "big.txt");
+    EXPECT_EQ(moved.lineNumber(), 3);
+    EXPECT_EQ(moved.offset(), 65530u + 2 + 13);
+    EXPECT_EQ(std::string(moved.readLineView()), "third");
+    EXPECT_TRUE(moved.atEnd());
+    EXPECT_EQ(moved.byteSize(), bytes.size());
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(TextReader, FieldsStopAtTheLineEndWithoutConsumingIt) {
