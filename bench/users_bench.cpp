@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "callerlog/general_stats.h"
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
@@ -14,7 +15,6 @@
 #include "common/text.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 

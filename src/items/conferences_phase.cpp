@@ -1,6 +1,6 @@
 // Conferences: one entry per message conference, ranked by messages
 // entered; the section shows the first 30 with their shares of counter 6.
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 

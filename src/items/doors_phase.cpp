@@ -3,7 +3,7 @@
 // so doors with equal minutes follow the count ranking. "DAT3.pas" is
 // written after each ranking for its section to read back, and last in its
 // resting form, by minutes.
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "common/console.h"
 #include "common/text.h"
 #include "items/item_phase.h"

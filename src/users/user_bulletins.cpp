@@ -1,12 +1,12 @@
 #include "users/user_bulletins.h"
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/page_layout.h"
-#include "callerlog/general_stats.h"
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "run/configuration.h"
 #include "users/top_users.h"
 
 namespace quorvale {
