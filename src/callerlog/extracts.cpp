@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "board/run_files.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -164,11 +165,11 @@ bool isExcludedBulletin(const ExclusionLists& lists, Count number) {
 Extracts openExtracts() {
   Extracts out;
   out.files.reset(new ExtractFiles{
-      OutputFile::replace(hostPath("Tem1.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem2.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem3.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem4.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem5.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kUsers)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kDownloads)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kDoors)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kConferences)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kBulletinsRead)), FileKind::kWork),
       OutputFile::extend(hostPath("NewUsers.dat")),
   });
   return out;

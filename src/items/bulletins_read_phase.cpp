@@ -7,6 +7,7 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
+#include "board/run_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
@@ -26,9 +27,9 @@ constexpr std::size_t kMenuFillerLength = 25;  // a line of 25 blanks takes no n
 
 const ItemPhase kBulletinsPhase = {
     .heading = "Bulletins Related Statistics",
-    .dataFile = "DAT5.pas",
+    .dataFile = dataFileName(DataSet::kBulletinsRead),
     .missingMessage = "Bulletin Data file not found...  Creating new data",
-    .extractFile = "Tem5.pas",
+    .extractFile = extractFileName(DataSet::kBulletinsRead),
     .nameWidth = 41,
     .wholeLineIsName = false,
     .withMinutes = false,

@@ -18,6 +18,9 @@ namespace quorvale {
 
 namespace {
 
+// What an overflowing total names.
+const std::string kUserTotalWhat = std::string(kUserDataFile) + ": a user's total";
+
 constexpr std::size_t kHeaderIndent = 22;
 constexpr const char* kHeaderLabels = "User Name  U/L  D/L Door Mess Page Bull Ques";
 
@@ -131,7 +134,7 @@ void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
   for (std::uint32_t i = index.firstEntry[number]; i != kNoName; i = index.nextEntry[i]) {
     UserRecord& entry = table[i];
     for (std::size_t k = 0; k < kUserCounts; ++k) {
-      increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
+      increase(entry.counts[k], line.counts[k], kUserTotalWhat);
     }
   }
 }

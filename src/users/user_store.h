@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "board/run_files.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
 
-constexpr const char* kUserDataFile = "DAT1.pas";
-constexpr const char* kUserExtractFile = "Tem1.pas";
+constexpr const char* kUserDataFile = dataFileName(DataSet::kUsers);
+constexpr const char* kUserExtractFile = extractFileName(DataSet::kUsers);
 
 constexpr std::size_t kNameFieldWidth = 31;
 constexpr std::size_t kUserCountWidth = 7;
