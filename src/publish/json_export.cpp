@@ -115,7 +115,7 @@ Json topUsersPart(const BoardBasics&) {
     Json& list = lists[kTopListKeys[k]] = Json::array();
     for (std::uint32_t position : rankUsers(table, key)) {
       const UserRecord& user = table[position];
-      list.push_back({{"name", nameText(user.nameField)}, {"value", user.counts[key]}});
+      list.push_back({{"name", nameText(user.nameField)}, {"value", user.counts[countIndex(key)]}});
     }
   }
   return lists;

@@ -45,13 +45,13 @@ std::vector<std::uint32_t> rankUsers(const UserTable& table, UserCount key) {
   // so the same order, with less to move.
   std::vector<std::uint32_t> order(table.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  exchangeSort(order, [&table, key](std::uint32_t i) { return table[i].counts[key]; });
+  exchangeSort(order, [&table, key](std::uint32_t i) { return table[i].counts[countIndex(key)]; });
   std::reverse(order.begin(), order.end());
   return order;
 }
 
 std::string formatTopUserList(const UserTable& table, UserCount key) {
-  const TopUserList& list = kTopUserLists[key];
+  const TopUserList& list = kTopUserLists[countIndex(key)];
   std::string out =
       blanks(kHeaderIndent) + "User Name" + blanks(list.labelSpaces) + list.label + "\r\n";
   out += blanks(kHeaderIndent) + repeated('-', list.ruleHyphens) + "\r\n";
@@ -62,7 +62,7 @@ std::string formatTopUserList(const UserTable& table, UserCount key) {
     const UserRecord& entry = table[position];
     out += entry.nameField;
     out += ' ';
-    appendDecimalField(out, entry.counts[key], kCountWidth);
+    appendDecimalField(out, entry.counts[countIndex(key)], kCountWidth);
     out += "\r\n";
   }
   return out;

@@ -24,7 +24,7 @@ constexpr const char* kUserExtractFile = extractFileName(DataSet::kUsers);
 
 // The ten counts of a user, in the count order shared with the extract file
 // and the ten top lists.
-enum UserCount : std::size_t {
+enum class UserCount : std::size_t {
   kUploads,
   kDownloads,
   kDoors,
@@ -37,6 +37,11 @@ enum UserCount : std::size_t {
   kHangups,
 };
 constexpr std::size_t kUserCounts = kUserLineCounts;
+
+// The position of count `count` in a record's counts and in the top lists.
+constexpr std::size_t countIndex(UserCount count) {
+  return static_cast<std::size_t>(count);
+}
 
 struct UserRecord {
   std::string nameField;  // as read: the key of the record
