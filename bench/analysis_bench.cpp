@@ -20,15 +20,15 @@
 #include <cstring>
 #include <string>
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "callerlog/caller_log.h"
-#include "callerlog/general_stats.h"
 #include "callerlog/log_words.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
-#include "run/configuration.h"
 #include "run/housekeeping.h"
 
 namespace {

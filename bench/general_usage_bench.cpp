@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "board/general_stats.h"
 #include "bulletin/general_usage.h"
-#include "callerlog/general_stats.h"
 #include "common/console.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "common/console.h"
 #include "common/text.h"
 #include "common/text_reader.h"

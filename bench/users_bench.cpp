@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -44,8 +44,8 @@ std::string userName(int n) {
 void appendCounts(std::string& out, std::uint32_t scale) {
   for (std::size_t k = 0; k < kUserCounts; ++k) {
     Count value = static_cast<Count>(nextRandom() % scale);
-    if (k == kCalls) value = 1;
-    if (k == kOnlineMinutes) value = static_cast<Count>(nextRandom() % 120);
+    if (k == countIndex(UserCount::kCalls)) value = 1;
+    if (k == countIndex(UserCount::kOnlineMinutes)) value = static_cast<Count>(nextRandom() % 120);
     appendRightAligned(out, decimal(value), kUserCountWidth);
   }
   out += "\r\n";

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "callerlog/caller_log.h"
-#include "callerlog/general_stats.h"
 #include "callerlog/line_report.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/text_reader.h"
 #include "items/item_phase.h"
-#include "run/configuration.h"
 #include "scratch_directory.h"
 #include "users/user_store.h"
 

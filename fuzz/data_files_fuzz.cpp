@@ -12,13 +12,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "callerlog/general_stats.h"
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/text_reader.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
-#include "run/configuration.h"
 #include "scratch_directory.h"  // FUZZ_CHECK
 #include "users/user_store.h"
 

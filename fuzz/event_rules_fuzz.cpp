@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/configuration.h"
 #include "callerlog/event_rules.h"
 #include "callerlog/extracts.h"
 #include "callerlog/log_words.h"
@@ -16,7 +17,6 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "run/configuration.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "callerlog/caller_log.h"
 #include "callerlog/event_state.h"
-#include "callerlog/general_stats.h"
 #include "common/console.h"
 #include "common/text.h"
 #include "common/text_reader.h"
 #include "program_fixture.h"
-#include "run/configuration.h"
 
 namespace quorvale::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "common/console.h"
 #include "program_fixture.h"
 #include "users/user_phase.h"

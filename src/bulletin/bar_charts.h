@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
+#include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
-#include "callerlog/general_stats.h"
 
 namespace quorvale {
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "board/configuration.h"
+#include "board/version.h"
 #include "bulletin/bar_charts.h"
 #include "bulletin/page_layout.h"
 #include "bulletin/speed_hour_tables.h"
@@ -9,8 +11,6 @@
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "run/configuration.h"
-#include "run/version.h"
 
 namespace quorvale {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
-#include "callerlog/general_stats.h"
 #include "common/text_reader.h"
 
 namespace quorvale {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
-#include "callerlog/general_stats.h"
 
 namespace quorvale {
 

@@ -2,8 +2,8 @@
 // general counters, the date range of the statistics and two averages.
 #pragma once
 
+#include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
-#include "callerlog/general_stats.h"
 #include "common/count.h"
 
 namespace quorvale {

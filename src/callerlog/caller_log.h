@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "callerlog/general_stats.h"
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "common/files.h"
 #include "common/text_reader.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 

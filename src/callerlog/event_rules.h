@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "callerlog/event_state.h"
 #include "callerlog/extracts.h"
-#include "callerlog/general_stats.h"
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 

@@ -4,12 +4,16 @@
 #include <charconv>
 #include <cstring>
 
+#include "board/run_files.h"
+#include "board/user_line.h"
 #include "common/paths.h"
 #include "common/text.h"
 
 namespace quorvale {
 
 namespace {
+
+static_assert(kTallyFields == kUserLineCounts, "the user line holds every count of a call");
 
 struct ListFile {
   const char* name;
@@ -25,8 +29,6 @@ const ListFile kListFiles[] = {
     {"Quorvale.D5", ListMatch::kNumber, &ExclusionLists::bulletins},
 };
 
-constexpr std::size_t kUserNameColumns = 31;
-constexpr std::size_t kTallyColumns = 7;
 constexpr std::size_t kFileNameColumns = 12;
 constexpr std::size_t kItemNameColumns = 41;
 constexpr std::size_t kDoorMinuteColumns = 9;
@@ -164,11 +166,11 @@ bool isExcludedBulletin(const ExclusionLists& lists, Count number) {
 Extracts openExtracts() {
   Extracts out;
   out.files.reset(new ExtractFiles{
-      OutputFile::replace(hostPath("Tem1.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem2.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem3.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem4.pas"), FileKind::kWork),
-      OutputFile::replace(hostPath("Tem5.pas"), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kUsers)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kDownloads)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kDoors)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kConferences)), FileKind::kWork),
+      OutputFile::replace(hostPath(extractFileName(DataSet::kBulletinsRead)), FileKind::kWork),
       OutputFile::extend(hostPath("NewUsers.dat")),
   });
   return out;
@@ -196,17 +198,9 @@ void writeExtracts(Extracts& out, std::size_t least) {
 }
 
 void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally) {
-  char* p = startLine(out, std::max(name.size(), kUserNameColumns) +
-                               kTallyFields * (std::max(kMaxNumberLength, kTallyColumns) + 1));
-  char* end = putRightAligned(p, name, kUserNameColumns);
-  for (const TallyField& field : kTallyOrder) {
-    // A value of seven or more characters would fill its column and run into
-    // the one before; it is written after one blank of its own, so that the
-    // line reads back as the same numbers.
-    Count value = tally.*field.field;
-    if (value >= 1000000 || value <= -100000) *end++ = ' ';
-    end = putNumber(end, value, kTallyColumns);
-  }
+  char* p = startLine(out, std::max(name.size(), kNameFieldWidth) + kTallyFields * kUserCountMost);
+  char* end = putUserName(p, name);
+  for (const TallyField& field : kTallyOrder) end = putUserCount(end, tally.*field.field);
   putLine(out, kHeldLines[0], finishedLine(out, end));
 }
 
@@ -229,8 +223,8 @@ void writeConferenceLine(Extracts& out, std::string_view conferenceName) {
 }
 
 void writeNewUser(Extracts& out, std::string_view name) {
-  char* p = startLine(out, std::max(name.size(), kUserNameColumns));
-  putLine(out, kHeldLines[4], finishedLine(out, putRightAligned(p, name, kUserNameColumns)));
+  char* p = startLine(out, std::max(name.size(), kNameFieldWidth));
+  putLine(out, kHeldLines[4], finishedLine(out, putUserName(p, name)));
 }
 
 void writeBulletinCounts(Extracts& out, const BulletinReads& reads) {

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
+#include "board/user_line.h"
 #include "common/paths.h"
 #include "program_fixture.h"
-#include "users/user_store.h"
 
 namespace quorvale {
 namespace {
@@ -137,12 +138,14 @@ TEST(Extracts, LinesAreRightAlignedInTheirColumns) {
 
   EXPECT_EQ(dir.read("Tem1.pas"), std::string(23, ' ') + "JOHN DOE" + "      1     22     -3" +
                                       "      0      0      0      0      1 1234567      9\r\n");
-  // Read back by the per-user store's rule, the wide value stays whole.
+  // Read back by the reading rule of the user line, the wide value stays whole.
   TextReader tem1 = TextReader::fromBytes(dir.read("Tem1.pas"));
-  UserTable users = readUserRecords(tem1);
-  ASSERT_EQ(users.size(), 1u);
-  EXPECT_EQ(users[0].counts[8], 1234567);
-  EXPECT_EQ(users[0].counts[9], 9);
+  std::string nameField;
+  std::array<Count, kUserLineCounts> counts{};
+  readUserLine(tem1, nameField, counts);
+  EXPECT_TRUE(tem1.atEnd());
+  EXPECT_EQ(counts[8], 1234567);
+  EXPECT_EQ(counts[9], 9);
   EXPECT_EQ(dir.read("Tem2.pas"), "    FILE.ZIP\r\nAVERYLONGNAME.ZIP\r\n");
   EXPECT_EQ(dir.read("Tem3.pas"), std::string(37, ' ') + "LORD       20\r\n");
   EXPECT_EQ(dir.read("Tem4.pas"), std::string(31, ' ') + "Main Board\r\n");

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "callerlog/general_stats.h"
+#include "board/configuration.h"
+#include "board/general_stats.h"
+#include "board/run_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
@@ -14,7 +16,6 @@
 #include "common/text.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 
@@ -26,9 +27,9 @@ constexpr std::size_t kMenuFillerLength = 25;  // a line of 25 blanks takes no n
 
 const ItemPhase kBulletinsPhase = {
     .heading = "Bulletins Related Statistics",
-    .dataFile = "DAT5.pas",
+    .dataFile = dataFileName(DataSet::kBulletinsRead),
     .missingMessage = "Bulletin Data file not found...  Creating new data",
-    .extractFile = "Tem5.pas",
+    .extractFile = extractFileName(DataSet::kBulletinsRead),
     .nameWidth = 41,
     .wholeLineIsName = false,
     .withMinutes = false,

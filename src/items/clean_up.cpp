@@ -1,11 +1,11 @@
 // The run clean-up: closes both files of the main bulletin with the trailer.
 // List bulletins get none.
+#include "board/configuration.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 

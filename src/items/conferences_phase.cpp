@@ -1,6 +1,7 @@
 // Conferences: one entry per message conference, ranked by messages
 // entered; the section shows the first 30 with their shares of counter 6.
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
+#include "board/run_files.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -10,9 +11,9 @@ namespace {
 
 const ItemPhase kConferences = {
     .heading = "Conferences Related Statistics",
-    .dataFile = "DAT4.pas",
+    .dataFile = dataFileName(DataSet::kConferences),
     .missingMessage = "Conference Data file not found...  Creating new data",
-    .extractFile = "Tem4.pas",
+    .extractFile = extractFileName(DataSet::kConferences),
     .nameWidth = 41,
     .wholeLineIsName = false,
     .withMinutes = false,

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 

@@ -3,7 +3,8 @@
 // so doors with equal minutes follow the count ranking. "DAT3.pas" is
 // written after each ranking for its section to read back, and last in its
 // resting form, by minutes.
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
+#include "board/run_files.h"
 #include "common/console.h"
 #include "common/text.h"
 #include "items/item_phase.h"
@@ -15,9 +16,9 @@ namespace {
 
 const ItemPhase kDoors = {
     .heading = "Doors Related Statistics",
-    .dataFile = "DAT3.pas",
+    .dataFile = dataFileName(DataSet::kDoors),
     .missingMessage = "Door Data file not found...  Creating new data",
-    .extractFile = "Tem3.pas",
+    .extractFile = extractFileName(DataSet::kDoors),
     .nameWidth = 41,
     .wholeLineIsName = false,
     .withMinutes = true,

@@ -1,5 +1,6 @@
 // Downloads: one entry per downloaded file name, ranked by times
 // downloaded; the section shows the first 60, three to a line.
+#include "board/run_files.h"
 #include "bulletin/bulletin_writer.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
@@ -10,9 +11,9 @@ namespace {
 
 const ItemPhase kDownloads = {
     .heading = "Downloads Related Statistics",
-    .dataFile = "DAT2.pas",
+    .dataFile = dataFileName(DataSet::kDownloads),
     .missingMessage = "Download Data file not found...  Creating new data",
-    .extractFile = "Tem2.pas",
+    .extractFile = extractFileName(DataSet::kDownloads),
     .nameWidth = 12,
     .wholeLineIsName = true,
     .withMinutes = false,

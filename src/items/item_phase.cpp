@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "board/configuration.h"
 #include "bulletin/page_layout.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
@@ -13,7 +14,6 @@
 #include "common/name_index.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 

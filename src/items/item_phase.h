@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
-#include "callerlog/general_stats.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 

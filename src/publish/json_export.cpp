@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "bulletin/general_usage.h"
-#include "callerlog/general_stats.h"
 #include "common/cp437.h"
 #include "common/files.h"
 #include "items/item_phases.h"
-#include "run/configuration.h"
 #include "users/top_users.h"
 #include "users/user_store.h"
 
@@ -115,7 +115,7 @@ Json topUsersPart(const BoardBasics&) {
     Json& list = lists[kTopListKeys[k]] = Json::array();
     for (std::uint32_t position : rankUsers(table, key)) {
       const UserRecord& user = table[position];
-      list.push_back({{"name", nameText(user.nameField)}, {"value", user.counts[key]}});
+      list.push_back({{"name", nameText(user.nameField)}, {"value", user.counts[countIndex(key)]}});
     }
   }
   return lists;

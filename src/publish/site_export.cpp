@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "board/configuration.h"
 #include "common/ansi_grid.h"
 #include "common/cp437.h"
 #include "common/directory_swap.h"
@@ -16,7 +17,6 @@
 #include "publish/bulletin_screens.h"
 #include "publish/screen_png.h"
 #include "publish/site_pages.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 

@@ -4,14 +4,14 @@
 
 #include <set>
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "bulletin/general_usage.h"
-#include "callerlog/general_stats.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "items/item_phases.h"
-#include "run/configuration.h"
 #include "users/user_store.h"
 
 namespace quorvale {

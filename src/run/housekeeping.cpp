@@ -5,30 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "board/run_files.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
+#include "run/run_record.h"
 
 namespace quorvale {
 
 namespace {
 
-const char* const kDataFiles[] = {"DAT1.pas", "DAT2.pas", "DAT3.pas", "DAT4.pas", "DAT5.pas"};
-
-// The files whose attribute follows the data files' (after them).
-const char* const kHiddenFiles[] = {"DAT1.pas", "DAT2.pas", "DAT3.pas",
-                                    "DAT4.pas", "DAT5.pas", "Quorvale.Run"};
-
-const char* const kWorkFiles[] = {
-    "Up30.pas",   "Down30.pas", "Door30.pas", "Mess30.pas", "Page30.pas",
-    "Bull30.pas", "Ques30.pas", "Call30.pas", "Time30.pas", "Hang30.pas",
-    "Tem1.pas",   "Tem2.pas",   "Tem3.pas",   "Tem4.pas",   "Tem5.pas",
-};
-
+// The data files, then the run record, whose attribute follows theirs.
 void setDataFileAttributes(int value) {
-  for (const char* name : kHiddenFiles) setDosAttribute(hostPath(name), value);
+  for (const char* name : kDataFiles) setDosAttribute(hostPath(name), value);
+  setDosAttribute(hostPath(kRunRecordFile), value);
 }
 
 }  // namespace
@@ -61,7 +53,7 @@ void resetAccumulatedData(const Configuration& config, GeneralStats& stats) {
 }
 
 void deleteWorkFiles() {
-  for (const char* name : kWorkFiles) deleteFile(hostPath(name));
+  for (const char* name : runWorkFiles()) deleteFile(hostPath(name));
 }
 
 DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,

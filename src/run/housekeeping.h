@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "callerlog/general_stats.h"
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "common/text_reader.h"
 #include "common/transaction.h"
-#include "run/configuration.h"
 
 namespace quorvale {
 

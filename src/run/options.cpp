@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "run/version.h"
+#include "board/version.h"
 
 namespace quorvale {
 

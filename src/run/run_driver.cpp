@@ -12,9 +12,11 @@
 #include <optional>
 #include <system_error>
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
+#include "board/version.h"
 #include "bulletin/general_usage.h"
 #include "callerlog/caller_log.h"
-#include "callerlog/general_stats.h"
 #include "callerlog/line_report.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
@@ -29,11 +31,9 @@
 #include "common/transaction.h"
 #include "items/item_phases.h"
 #include "run/board_check.h"
-#include "run/configuration.h"
 #include "run/housekeeping.h"
 #include "run/run_record.h"
 #include "run/switches.h"
-#include "run/version.h"
 #include "users/user_phase.h"
 
 namespace quorvale {

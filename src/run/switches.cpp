@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "run/version.h"
+#include "board/version.h"
 
 namespace quorvale {
 

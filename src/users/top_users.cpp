@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/run_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/files.h"
@@ -21,16 +22,16 @@ constexpr std::size_t kHeaderIndent = 22;
 constexpr std::size_t kCountWidth = 15;
 
 const std::array<TopUserList, kUserCounts> kTopUserLists = {{
-    {"Uploaders", "Up30.pas", "Uploads", 9, 25},
-    {"Downloaders", "Down30.pas", "Downloads", 7, 25},
-    {"Doors", "Door30.pas", "Used Door", 7, 25},
-    {"Messages", "Mess30.pas", "Messages", 8, 25},
-    {"Pages", "Page30.pas", "Pages", 8, 22},
-    {"Bulletins", "Bull30.pas", "Bulletin User(s)", 8, 33},
-    {"Questionnaires ", "Ques30.pas", "Quesetionnaire Users", 8, 37},
-    {"Calls", "Call30.pas", "Times Called", 8, 37},
-    {"Online Times", "Time30.pas", "Online Minutes", 8, 31},
-    {"Hangups", "Hang30.pas", "Hangups", 15, 31},
+    {"Uploaders", kRankingFiles[0], "Uploads", 9, 25},
+    {"Downloaders", kRankingFiles[1], "Downloads", 7, 25},
+    {"Doors", kRankingFiles[2], "Used Door", 7, 25},
+    {"Messages", kRankingFiles[3], "Messages", 8, 25},
+    {"Pages", kRankingFiles[4], "Pages", 8, 22},
+    {"Bulletins", kRankingFiles[5], "Bulletin User(s)", 8, 33},
+    {"Questionnaires ", kRankingFiles[6], "Quesetionnaire Users", 8, 37},
+    {"Calls", kRankingFiles[7], "Times Called", 8, 37},
+    {"Online Times", kRankingFiles[8], "Online Minutes", 8, 31},
+    {"Hangups", kRankingFiles[9], "Hangups", 15, 31},
 }};
 
 }  // namespace
@@ -44,13 +45,13 @@ std::vector<std::uint32_t> rankUsers(const UserTable& table, UserCount key) {
   // so the same order, with less to move.
   std::vector<std::uint32_t> order(table.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  exchangeSort(order, [&table, key](std::uint32_t i) { return table[i].counts[key]; });
+  exchangeSort(order, [&table, key](std::uint32_t i) { return table[i].counts[countIndex(key)]; });
   std::reverse(order.begin(), order.end());
   return order;
 }
 
 std::string formatTopUserList(const UserTable& table, UserCount key) {
-  const TopUserList& list = kTopUserLists[key];
+  const TopUserList& list = kTopUserLists[countIndex(key)];
   std::string out =
       blanks(kHeaderIndent) + "User Name" + blanks(list.labelSpaces) + list.label + "\r\n";
   out += blanks(kHeaderIndent) + repeated('-', list.ruleHyphens) + "\r\n";
@@ -61,7 +62,7 @@ std::string formatTopUserList(const UserTable& table, UserCount key) {
     const UserRecord& entry = table[position];
     out += entry.nameField;
     out += ' ';
-    appendDecimalField(out, entry.counts[key], kCountWidth);
+    appendDecimalField(out, entry.counts[countIndex(key)], kCountWidth);
     out += "\r\n";
   }
   return out;

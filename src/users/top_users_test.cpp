@@ -29,8 +29,8 @@ UserTable usersWithUploads(const std::vector<std::pair<std::string, Count>>& use
   UserTable table;
   for (const auto& [name, uploads] : users) {
     UserRecord record{field(name), {}};
-    record.counts[kUploads] = uploads;
-    record.counts[kCalls] = 7;
+    record.counts[countIndex(UserCount::kUploads)] = uploads;
+    record.counts[countIndex(UserCount::kCalls)] = 7;
     table.push_back(record);
   }
   return table;
@@ -53,7 +53,7 @@ TEST(TopUsers, TiesFollowTheExchangeSort) {
       {{{"ONLY", 0}}, {entry("ONLY", 0)}},
   };
   for (const Case& c : cases) {
-    std::string text = formatTopUserList(usersWithUploads(c.users), kUploads);
+    std::string text = formatTopUserList(usersWithUploads(c.users), UserCount::kUploads);
     EXPECT_EQ(text, kUploadsHeader + dosLines(c.listed));
   }
   EXPECT_EQ(entry("B", 9).size(), 47u);
@@ -87,7 +87,7 @@ TEST(TopUsers, EveryRankingReloadsTheSavedOrder) {
   TempDir dir;
   ScopedCurrentDirectory cd(dir.path());
   UserTable table = usersWithUploads({{"A", 5}, {"B", 9}, {"C", 5}});
-  for (UserRecord& r : table) r.counts[kDownloads] = 2;
+  for (UserRecord& r : table) r.counts[countIndex(UserCount::kDownloads)] = 2;
   saveUserData(table);
 
   std::string console;

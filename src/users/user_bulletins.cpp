@@ -1,12 +1,12 @@
 #include "users/user_bulletins.h"
 
+#include "board/configuration.h"
+#include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/page_layout.h"
-#include "callerlog/general_stats.h"
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "run/configuration.h"
 #include "users/top_users.h"
 
 namespace quorvale {
@@ -16,17 +16,18 @@ namespace {
 constexpr std::size_t kPairCountWidth = 5;
 
 const std::array<UserSection, kUserCounts> kUserSections = {{
-    {kUploads, 6, "-= Top Uploader(s) =-", 32, BodyLayout::Pair, kFirstListOpening},
-    {kDownloads, 7, "-= Top Downloader(s) =-", 31, BodyLayout::Pair, kListOpening},
-    {kDoors, 8, "-= Top Door User(s) =-", 31, BodyLayout::Pair, kListOpening},
-    {kMessages, 9, "-= Top Message User(s) =-", 31, BodyLayout::Pair, kListOpening},
-    {kPages, 10, "-= Top Pager(s) =-", 31, BodyLayout::Pair, kListOpening},
-    {kBulletins, 11, "-= Top Bulletin User(s) =-", 31, BodyLayout::Pair, kListOpening},
-    {kQuestionnaires, 12, "-= Top Questionnaire User(s) =-", 31, BodyLayout::Pair, kListOpening},
-    {kCalls, 13, "-= Top Callers by Times On =-", 31, BodyLayout::Pair, kListOpening},
-    {kOnlineMinutes, 14, "-= Top Callers by Online Duration =-", 25, BodyLayout::Duration,
+    {UserCount::kUploads, 6, "-= Top Uploader(s) =-", 32, BodyLayout::Pair, kFirstListOpening},
+    {UserCount::kDownloads, 7, "-= Top Downloader(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {UserCount::kDoors, 8, "-= Top Door User(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {UserCount::kMessages, 9, "-= Top Message User(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {UserCount::kPages, 10, "-= Top Pager(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {UserCount::kBulletins, 11, "-= Top Bulletin User(s) =-", 31, BodyLayout::Pair, kListOpening},
+    {UserCount::kQuestionnaires, 12, "-= Top Questionnaire User(s) =-", 31, BodyLayout::Pair,
      kListOpening},
-    {kHangups, 15, "-= Top Callers by Hangups =-", 31, BodyLayout::Pair, kListOpening},
+    {UserCount::kCalls, 13, "-= Top Callers by Times On =-", 31, BodyLayout::Pair, kListOpening},
+    {UserCount::kOnlineMinutes, 14, "-= Top Callers by Online Duration =-", 25,
+     BodyLayout::Duration, kListOpening},
+    {UserCount::kHangups, 15, "-= Top Callers by Hangups =-", 31, BodyLayout::Pair, kListOpening},
 }};
 
 // Two digits at least: a "0" before a value below 10.
@@ -93,7 +94,7 @@ void writeUserBulletins() {
 
   for (const UserSection& section : kUserSections) {
     std::string stem = configurationLine(section.configurationLine);
-    std::string workFile = hostPath(topUserLists()[section.list].workFile);
+    std::string workFile = hostPath(topUserLists()[countIndex(section.list)].workFile);
     // Each bulletin file reads the work file afresh.
     writeSection(ansi, ascii, stem, [&](BulletinText& out) {
       TextReader reader = TextReader::openOrFail(workFile, workFile);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 #include "common/console.h"
 #include "program_fixture.h"
 #include "users/top_users.h"
@@ -94,14 +94,16 @@ TEST(UserBulletins, DurationLayout) {
                            "-= Top Callers by Online Duration =-\r\n\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.minutes);
-    EXPECT_EQ(section(Target::MainAscii, kOnlineMinutes, entries({c.minutes, 0}), c.total),
+    EXPECT_EQ(section(Target::MainAscii, countIndex(UserCount::kOnlineMinutes),
+                      entries({c.minutes, 0}), c.total),
               head + field("A") + c.cells + "\r\n\r\n\r\n");
   }
-  EXPECT_EQ(section(Target::MainAnsi, kOnlineMinutes, entries({59, 5}), 1000),
-            "@MOREON@@MORE@@CLS@\r\n" + kYellow + std::string(25, ' ') +
-                "-= Top Callers by Online Duration =-\r\n\r\n" + kCyan + field("A") + "   " +
-                kYellow + "00:59   " + kWhite + "(05.90%)\r\n" + kCyan + field("B") + "   " +
-                kYellow + "00:05   " + kWhite + "(00.50%)\r\n\r\n\r\n");
+  EXPECT_EQ(
+      section(Target::MainAnsi, countIndex(UserCount::kOnlineMinutes), entries({59, 5}), 1000),
+      "@MOREON@@MORE@@CLS@\r\n" + kYellow + std::string(25, ' ') +
+          "-= Top Callers by Online Duration =-\r\n\r\n" + kCyan + field("A") + "   " + kYellow +
+          "00:59   " + kWhite + "(05.90%)\r\n" + kCyan + field("B") + "   " + kYellow + "00:05   " +
+          kWhite + "(00.50%)\r\n\r\n\r\n");
 }
 
 TEST(UserBulletins, OpeningAndTitleOfEverySection) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "board/user_line.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -18,59 +19,19 @@ namespace quorvale {
 
 namespace {
 
+// What an overflowing total names.
+const std::string kUserTotalWhat = std::string(kUserDataFile) + ": a user's total";
+
 constexpr std::size_t kHeaderIndent = 22;
 constexpr const char* kHeaderLabels = "User Name  U/L  D/L Door Mess Page Bull Ques";
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// The longest number token that the field-by-field reading accepts.
-constexpr std::size_t kMaxToken = 24;
-
-// Reads a record from one whole line as the field-by-field reading below
-// would; false when the line does not hold all ten numbers or one of them
-// is not a number, which the field-by-field reading then settles.
+// Reads a record from one whole line; false when readUserRecord must settle it.
 bool parseRecordLine(std::string_view line, UserRecord& record) {
-  record.nameField.assign(leading(line, kNameFieldWidth));
-  std::size_t pos = record.nameField.size();
-  for (Count& count : record.counts) {
-    while (pos < line.size() && isBlank(line[pos])) ++pos;
-    std::size_t start = pos;
-    while (pos < line.size() && !isBlank(line[pos])) ++pos;
-    if (pos == start || pos - start > kMaxToken) return false;
-    std::optional<Count> value = parseCount(line.substr(start, pos - start));
-    if (!value) return false;
-    count = *value;
-  }
-  return true;
+  return parseUserLine(line, record.nameField, record.counts);
 }
 
-// Reads the next record into `record`: the name field is the next 31
-// characters of the line, then come ten integers (blanks and line ends
-// skipped), then the rest of the line is skipped. A record that lies on one
-// line in the buffer, as nearly all do, is taken from the line at once. A
-// file that ends before the record's tenth number was cut short: the run
-// stops naming the file and the record's line.
 void readUserRecord(TextReader& reader, UserRecord& record) {
-  if (std::optional<std::string_view> line = reader.currentLine()) {
-    if (parseRecordLine(*line, record)) {
-      reader.skipLine();
-      return;
-    }
-  }
-  long lineNumber = reader.lineNumber();
-  record.nameField = reader.readField(kNameFieldWidth);
-  for (std::size_t k = 0; k < kUserCounts; ++k) {
-    std::optional<Count> count = reader.readIntegerIfAny();
-    if (!count) {
-      failFile(reader.name(), "line " + std::to_string(lineNumber) + ": the record ends after " +
-                                  std::to_string(k) + " of its " + std::to_string(kUserCounts) +
-                                  " numbers: the file is damaged");
-    }
-    record.counts[k] = *count;
-  }
-  reader.skipLine();
+  readUserLine(reader, record.nameField, record.counts);
 }
 
 std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
@@ -131,7 +92,7 @@ void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
   for (std::uint32_t i = index.firstEntry[number]; i != kNoName; i = index.nextEntry[i]) {
     UserRecord& entry = table[i];
     for (std::size_t k = 0; k < kUserCounts; ++k) {
-      increase(entry.counts[k], line.counts[k], "DAT1.pas: a user's total");
+      increase(entry.counts[k], line.counts[k], kUserTotalWhat);
     }
   }
 }
@@ -275,14 +236,7 @@ void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs) {
 namespace {
 
 void appendUserRecord(std::string& out, const UserRecord& record) {
-  out += record.nameField;
-  for (Count count : record.counts) {
-    // A count of seven or more characters would fill its column and run
-    // into the one before, and the file would read back as other numbers:
-    // such a count is written after one blank of its own.
-    if (count >= 1000000 || count <= -100000) out += ' ';
-    appendDecimalField(out, count, kUserCountWidth);
-  }
+  appendUserLine(out, record.nameField, record.counts);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The per-user data store "DAT1.pas": ten activity counts for every user
 // name that has appeared in the caller log, kept from run to run.
 //
-// A record line is the 31-character name field (right-aligned name, never
-// trimmed or case-folded) followed by the ten counts, each right-aligned in
-// 7 columns. The same layout, without the two header lines, is the user
+// A record line is the user line (board/user_line.h): the 31-character name
+// field (right-aligned name, never trimmed or case-folded) followed by the
+// ten counts. The same lines, without the two header lines, are the user
 // extract "Tem1.pas" written by the caller-log analysis.
 #pragma once
 
@@ -12,20 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "board/run_files.h"
+#include "board/user_line.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
 
-constexpr const char* kUserDataFile = "DAT1.pas";
-constexpr const char* kUserExtractFile = "Tem1.pas";
-
-constexpr std::size_t kNameFieldWidth = 31;
-constexpr std::size_t kUserCountWidth = 7;
+constexpr const char* kUserDataFile = dataFileName(DataSet::kUsers);
+constexpr const char* kUserExtractFile = extractFileName(DataSet::kUsers);
 
 // The ten counts of a user, in the count order shared with the extract file
 // and the ten top lists.
-enum UserCount : std::size_t {
+enum class UserCount : std::size_t {
   kUploads,
   kDownloads,
   kDoors,
@@ -37,7 +36,12 @@ enum UserCount : std::size_t {
   kOnlineMinutes,
   kHangups,
 };
-constexpr std::size_t kUserCounts = 10;
+constexpr std::size_t kUserCounts = kUserLineCounts;
+
+// The position of count `count` in a record's counts and in the top lists.
+constexpr std::size_t countIndex(UserCount count) {
+  return static_cast<std::size_t>(count);
+}
 
 struct UserRecord {
   std::string nameField;  // as read: the key of the record

@@ -1,4 +1,4 @@
-#include "callerlog/general_stats.h"
+#include "board/general_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/configuration.h"
+#include "board/configuration.h"
 
 #include "common/console.h"
 #include "common/failure.h"
