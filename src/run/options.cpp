@@ -24,6 +24,20 @@ struct OptionRule {
   std::string (*apply)(Options& options, const char* value);
 };
 
+// The apply of an option that only switches something on.
+template <bool Options::*flag>
+std::string setFlag(Options& options, const char*) {
+  options.*flag = true;
+  return "";
+}
+
+// The apply of an option whose value is kept as given.
+template <std::string Options::*field>
+std::string setText(Options& options, const char* value) {
+  options.*field = value;
+  return "";
+}
+
 std::string applyDrive(Options& options, const char* value) {
   char drive;
   std::string directory;
@@ -79,27 +93,17 @@ std::string applyColour(Options& options, const char* value) {
 // In the order --help lists them.
 static const OptionRule kOptionRules[] = {
     {"directory", 'C', required_argument, "DIR",
-     "run as if started in DIR (the directory of QUORVALE.CFG)",
-     [](Options& o, const char* v) {
-       o.directory = v;
-       return std::string();
-     }},
+     "run as if started in DIR (the directory of QUORVALE.CFG)", setText<&Options::directory>},
     {"check", 0, no_argument, nullptr,
      "check the board for a run with the switches given,\ntouching nothing: show each "
      "path that QUORVALE.CFG\nnames, the host path it leads to and whether it is\nthere; "
      "exit 0 when a run would start, 2 otherwise\n(the problems on standard error)",
-     [](Options& o, const char*) {
-       o.check = true;
-       return std::string();
-     }},
+     setFlag<&Options::check>},
     {"drive", 0, required_argument, "X:=DIR",
      "map DOS drive X: (as used in QUORVALE.CFG) to a directory", applyDrive},
     {"quiet", 'q', no_argument, nullptr,
      "write nothing on standard output (errors and warnings\nstill go to standard error)",
-     [](Options& o, const char*) {
-       o.quiet = true;
-       return std::string();
-     }},
+     setFlag<&Options::quiet>},
     {"jobs", 'j', required_argument, "N",
      "run the analysis and the phases after it on N threads\n(default: every CPU the process may "
      "use; "
@@ -118,24 +122,15 @@ static const OptionRule kOptionRules[] = {
      }},
     {"recount", 0, no_argument, nullptr,
      "with /A, count the caller log even when the last run\ncounted exactly these bytes of it",
-     [](Options& o, const char*) {
-       o.recount = true;
-       return std::string();
-     }},
+     setFlag<&Options::recount>},
     {"rotate", 0, no_argument, nullptr,
      "as the last step of the run, remove from the analysed\ncaller log the bytes that were "
      "counted and handed\nover; what was written after them stays",
-     [](Options& o, const char*) {
-       o.rotate = true;
-       return std::string();
-     }},
+     setFlag<&Options::rotate>},
     {"timings", 0, no_argument, nullptr,
      "after the run, write the wall time of the set-up, of each\nphase that ran and of the "
      "housekeeping to standard error",
-     [](Options& o, const char*) {
-       o.timings = true;
-       return std::string();
-     }},
+     setFlag<&Options::timings>},
     {"show", 0, required_argument, "FILE",
      "show the bulletin file FILE as a caller sees it and exit:\n"
      "on a terminal with its colours, screen clearing and\n"
@@ -170,28 +165,14 @@ static const OptionRule kOptionRules[] = {
     {"no-run", 0, no_argument, nullptr,
      "start no run: make the exports (--json, --html) from the\nboard as it is now, touching "
      "none of its files",
-     [](Options& o, const char*) {
-       o.noRun = true;
-       return std::string();
-     }},
+     setFlag<&Options::noRun>},
     {"unrecognised", 0, required_argument, "FILE",
      "after the run, write to FILE the caller-log lines that no\nevent rule matched, the "
      "lines not analysed and a count of\nthe lines each rule matched; the counts also go "
      "in one\nline to standard error",
-     [](Options& o, const char* v) {
-       o.unrecognised = v;
-       return std::string();
-     }},
-    {"help", 'h', no_argument, nullptr, "show this text and exit",
-     [](Options& o, const char*) {
-       o.help = true;
-       return std::string();
-     }},
-    {"version", 'V', no_argument, nullptr, "show the version and exit",
-     [](Options& o, const char*) {
-       o.version = true;
-       return std::string();
-     }},
+     setText<&Options::unrecognised>},
+    {"help", 'h', no_argument, nullptr, "show this text and exit", setFlag<&Options::help>},
+    {"version", 'V', no_argument, nullptr, "show the version and exit", setFlag<&Options::version>},
 };
 
 constexpr int kLongOnly = 256;  // getopt values of rows without a short name: 256 + row
