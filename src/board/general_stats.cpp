@@ -122,9 +122,7 @@ void saveStats(const GeneralStats& stats) {
 }
 
 void checkStore() {
-  std::string path = hostPath(kStoreFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
-  if (reader) parseStats(*reader);
+  readStatsIfAny();
 }
 
 GeneralStats readSavedStats() {
@@ -135,7 +133,7 @@ GeneralStats readSavedStats() {
 
 GeneralStats readStatsIfAny() {
   std::string path = hostPath(kStoreFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
   return reader ? parseStats(*reader) : GeneralStats{};
 }
 

@@ -104,7 +104,8 @@ void checkStore();
 GeneralStats readSavedStats();
 
 // Reads "Quorvale.Dat" as it stands, creating and changing nothing: a
-// missing store gives the initial values (zeros and empty dates).
+// missing store gives the initial values (zeros and empty dates), a damaged
+// one stops the run naming the file and the line.
 GeneralStats readStatsIfAny();
 
 }  // namespace quorvale

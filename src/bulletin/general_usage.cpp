@@ -62,7 +62,8 @@ void writeTitlePage(BulletinText& out, const std::string& sysopName) {
 std::vector<std::string> readNewUsersIfAny() {
   std::vector<std::string> names;
   std::string path = hostPath(kNewUsersFile);
-  if (std::optional<TextReader> reader = TextReader::openIfPresent(path, path)) {
+  if (std::optional<TextReader> reader =
+          TextReader::openIfPresent(path, path, TextSource::kOwnFile)) {
     while (!reader->atEnd()) names.push_back(readNewUserName(*reader));
   }
   return names;

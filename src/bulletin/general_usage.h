@@ -29,8 +29,8 @@ void writeTitlePage(BulletinText& out, const std::string& sysopName);
 void writeNewUsersPage(BulletinText& out, TextReader& names);
 
 // The name fields of "NewUsers.dat" as it stands (the first 31 characters
-// of each line), in file order; a missing file gives none. Nothing is
-// created or changed.
+// of each line), in file order; a missing file gives none, text after a
+// Ctrl-Z stops the run. Nothing is created or changed.
 std::vector<std::string> readNewUsersIfAny();
 
 // The whole section, all seven pages in order.

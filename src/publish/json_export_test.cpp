@@ -202,21 +202,30 @@ TEST(JsonExport, BoardWithoutDataGivesEmptyTotalsAndCreatesNothing) {
 }
 
 TEST(JsonExport, FailuresNameTheFileAndChangeNothing) {
+  // Each of the program's own files is read by the damage rule of a run.
+  const std::string afterCtrlZ = std::string(1, '\x1a') + dosLines({rightAligned("LOST", 31)});
   struct Case {
     bool withBoard;
+    const char* damaged;  // the file replaced by `bytes` on the board
+    std::string bytes;
     int exitCode;
     std::string messageStart;
   };
   const Case cases[] = {
-      {false, kMissingFileExitCode, "QUORVALE.CFG not found in "},
-      {true, kFailureExitCode, "DAT4.pas: line 3: \"many\" is not a number"},
+      {false, "", "", kMissingFileExitCode, "QUORVALE.CFG not found in "},
+      {true, "DAT4.pas", dosLines({"h", "h", rightAligned("Main Board", 41) + " many"}),
+       kFailureExitCode, "DAT4.pas: line 3: \"many\" is not a number"},
+      {true, "Quorvale.Dat", dosLines({"0"}) + afterCtrlZ, kFailureExitCode, "Quorvale.Dat: line "},
+      {true, "DAT1.pas", dosLines({"h", "h"}) + afterCtrlZ, kFailureExitCode, "DAT1.pas: line "},
+      {true, "NewUsers.dat", dosLines({rightAligned("ANN", 31)}) + afterCtrlZ, kFailureExitCode,
+       "NewUsers.dat: line "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messageStart);
     TempDir dir;
     if (c.withBoard) {
       writeSmallBoard(dir);
-      dir.write("DAT4.pas", dosLines({"h", "h", rightAligned("Main Board", 41) + " many"}));
+      dir.write(c.damaged, c.bytes);
     }
     const std::map<std::string, std::string> before = filesUnder(dir);
     try {

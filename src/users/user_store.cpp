@@ -294,7 +294,7 @@ UserTable reloadUserData() {
 
 UserTable readUserDataIfAny() {
   std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path);
+  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
   return reader ? readUserDataFile(*reader) : UserTable{};
 }
 

@@ -95,7 +95,7 @@ void checkUserData();
 UserTable reloadUserData();
 
 // Reads "DAT1.pas" as it stands, creating and changing nothing: a missing
-// file gives an empty table.
+// file gives an empty table, a damaged one stops the run naming the line.
 UserTable readUserDataIfAny();
 
 // Merges "Tem1.pas" into the table; a missing extract stops the run.
