@@ -138,6 +138,10 @@ ssize_t faultyWrite(int fd, const void* data, size_t size) {
   return faultAtFileOperation() ? -1 : ::write(fd, data, size);
 }
 
+ssize_t faultyWriteAt(int fd, const void* data, size_t size, off_t offset) {
+  return faultAtFileOperation() ? -1 : ::pwrite(fd, data, size, offset);
+}
+
 ssize_t faultyCopyRange(int fromFd, off_t* from, int toFd, size_t size) {
   return faultAtFileOperation() ? -1 : ::copy_file_range(fromFd, from, toFd, nullptr, size, 0);
 }

@@ -24,7 +24,8 @@ bool faultAtFileOperation();
 // faultAtFileOperation(); a failed one sets errno to EIO and returns -1.
 int faultyOpen(const char* path, int flags, mode_t mode);
 ssize_t faultyWrite(int fd, const void* data, size_t size);
-ssize_t faultyCopyRange(int fromFd, off_t* from, int toFd, size_t size);  // copy_file_range
+ssize_t faultyWriteAt(int fd, const void* data, size_t size, off_t offset);  // pwrite
+ssize_t faultyCopyRange(int fromFd, off_t* from, int toFd, size_t size);     // copy_file_range
 int faultySync(int fd);
 int faultyRename(const char* from, const char* to);
 int faultyUnlink(const char* path);

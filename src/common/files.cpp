@@ -408,6 +408,48 @@ void OutputFile::copyFrom(int sourceFd, const std::string& sourceName, std::uint
   }
 }
 
+std::uint64_t OutputFile::endOffset() {
+  flush();
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) failFile(path_, reason("cannot seek"));
+  return static_cast<std::uint64_t>(at);
+}
+
+void OutputFile::reserveTo(std::uint64_t length) {
+  std::uint64_t at = endOffset();
+  // Where the file system has no such call (or no room), the writes that
+  // follow meet the same and report it.
+  if (length > at) {
+    (void)::fallocate(fd_, 0, static_cast<off_t>(at), static_cast<off_t>(length - at));
+  }
+}
+
+void OutputFile::writeAt(std::uint64_t offset, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    ssize_t n = faultyWriteAt(fd_, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(path_, reason("write error"));
+    if (sync_) (void)::sync_file_range(fd_, static_cast<off_t>(offset), n, SYNC_FILE_RANGE_WRITE);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
+void OutputFile::cutTo(std::uint64_t length) {
+  flush();
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) failFile(path_, reason("cannot read"));
+  if (static_cast<std::uint64_t>(info.st_size) != length &&
+      faultyTruncate(fd_, static_cast<off_t>(length)) != 0) {
+    failFile(path_, reason("cannot cut back"));
+  }
+  if (::lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0)
+    failFile(path_, reason("cannot seek"));
+}
+
 void OutputFile::commit() {
   finish();
   place();

@@ -104,6 +104,23 @@ class OutputFile {
   void copyFrom(int sourceFd, const std::string& sourceName, std::uint64_t offset,
                 std::uint64_t length);
 
+  // The offset in the file at which what is written next goes.
+  std::uint64_t endOffset();
+
+  // Makes the file `length` bytes long with its blocks set aside where the
+  // file system can, so that writeAt() on several threads need not wait
+  // for each other; the bytes not yet written read as zeros.
+  void reserveTo(std::uint64_t length);
+
+  // Writes `bytes` at `offset` of the file, beside what is buffered; may be
+  // called on several threads at once. A file that commit() syncs starts
+  // sending them to the disk at once.
+  void writeAt(std::uint64_t offset, std::string_view bytes);
+
+  // Flushes, then makes the file `length` bytes long; what is written next
+  // goes to its end.
+  void cutTo(std::uint64_t length);
+
   // Flushes and closes the file; a replaced file is synced and renamed into
   // place (to its staged name while the transaction stages). Any failure
   // stops the run naming the file. commit() is finish() then place(), which

@@ -103,7 +103,8 @@ bool checkStretch(const char* w, std::uint64_t w0, std::uint64_t a, std::uint64_
 struct Stretch {
   bool needsNoChange = false;
   std::uint64_t lastLineEnd = 0;
-  std::exception_ptr failure;
+  std::exception_ptr failure;       // of its check
+  std::exception_ptr writeFailure;  // of writing it where it stands
 };
 
 // Copies lines from where `reader` stands until it stands at or after
@@ -145,6 +146,13 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
     ~Closer() { ::close(fd); }
   } closer{fd};
 
+  // Each stretch is checked and, when it needs no change, written where it
+  // stands in the target if every stretch before it needs no change either,
+  // which is what almost every log gives: the copy runs on every thread.
+  // From the first stretch that needs a change on, the copy goes on in
+  // order, reading that stretch line by line.
+  std::uint64_t base = out.endOffset();
+  if (size > 0) out.reserveTo(base + size);
   stretchBytes = std::max<std::uint64_t>(stretchBytes, 1);
   std::size_t count = static_cast<std::size_t>((size + stretchBytes - 1) / stretchBytes);
   std::vector<Stretch> stretches(count);
@@ -165,32 +173,45 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
         got += static_cast<std::size_t>(n);
       }
       stretch.needsNoChange = checkStretch(window.data(), w0, a, b, size, stretch.lastLineEnd);
+      if (!stretch.needsNoChange) return;
+      try {
+        out.writeAt(base + a, std::string_view(window.data() + (a - w0), b - a));
+      } catch (...) {
+        stretch.writeFailure = std::current_exception();
+      }
     } catch (...) {
       stretch.failure = std::current_exception();
     }
   };
-  std::uint64_t position = 0;  // the start of a line: what is copied next
-  std::uint64_t copyTo = 0;    // bytes from `position` to here go as they stand
+  runInOrder(count, jobs, count, work, [](std::size_t) {});
+
+  std::size_t first = 0;  // the first stretch not yet where it belongs
+  for (; first < count && stretches[first].needsNoChange; ++first) {
+    if (stretches[first].writeFailure) std::rethrow_exception(stretches[first].writeFailure);
+  }
+  std::uint64_t position = first == count ? size
+                           : first == 0   ? 0
+                                          : stretches[first - 1].lastLineEnd;
+  out.cutTo(base + position);
+  std::uint64_t copyTo = position;  // bytes from `position` to here go as they stand
   bool ended = false;
   auto copyAsTheyStand = [&] {
     if (copyTo > position) out.copyFrom(fd, name, position, copyTo - position);
     position = std::max(position, copyTo);
   };
-  auto take = [&](std::size_t k) {
+  for (std::size_t k = first; k < count && !ended; ++k) {
     Stretch& stretch = stretches[k];
     if (stretch.failure) std::rethrow_exception(stretch.failure);
-    if (ended) return;
     if (stretch.needsNoChange) {
       copyTo = std::max(copyTo, stretch.lastLineEnd);
-      return;
+      continue;
     }
     copyAsTheyStand();
     reader.seek(position);
     copyLines(reader, out, std::min(k * stretchBytes + stretchBytes, size));
     position = reader.offset();
     ended = reader.atEnd();
-  };
-  runInOrder(count, jobs, 2 * std::max(jobs, 1u), work, take);
+  }
   if (ended) return;
   copyAsTheyStand();
   // Whatever follows (a log that grew since it was measured) goes line by line.

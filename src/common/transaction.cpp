@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/discard.h"
 #include "common/failure.h"
 #include "common/fault_hook.h"
 #include "common/files.h"
@@ -47,6 +48,7 @@ struct Registry {
   std::vector<Entry> entries;
   std::unordered_map<std::string, std::size_t> index;  // normalised path -> entry
   std::vector<std::string> pinned;                     // pinFile()
+  std::size_t discarded = 0;                           // staged copies discarded
 };
 
 Registry& registry() {
@@ -465,7 +467,7 @@ bool transactionStaging() {
 
 void endTransaction() {
   Registry& r = registry();
-  std::lock_guard<std::mutex> hold(r.mutex);
+  std::unique_lock<std::mutex> hold(r.mutex);
   if (r.phase == Phase::kStaging) {
     for (const Entry& entry : r.entries) {
       if (entry.state == StagedState::kStaged) (void)faultyUnlink(stagedName(entry.target).c_str());
@@ -476,6 +478,8 @@ void endTransaction() {
   r.entries.clear();
   r.index.clear();
   r.pinned.clear();
+  hold.unlock();
+  finishDiscards();
 }
 
 CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
@@ -535,7 +539,8 @@ bool completeUnfinishedCommit(const std::string& journalPath) {
 
 namespace {
 
-// A temporary file of held output (held_output.h): ".qvtmp" and a number.
+// A temporary file of held output (held_output.h), or a staged copy being
+// discarded (recordDeletion()): ".qvtmp" and a number.
 bool isHeldTemporaryName(std::string_view name) {
   std::size_t at = name.rfind(kTemporarySuffix);
   if (at == std::string_view::npos) return false;
@@ -619,10 +624,15 @@ void recordDeletion(const std::string& path) {
   std::unique_lock<std::mutex> hold(r.mutex);
   Entry* e = entryOf(r, path, true);
   if (e->state == StagedState::kStaged) {
-    // The staged copy goes first: should that fail, the entry keeps it, so
-    // that ending the transaction removes it.
+    // The staged copy goes first, out of the way under a name of its own
+    // and then deleted beside the rest of the run (discard.h); should the
+    // renaming fail, the entry keeps it, so that ending the transaction
+    // removes it.
     std::string staged = stagedName(e->target);
-    if (faultyUnlink(staged.c_str()) != 0 && errno != ENOENT) {
+    std::string discarded = staged + kTemporarySuffix + std::to_string(++r.discarded);
+    if (faultyRename(staged.c_str(), discarded.c_str()) == 0) {
+      discardFile(discarded);
+    } else if (errno != ENOENT) {
       failFile(path, reason("cannot delete"));
     }
   }

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "common/directory_lock.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
 #include "program_fixture.h"
@@ -152,6 +154,29 @@ TEST(Transaction, LeftoversOfAKilledRunAreRemoved) {
   dir.write("c.txt", "x");
   removeLeftovers(".");
   EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"c.txt", "x"}}));
+}
+
+// A staged file that is deleted and written again in one transaction ends
+// holding what was written last, with no copy of the earlier ones left,
+// whether the discarded copies go at once (one job) or on a thread.
+TEST(Transaction, AFileDeletedAndWrittenAgainKeepsTheLastContent) {
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    TempDir dir;
+    ScopedCurrentDirectory here(dir.path());
+    setParallelJobs(jobs);
+    beginTransaction("journal");
+    for (const char* text : {"first\r\n", "second\r\n", "third\r\n"}) {
+      replaceFile("work.txt", std::string(text) + std::string(1 << 20, 'x'), FileKind::kWork);
+      deleteFile("work.txt");
+      replaceFile("work.txt", text, FileKind::kWork);
+      EXPECT_EQ(readThrough("work.txt"), std::string(text, std::strlen(text) - 2) + "|");
+    }
+    commitTransaction(std::nullopt);
+    endTransaction();
+    setParallelJobs(1);
+    EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"work.txt", "third\r\n"}}));
+  }
 }
 
 // Phases may stage from several threads at once.
