@@ -15,6 +15,7 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/held_output.h"
+#include "common/text_fields.h"
 
 namespace quorvale {
 
@@ -315,7 +316,7 @@ std::optional<Count> TextReader::readIntegerIfAny() {
   while (true) {
     int c = peek();
     if (c < 0) return std::nullopt;
-    if (c == ' ' || c == '\t') {
+    if (isBlank(static_cast<char>(c))) {
       ++pos_;
     } else if (isLineEnd(static_cast<char>(c))) {
       consumeLineEnd();
@@ -324,12 +325,12 @@ std::optional<Count> TextReader::readIntegerIfAny() {
     }
   }
   // The token runs to the next blank, tab, line end or the end of the file.
-  char token[24];
+  char token[kMostIntegerWord];
   std::size_t length = 0;
   bool tooLong = false;
   while (true) {
     int c = peek();
-    if (c < 0 || c == ' ' || c == '\t' || isLineEnd(static_cast<char>(c))) break;
+    if (c < 0 || isBlank(static_cast<char>(c)) || isLineEnd(static_cast<char>(c))) break;
     if (length < sizeof token) {
       token[length++] = static_cast<char>(c);
     } else {
@@ -337,7 +338,8 @@ std::optional<Count> TextReader::readIntegerIfAny() {
     }
     ++pos_;
   }
-  std::optional<Count> value = tooLong ? std::nullopt : parseCount(std::string_view(token, length));
+  std::optional<Count> value =
+      tooLong ? std::nullopt : integerOfWord(std::string_view(token, length));
   if (!value) {
     failFile(name_, "line " + std::to_string(line_) + ": \"" +
                         std::string(leading(std::string_view(token, length), 20)) +

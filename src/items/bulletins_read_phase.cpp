@@ -7,7 +7,8 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
-#include "board/run_files.h"
+#include "board/item_lines.h"
+#include "board/tribbs_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
@@ -27,22 +28,11 @@ constexpr std::size_t kMenuFillerLength = 25;  // a line of 25 blanks takes no n
 
 const ItemPhase kBulletinsPhase = {
     .heading = "Bulletins Related Statistics",
-    .dataFile = dataFileName(DataSet::kBulletinsRead),
     .missingMessage = "Bulletin Data file not found...  Creating new data",
-    .extractFile = extractFileName(DataSet::kBulletinsRead),
-    .nameWidth = 41,
-    .wholeLineIsName = false,
-    .withMinutes = false,
+    .lines = &kBulletinReadLines,
 };
 
-// One line per bulletin number, no header lines.
-const DataFileForm kBulletinsFile = {
-    .header = {nullptr, nullptr},
-    .nameAlign = 41,
-    .nameGap = "",
-    .countWidth = 5,
-    .minutesWidth = 0,
-};
+constexpr const char* kDataFile = dataFileOf(kBulletinReadLines);
 
 const RankedSection kTopBulletins = {
     .searchMessage = "Searching Top Bulletin(s) Read",
@@ -54,7 +44,7 @@ const RankedSection kTopBulletins = {
     .limit = 0,
     .cellsPerLine = 1,
     .putEntry = putCountShareLine,
-    .form = &kBulletinsFile,
+    .form = &kBulletinsReadData,
 };
 
 bool isMenuFiller(const std::string& line) {
@@ -63,25 +53,22 @@ bool isMenuFiller(const std::string& line) {
 
 // Adds this run's reads: line k of "Tem5.pas" holds the reads of bulletin k.
 void addThisRun(ItemTable& table) {
-  TextReader extract =
-      TextReader::openOrFail(hostPath(kBulletinsPhase.extractFile), kBulletinsPhase.extractFile);
-  for (ItemRecord& entry : table) {
-    increase(entry.count, extract.readInteger(), kBulletinsPhase.extractFile);
-    extract.skipLine();
-  }
+  const char* extractFile = extractFileOf(kBulletinReadLines);
+  TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
+  for (ItemRecord& entry : table) increase(entry.count, readBulletinReads(extract), extractFile);
 }
 
 // Reads "DAT5.pas" into `table`, line k to bulletin k (at most 99 lines).
 // False when the file is missing.
 bool readTotals(ItemTable& table) {
-  std::optional<TextReader> reader = openDataFile(kBulletinsPhase.dataFile);
+  std::optional<TextReader> reader = openItemDataFile(kBulletinReadLines);
   if (!reader) return false;
   std::string line;
   for (ItemRecord& entry : table) {
     if (reader->atEnd()) break;
     long lineNumber = reader->lineNumber();
     reader->readLine(line);
-    entry = parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
+    entry = parseItemEntry(line, kBulletinReadLines, reader->name(), lineNumber);
   }
   return true;
 }
@@ -92,11 +79,11 @@ void addTotals(ItemTable& table) {
   ItemTable stored(table.size());
   if (!readTotals(stored)) {
     console::writeLine(kBulletinsPhase.missingMessage);
-    replaceFile(hostPath(kBulletinsPhase.dataFile), "");
+    replaceFile(hostPath(kDataFile), "");
     return;
   }
   for (std::size_t k = 0; k < table.size(); ++k) {
-    increase(table[k].count, stored[k].count, kBulletinsPhase.dataFile);
+    increase(table[k].count, stored[k].count, kDataFile);
   }
 }
 
@@ -164,7 +151,7 @@ void runBulletinsReadPhase() {
 
   std::vector<const ItemRecord*> byNumber;
   for (const ItemRecord& entry : table) byNumber.push_back(&entry);
-  replaceFile(hostPath(kBulletinsPhase.dataFile), formatDataFile(kBulletinsFile, byNumber));
+  replaceFile(hostPath(kDataFile), formatItemDataFile(kBulletinsReadData, byNumber));
 
   console::writeLine(kTopBulletins.searchMessage);
   rankItems(table, kTopBulletins.key);

@@ -64,9 +64,6 @@ void checkBulletinsReadData();
 // Appends the trailer "End of Bulletin" to both files of the main bulletin.
 void runCleanUp();
 
-// The bulletin menu's path under the TriBBS directory.
-constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
-
 // The message of a missing bulletin menu, naming it and configuration line
 // 5 (`tribbsDirectory`).
 std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory);

@@ -5,8 +5,10 @@
 #include <set>
 
 #include "board/configuration.h"
+#include "board/exclusion_lists.h"
 #include "board/general_stats.h"
-#include "bulletin/general_usage.h"
+#include "board/new_users.h"
+#include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -44,9 +46,9 @@ static const PathRule kPathRules[] = {
     {3, nullptr, "the ANSI file of the main bulletin", PathUse::kReplaced, nullptr},
     {4, nullptr, "the ASCII file of the main bulletin", PathUse::kReplaced, nullptr},
     {5, nullptr, "the TriBBS directory", PathUse::kDirectory, nullptr},
-    {5, "Mwork\\Callers.log", "the analysed caller log", PathUse::kReadOrCreated, nullptr},
-    {5, "LastCall.pas", "the last-call work file", PathUse::kReplaced, nullptr},
-    {5, "Callers.log", "the main caller log", PathUse::kAppended, nullptr},
+    {5, kAnalysedLog, "the analysed caller log", PathUse::kReadOrCreated, nullptr},
+    {5, kLastCallFile, "the last-call work file", PathUse::kReplaced, nullptr},
+    {5, kMainCallerLog, "the main caller log", PathUse::kAppended, nullptr},
     {5, kBulletinMenu, "the bulletin menu", PathUse::kMenu, &RunSwitches::excludeBulletins},
 };
 
@@ -92,10 +94,6 @@ static const DataFileCheck kDataFileChecks[] = {
     {&RunSwitches::excludeBulletins, checkBulletinsReadData},
     {nullptr, checkNewUsersFile},
 };
-
-// The exclusion lists, kept by the operator and read by the analysis.
-const char* const kExclusionLists[] = {"Quorvale.D1", "Quorvale.D2", "Quorvale.D3", "Quorvale.D4",
-                                       "Quorvale.D5"};
 
 bool excluded(const RunSwitches& switches, bool RunSwitches::*excludedBy) {
   return excludedBy != nullptr && switches.*excludedBy;
@@ -217,9 +215,10 @@ struct Checker {
 // The message for an empty line that must name a path.
 std::string emptyLineMessage(int line) {
   if (line == 5) {
-    return "QUORVALE.CFG: line 5 must name the TriBBS directory, but it is empty";
+    return std::string(kConfigurationFile) +
+           ": line 5 must name the TriBBS directory, but it is empty";
   }
-  return "QUORVALE.CFG: line " + std::to_string(line) +
+  return std::string(kConfigurationFile) + ": line " + std::to_string(line) +
          " must name a file of the main bulletin, but it is empty";
 }
 
@@ -229,7 +228,7 @@ void checkDataFiles(Checker& checker, const RunSwitches& switches) {
                     ": directory not writable (the board's data directory: the store, the data "
                     "files and the work files of a run are written there)");
   }
-  for (const char* list : kExclusionLists) {
+  for (const char* list : kExclusionListFiles) {
     std::string host = hostPath(list);
     if (fileExists(host) && !mayRead(host)) checker.problem(host + ": cannot open for reading");
   }
