@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "board/configuration.h"
@@ -19,34 +18,20 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
 // Entries by name field. An equal name may stand in several entries (a data
-// file edited by hand); they are chained, and each of them takes the use,
-// the latest entry first.
-struct EntryIndex {
-  NameIndex names;
-  std::vector<std::size_t> latest;  // by name number: its latest entry
-  std::vector<std::size_t>
-      next;  // by entry: the entry before it with the same name field, or kNone
-
-  void add(std::string_view name, std::size_t entry) {
-    bool added = false;
-    std::uint32_t number = addName(names, name, &added);
-    if (added) {
-      latest.push_back(entry);
-      next.push_back(kNone);
-    } else {
-      next.push_back(latest[number]);
-      latest[number] = entry;
-    }
-  }
-
-  std::size_t find(std::string_view name) const {
-    std::uint32_t number = findName(names, name);
-    return number == kNoName ? kNone : latest[number];
-  }
-};
+// file edited by hand); each of them takes the use. The order in which they
+// take it tells only which total a failure names when a sum leaves 32 bits
+// and the run stops (for a door, its count or its minutes): the item merge
+// has always reached the latest entry of a name first, where the user
+// store's reaches the earliest (users/user_store.cpp), and each keeps its
+// order so that such a failure stays as it was.
+NameEntries indexOf(const ItemTable& table) {
+  NameEntries index;
+  index.order = EntryOrder::kLatestFirst;
+  index.next.reserve(table.size());
+  for (const ItemRecord& entry : table) addEntry(index, entry.nameField);
+  return index;
+}
 
 }  // namespace
 
@@ -83,9 +68,7 @@ void checkItemDataFile(const ItemPhase& phase) {
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
-  EntryIndex index;
-  index.next.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) index.add(table[i].nameField, i);
+  NameEntries index = indexOf(table);
 
   const ItemLines& lines = *phase.lines;
   const char* dataFile = dataFileOf(lines);
@@ -93,17 +76,17 @@ void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table)
     ItemUse use = readItemUse(extract, lines);
     std::string_view name = use.name;
     Count minutes = use.minutes;
-    std::size_t entry = index.find(name);
-    if (entry == kNone) {
+    std::uint32_t entry = firstEntry(index, name);
+    if (entry == kNoName) {
       ItemRecord added;
       added.nameField = std::string(leading(name, lines.nameWidth));
       added.count = 1;
       added.minutes = minutes;
-      index.add(added.nameField, table.size());
+      addEntry(index, added.nameField);
       table.push_back(std::move(added));
       continue;
     }
-    for (; entry != kNone; entry = index.next[entry]) {
+    for (; entry != kNoName; entry = nextEntry(index, entry)) {
       increase(table[entry].count, 1, dataFile);
       if (lines.withMinutes) increase(table[entry].minutes, minutes, dataFile);
     }
