@@ -105,7 +105,7 @@ ItemUse readItemUse(TextReader& extract, const ItemLines& lines) {
 }
 
 Count readBulletinReads(TextReader& extract) {
-  Count reads = extract.readInteger();
+  Count reads = extract.readIntegerIfAny().value_or(0);
   extract.skipLine();
   return reads;
 }

@@ -52,13 +52,13 @@ bool parseUserLine(std::string_view line, std::string& nameField,
 
 void readUserLine(TextReader& reader, std::string& nameField,
                   std::span<Count, kUserLineCounts> counts) {
-  if (std::optional<std::string_view> line = reader.currentLine()) {
-    if (parseUserLine(*line, nameField, counts)) {
-      reader.skipLine();
-      return;
-    }
-  }
+  // Nearly every line is read whole; any other is read again by fields from
+  // its start. A line of kMaxText characters or more may have been cut.
+  std::uint64_t start = reader.offset();
   long lineNumber = reader.lineNumber();
+  std::string_view line = reader.readLineView();
+  if (line.size() < kMaxText && parseUserLine(line, nameField, counts)) return;
+  reader.seek(start, lineNumber);
   nameField = reader.readField(kNameFieldWidth);
   for (std::size_t k = 0; k < kUserLineCounts; ++k) {
     std::optional<Count> count = reader.readIntegerIfAny();

@@ -263,15 +263,6 @@ std::string_view TextReader::readDosLines() {
   return std::string_view(start, taken);
 }
 
-std::optional<std::string_view> TextReader::currentLine() {
-  if (!fill()) return std::nullopt;
-  const char* start = buffer_.data() + pos_;
-  std::size_t available = end_ - pos_;
-  std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
-  if (length < available || exhausted_) return std::string_view(start, length);
-  return std::nullopt;
-}
-
 void TextReader::seek(std::uint64_t offset) {
   if (offset >= bufferStart_ && offset - bufferStart_ <= end_) {
     pos_ = static_cast<std::size_t>(offset - bufferStart_);
@@ -306,10 +297,6 @@ std::string TextReader::readField(std::size_t width) {
     ++pos_;
   }
   return field;
-}
-
-Count TextReader::readInteger() {
-  return readIntegerIfAny().value_or(0);
 }
 
 std::optional<Count> TextReader::readIntegerIfAny() {
