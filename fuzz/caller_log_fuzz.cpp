@@ -143,9 +143,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quorvale::fuzzing::ScratchVisit visit;
   Setting& s = setting();
   console::captureInto(&s.console);
-  s.config =
-      parseConfiguration(std::string(quorvale::fuzzing::kBoardHeadLines) +
-                         "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\n");
+  s.config = parseConfiguration(
+      TextReader::fromBytes(std::string(quorvale::fuzzing::kBoardHeadLines) +
+                            "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\n"));
   std::filesystem::create_directories("TRIBBS/MWORK");
   replaceFile("Quorvale.D1", "JOHN DOE\r\n");
   replaceFile("Quorvale.D2", "file.zip\r\n");

@@ -137,7 +137,7 @@ void store(const std::string& bytes) {
 }
 
 void configuration(const std::string& bytes) {
-  Configuration config = parseConfiguration(bytes);
+  Configuration config = parseConfiguration(TextReader::fromBytes(bytes, kConfigurationFile));
   FUZZ_CHECK(config.headLines.size() == 10);
   for (int n = 1; n <= 10; ++n) {
     FUZZ_CHECK(headLine(config, n).size() <= kMaxText && noLineEnd(headLine(config, n)));

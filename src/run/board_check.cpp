@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "board/configuration.h"
 #include "board/exclusion_lists.h"
@@ -14,6 +16,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "items/item_phases.h"
+#include "users/user_bulletins.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -53,24 +56,15 @@ static const PathRule kPathRules[] = {
 };
 
 // Lines 6 to 20: the list bulletin of each ranked list, the line's text
-// followed by ".ANS" and ".BBS"; an empty line writes none.
+// followed by ".ANS" and ".BBS"; an empty line writes none. Lines 6 to 15
+// are those of the user sections (userSections()), 16 to 20 these.
 struct ListBulletin {
   int line;
   const char* title;
   bool RunSwitches::*excludedBy;
 };
 
-static const ListBulletin kListBulletins[] = {
-    {6, "-= Top Uploader(s) =-", &RunSwitches::excludeUsers},
-    {7, "-= Top Downloader(s) =-", &RunSwitches::excludeUsers},
-    {8, "-= Top Door User(s) =-", &RunSwitches::excludeUsers},
-    {9, "-= Top Message User(s) =-", &RunSwitches::excludeUsers},
-    {10, "-= Top Pager(s) =-", &RunSwitches::excludeUsers},
-    {11, "-= Top Bulletin User(s) =-", &RunSwitches::excludeUsers},
-    {12, "-= Top Questionnaire User(s) =-", &RunSwitches::excludeUsers},
-    {13, "-= Top Callers by Times On =-", &RunSwitches::excludeUsers},
-    {14, "-= Top Callers by Online Duration =-", &RunSwitches::excludeUsers},
-    {15, "-= Top Callers by Hangups =-", &RunSwitches::excludeUsers},
+static const ListBulletin kItemListBulletins[] = {
     {16, "-= Top Downloads! =-", &RunSwitches::excludeDownloads},
     {17, "-= Top Doors Opened =-", &RunSwitches::excludeDoors},
     {18, "-= Top Doors by Usage Time =-", &RunSwitches::excludeDoors},
@@ -265,7 +259,11 @@ BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwit
     checker.checkPath(
         {rule.line, text, written, rule.what, rule.use, excluded(switches, rule.excludedBy)});
   }
-  for (const ListBulletin& list : kListBulletins) {
+  std::vector<ListBulletin> lists;
+  for (const UserSection& section : userSections())
+    lists.push_back({section.configurationLine, section.title, &RunSwitches::excludeUsers});
+  lists.insert(lists.end(), std::begin(kItemListBulletins), std::end(kItemListBulletins));
+  for (const ListBulletin& list : lists) {
     const std::string& stem = lineText(list.line);
     if (stem.empty()) continue;
     std::string what = std::string("the list bulletin of \"") + list.title + "\"";
