@@ -14,6 +14,7 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
+#include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/text_reader.h"

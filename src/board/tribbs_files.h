@@ -7,11 +7,14 @@
 //
 // "LastCall.pas" is the one of them the program writes itself: the lines of
 // one entry of the analysed log, each as a reader of the log gives it (cut
-// at 255 characters) and ended by CR LF. Nothing reads it back.
+// at 255 characters) and ended by CR LF. Nothing reads it back. The
+// bulletin menu is read here for the names of the bulletins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/text_reader.h"
 
@@ -28,5 +31,14 @@ constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
 // them.
 void writeLastCall(const std::string& hostPath, TextReader& log, std::uint64_t begin,
                    std::uint64_t end);
+
+// The most bulletins the menu names.
+constexpr std::size_t kMenuBulletins = 99;
+
+// The bulletin names that the bulletin menu gives the numbers 1, 2, ... (at
+// most 99; element 0 names bulletin 1): after its first line, each line
+// names the next number with its first 41 characters up to a comma, except
+// a line of exactly 25 blanks, which names none.
+std::vector<std::string> readBulletinMenu(TextReader& menu);
 
 }  // namespace quorvale

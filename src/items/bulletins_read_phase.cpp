@@ -2,7 +2,6 @@
 // TriBBS's bulletin menu. "DAT5.pas" holds the totals by number, written
 // before the ranking; the section lists every bulletin read, from the
 // ranked table, all 99 entries sorted, zero counts included.
-#include <algorithm>
 #include <optional>
 
 #include "board/configuration.h"
@@ -14,7 +13,6 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
-#include "common/text.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -22,9 +20,7 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::size_t kBulletinNumbers = 99;
-constexpr std::size_t kMenuNameWidth = 41;
-constexpr std::size_t kMenuFillerLength = 25;  // a line of 25 blanks takes no number
+constexpr std::size_t kBulletinNumbers = kMenuBulletins;  // numbers 1 to 99
 
 const ItemPhase kBulletinsPhase = {
     .heading = "Bulletins Related Statistics",
@@ -46,10 +42,6 @@ const RankedSection kTopBulletins = {
     .putEntry = putCountShareLine,
     .form = &kBulletinsReadData,
 };
-
-bool isMenuFiller(const std::string& line) {
-  return line.size() == kMenuFillerLength && line.find_first_not_of(' ') == std::string::npos;
-}
 
 // Adds this run's reads: line k of "Tem5.pas" holds the reads of bulletin k.
 void addThisRun(ItemTable& table) {
@@ -99,19 +91,6 @@ void endRunForMissingMenu(const std::string& message) {
   console::writeLine("BULLETIN.MNU not found!!!!");
   console::flush();
   endRunForMissingFile(message);
-}
-
-std::vector<std::string> readBulletinMenu(TextReader& menu) {
-  std::vector<std::string> names;
-  menu.skipLine();
-  std::string line;
-  while (!menu.atEnd() && names.size() < kBulletinNumbers) {
-    menu.readLine(line);
-    if (isMenuFiller(line)) continue;
-    std::string_view counted = leading(line, kMenuNameWidth);
-    names.emplace_back(counted.substr(0, counted.find(',')));
-  }
-  return names;
 }
 
 std::vector<RankedBulletin> bulletinsReadRanking() {

@@ -72,8 +72,4 @@ std::string missingMenuMessage(const std::string& menuPath, const std::string& t
 // not found!!!!", then exit code 1 with `message`.
 [[noreturn]] void endRunForMissingMenu(const std::string& message);
 
-// The bulletin names that TriBBS's bulletin menu gives the numbers 1, 2, ...
-// (at most 99; element 0 names bulletin 1).
-std::vector<std::string> readBulletinMenu(TextReader& menu);
-
 }  // namespace quorvale
