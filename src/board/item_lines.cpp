@@ -51,22 +51,6 @@ const DataFileForm kBulletinsReadData = {
     .minutesWidth = 0,
 };
 
-std::size_t itemUseLineMost(const ItemLines& lines, std::string_view name) {
-  std::size_t most = std::max(name.size(), lines.nameWidth);
-  if (lines.withMinutes) most += std::max(kMostCountCharacters, lines.minutesColumns);
-  return most;
-}
-
-char* putItemUseLine(char* p, const ItemLines& lines, std::string_view name, Count minutes) {
-  p = putRightAligned(p, name, lines.nameWidth);
-  if (lines.withMinutes) p = putRightAlignedCount(p, minutes, lines.minutesColumns);
-  return p;
-}
-
-char* putBulletinReadsLine(char* p, Count reads) {
-  return putRightAlignedCount(p, reads, 0);
-}
-
 namespace {
 
 // Reads the `numbers` integers that follow the name field of `width`

@@ -15,6 +15,7 @@
 // module.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "board/run_files.h"
 #include "common/count.h"
+#include "common/text_fields.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
@@ -91,16 +93,29 @@ constexpr const char* extractFileOf(const ItemLines& lines) {
   return extractFileName(lines.set);
 }
 
+// The writers are inline: the analysis writes a line for every use.
+
 // The most characters putItemUseLine writes for `name`.
-std::size_t itemUseLineMost(const ItemLines& lines, std::string_view name);
+inline std::size_t itemUseLineMost(const ItemLines& lines, std::string_view name) {
+  std::size_t most = std::max(name.size(), lines.nameWidth);
+  if (lines.withMinutes) most += std::max(kMostCountCharacters, lines.minutesColumns);
+  return most;
+}
 
 // Writes the extract line of one use of item `name` (with its minutes for
 // a door) at p, without line end; returns the end.
-char* putItemUseLine(char* p, const ItemLines& lines, std::string_view name, Count minutes = 0);
+inline char* putItemUseLine(char* p, const ItemLines& lines, std::string_view name,
+                            Count minutes = 0) {
+  p = putRightAligned(p, name, lines.nameWidth);
+  if (lines.withMinutes) p = putRightAlignedCount(p, minutes, lines.minutesColumns);
+  return p;
+}
 
 // Writes a line of "Tem5.pas", the reads of one bulletin, at p (room for
 // kMostCountCharacters); returns the end.
-char* putBulletinReadsLine(char* p, Count reads);
+inline char* putBulletinReadsLine(char* p, Count reads) {
+  return putRightAlignedCount(p, reads, 0);
+}
 
 // One use of an item as an extract line gives it.
 struct ItemUse {
