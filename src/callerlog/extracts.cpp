@@ -1,8 +1,6 @@
 #include "callerlog/extracts.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 #include "board/item_lines.h"
 #include "board/new_users.h"
