@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
