@@ -13,6 +13,7 @@
 #include <string>
 
 #include "board/general_stats.h"
+#include "board/new_users.h"
 #include "bulletin/general_usage.h"
 #include "common/console.h"
 

@@ -152,7 +152,7 @@ int main() {
   // The exchange sort alone, on the saved downloads (loaded highest first,
   // so the sort turns the table round) and on the same entries shuffled.
   TextReader saved = TextReader::openOrFail("DAT2.pas", "DAT2.pas");
-  ItemTable table = readItemEntries(saved, 12, false);
+  ItemTable table = readItemEntries(saved, quorvale::kDownloadLines);
   ItemTable shuffled = table;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   std::printf("%-34s %8.3f s  (%zu entries)\n", "exchange sort, saved order",

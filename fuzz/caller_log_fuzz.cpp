@@ -52,20 +52,8 @@ TextReader openExtract(const char* name) {
   return TextReader::openOrFail(name, name);
 }
 
-// The extract files as the item phases take them: name width, whole line
-// as the name, minutes after the name.
-struct ExtractForm {
-  const char* file;
-  std::size_t nameWidth;
-  bool wholeLineIsName;
-  bool withMinutes;
-};
-
-const ExtractForm kItemExtracts[] = {
-    {"Tem2.pas", 12, true, false},
-    {"Tem3.pas", 41, false, true},
-    {"Tem4.pas", 41, false, false},
-};
+// The item extracts as the item phases take them.
+const ItemLines* const kItemExtracts[] = {&kDownloadLines, &kDoorLines, &kConferenceLines};
 
 void checkHandOver(const GeneralStats& stats) {
   FUZZ_CHECK(sameStats(readSavedStats(), stats));
@@ -79,27 +67,22 @@ void checkHandOver(const GeneralStats& stats) {
   TextReader again = openExtract(kUserExtractFile);
   mergeUserLines(merged, again);
 
-  for (const ExtractForm& form : kItemExtracts) {
+  for (const ItemLines* lines : kItemExtracts) {
     ItemPhase phase{};
-    phase.dataFile = form.file;
-    phase.extractFile = form.file;
-    phase.nameWidth = form.nameWidth;
-    phase.wholeLineIsName = form.wholeLineIsName;
-    phase.withMinutes = form.withMinutes;
+    phase.lines = lines;
     ItemTable items;
-    TextReader extract = openExtract(form.file);
+    TextReader extract = openExtract(extractFileOf(*lines));
     mergeExtract(phase, extract, items);
     for (const ItemRecord& item : items) {
-      FUZZ_CHECK(item.nameField.size() <= form.nameWidth);
+      FUZZ_CHECK(item.nameField.size() <= lines->nameWidth);
       FUZZ_CHECK(item.count >= 1);
     }
   }
 
-  TextReader bulletins = openExtract("Tem5.pas");
+  TextReader bulletins = openExtract(extractFileOf(kBulletinReadLines));
   for (int k = 1; k <= 99; ++k) {
     FUZZ_CHECK(!bulletins.atEnd());
-    FUZZ_CHECK(bulletins.readInteger() >= 0);
-    bulletins.skipLine();
+    FUZZ_CHECK(readBulletinReads(bulletins) >= 0);
   }
   FUZZ_CHECK(bulletins.atEnd());
 }
@@ -160,9 +143,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quorvale::fuzzing::ScratchVisit visit;
   Setting& s = setting();
   console::captureInto(&s.console);
-  s.config =
-      parseConfiguration(std::string(quorvale::fuzzing::kBoardHeadLines) +
-                         "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\n");
+  s.config = parseConfiguration(
+      TextReader::fromBytes(std::string(quorvale::fuzzing::kBoardHeadLines) +
+                            "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\n"));
   std::filesystem::create_directories("TRIBBS/MWORK");
   replaceFile("Quorvale.D1", "JOHN DOE\r\n");
   replaceFile("Quorvale.D2", "file.zip\r\n");

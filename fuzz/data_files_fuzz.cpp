@@ -14,6 +14,7 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
+#include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/text_reader.h"
@@ -81,37 +82,36 @@ void userData(const std::string& bytes) {
   }
 }
 
-// An item data file by its reader's parameters and the form it is saved in.
+// An item data file by its lines and the form it is saved in.
 struct ItemFile {
-  const char* name;
-  std::size_t width;
-  bool withMinutes;
-  DataFileForm form;
+  const ItemLines& lines;
+  const DataFileForm& form;
 };
 
 const ItemFile kItemFiles[] = {
-    {"DAT2.pas", 12, false, {{"   File Name|Count", "   ---------------"}, 0, " ", 0, 0}},
-    {"DAT3.pas", 41, true, {{"  Door Name  Count  Min Used", "  ------"}, 41, " ", 12, 12}},
-    {"DAT4.pas", 41, false, {{"  Conf Name|Count", "  -----"}, 41, " ", 0, 0}},
+    {kDownloadLines, kDownloadsData},
+    {kDoorLines, kDoorsRestingData},
+    {kConferenceLines, kConferencesData},
 };
 
 void itemData(const std::string& bytes) {
   for (const ItemFile& file : kItemFiles) {
     ItemTable table;
     try {
-      TextReader reader = TextReader::fromBytes(bytes, file.name);
-      table = readItemEntries(reader, file.width, file.withMinutes);
+      TextReader reader = TextReader::fromBytes(bytes, dataFileOf(file.lines));
+      table = readItemEntries(reader, file.lines);
     } catch (const Failure&) {
       continue;
     }
     std::vector<const ItemRecord*> entries;
     for (const ItemRecord& entry : table) {
-      FUZZ_CHECK(entry.nameField.size() == file.width && noLineEnd(entry.nameField));
-      FUZZ_CHECK(file.withMinutes || entry.minutes == 0);
+      FUZZ_CHECK(entry.nameField.size() == file.lines.nameWidth && noLineEnd(entry.nameField));
+      FUZZ_CHECK(file.lines.withMinutes || entry.minutes == 0);
       entries.push_back(&entry);
     }
-    TextReader saved = TextReader::fromBytes(formatDataFile(file.form, entries), file.name);
-    ItemTable again = readItemEntries(saved, file.width, file.withMinutes);
+    TextReader saved =
+        TextReader::fromBytes(formatItemDataFile(file.form, entries), dataFileOf(file.lines));
+    ItemTable again = readItemEntries(saved, file.lines);
     FUZZ_CHECK(again.size() == table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       FUZZ_CHECK(again[i].nameField == table[i].nameField && again[i].count == table[i].count &&
@@ -138,7 +138,7 @@ void store(const std::string& bytes) {
 }
 
 void configuration(const std::string& bytes) {
-  Configuration config = parseConfiguration(bytes);
+  Configuration config = parseConfiguration(TextReader::fromBytes(bytes, kConfigurationFile));
   FUZZ_CHECK(config.headLines.size() == 10);
   for (int n = 1; n <= 10; ++n) {
     FUZZ_CHECK(headLine(config, n).size() <= kMaxText && noLineEnd(headLine(config, n)));

@@ -98,10 +98,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   console::captureInto(&s.console);
   // Door pairs, one of them naming a system door, and an entry on every
   // exclusion list, so that translation and every membership test are reached.
-  s.config = parseConfiguration(
+  s.config = parseConfiguration(TextReader::fromBytes(
       std::string(quorvale::fuzzing::kBoardHeadLines) +
       "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\nLONG\r\n" +
-      std::string(60, 'L') + "\r\n");
+      std::string(60, 'L') + "\r\n"));
   replaceFile("Quorvale.D1", "JOHN DOE\r\nInvalid Logon\r\n");
   replaceFile("Quorvale.D2", "file.zip\r\n");
   replaceFile("Quorvale.D3", "Legend of the Red Dragon\r\n");

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!reader.atEnd() && records++ <= size) {
       std::string field = reader.readField(size % 41 + 1);
       if (field.size() > size % 41 + 1) __builtin_trap();
-      reader.readInteger();
+      reader.readIntegerIfAny();
       reader.skipLine();
     }
   } catch (const quorvale::Failure&) {

@@ -69,7 +69,7 @@ inline Outcome analyse(const std::string& log,
                                     "TRIBBS"};
   lines.resize(20);
   lines.insert(lines.end(), doorPairLines.begin(), doorPairLines.end());
-  Configuration config = parseConfiguration(dosLines(lines));
+  Configuration config = parseConfiguration(TextReader::fromBytes(dosLines(lines)));
 
   Outcome outcome;
   {

@@ -14,7 +14,18 @@ namespace {
 constexpr int kHeadLines = 10;
 constexpr int kListLines = 10;
 
-Configuration parse(TextReader& reader) {
+// Ends the run with exit code 1 for a configuration that is not there.
+[[noreturn]] void endRunWithoutConfiguration() {
+  endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
+}
+
+}  // namespace
+
+const std::string& headLine(const Configuration& config, int n) {
+  return config.headLines.at(static_cast<std::size_t>(n - 1));
+}
+
+Configuration parseConfiguration(TextReader reader) {
   Configuration config;
   for (int i = 0; i < kHeadLines; ++i) config.headLines.push_back(reader.readLine());
   for (int i = 0; i < kListLines; ++i) reader.skipLine();
@@ -27,27 +38,11 @@ Configuration parse(TextReader& reader) {
   return config;
 }
 
-// Ends the run with exit code 1 for a configuration that is not there.
-[[noreturn]] void endRunWithoutConfiguration() {
-  endRunForMissingFile(std::string(kConfigurationFile) + " not found in " + currentDirectory());
-}
-
-}  // namespace
-
-const std::string& headLine(const Configuration& config, int n) {
-  return config.headLines.at(static_cast<std::size_t>(n - 1));
-}
-
-Configuration parseConfiguration(std::string_view bytes) {
-  TextReader reader = TextReader::fromBytes(std::string(bytes), kConfigurationFile);
-  return parse(reader);
-}
-
 std::optional<Configuration> findConfiguration() {
   std::optional<TextReader> reader =
       TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
   if (!reader) return std::nullopt;
-  return parse(*reader);
+  return parseConfiguration(std::move(*reader));
 }
 
 Configuration readConfiguration() {

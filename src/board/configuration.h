@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/text_reader.h"
+
 namespace quorvale {
 
 constexpr const char* kConfigurationFile = "QUORVALE.CFG";
@@ -28,9 +30,10 @@ struct Configuration {
 // Line n (1 to 10) of the configuration as read.
 const std::string& headLine(const Configuration& config, int n);
 
-// Parses the configuration from its bytes (lines missing at the end read as
-// empty; a lone last line of the door table gives an empty title).
-Configuration parseConfiguration(std::string_view bytes);
+// Parses the configuration as `reader` reads it from its start (lines
+// missing at the end read as empty; a lone last line of the door table
+// gives an empty title).
+Configuration parseConfiguration(TextReader reader);
 
 // Reads "QUORVALE.CFG" from the current directory. When it cannot be opened
 // the example text is written to the console and the run ends, exit code 1.

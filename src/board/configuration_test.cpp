@@ -17,13 +17,13 @@ std::vector<std::string> twentyLines() {
 
 TEST(Configuration, HeadLinesAndDoorPairs) {
   std::vector<std::string> lines = twentyLines();
-  Configuration exactly20 = parseConfiguration(dosLines(lines));
+  Configuration exactly20 = parseConfiguration(TextReader::fromBytes(dosLines(lines)));
   EXPECT_EQ(headLine(exactly20, 1), "line 1");
   EXPECT_EQ(headLine(exactly20, 10), "line 10");
   EXPECT_TRUE(exactly20.doorPairs.empty());
 
   lines.push_back("c:\\tribbs\\messt.bat");
-  Configuration lonePair = parseConfiguration(dosLines(lines));
+  Configuration lonePair = parseConfiguration(TextReader::fromBytes(dosLines(lines)));
   ASSERT_EQ(lonePair.doorPairs.size(), 1u);
   EXPECT_EQ(lonePair.doorPairs[0].doorName, "C:\\TRIBBS\\MESST.BAT");
   EXPECT_EQ(lonePair.doorPairs[0].doorTitle, "");
@@ -31,7 +31,7 @@ TEST(Configuration, HeadLinesAndDoorPairs) {
   lines.push_back("TriBBS Mail Door");
   lines.push_back("C:\\TRIBBS\\MESST.BAT");
   lines.push_back("Second Title");
-  Configuration twoPairs = parseConfiguration(dosLines(lines));
+  Configuration twoPairs = parseConfiguration(TextReader::fromBytes(dosLines(lines)));
   ASSERT_EQ(twoPairs.doorPairs.size(), 2u);
   EXPECT_EQ(translateDoorName(indexDoorTitles(twoPairs), "C:\\TRIBBS\\MESST.BAT"),
             "TriBBS Mail Door");
@@ -41,7 +41,7 @@ TEST(Configuration, HeadLinesAndDoorPairs) {
 }
 
 TEST(Configuration, ShortFilesReadMissingLinesAsEmpty) {
-  Configuration config = parseConfiguration("Board\r\nSysop\r\n");
+  Configuration config = parseConfiguration(TextReader::fromBytes("Board\r\nSysop\r\n"));
   EXPECT_EQ(headLine(config, 2), "Sysop");
   EXPECT_EQ(headLine(config, 5), "");
   EXPECT_TRUE(config.doorPairs.empty());
@@ -53,7 +53,7 @@ TEST(Configuration, MoreThanNinetyNineDoorPairsKeepWorking) {
     lines.push_back("DOOR" + std::to_string(i));
     lines.push_back("Title " + std::to_string(i));
   }
-  Configuration config = parseConfiguration(dosLines(lines));
+  Configuration config = parseConfiguration(TextReader::fromBytes(dosLines(lines)));
   EXPECT_EQ(config.doorPairs.size(), 120u);
   EXPECT_EQ(translateDoorName(indexDoorTitles(config), "DOOR120"), "Title 120");
 }
@@ -86,7 +86,7 @@ TEST(Configuration, DoorTitleIndexTranslatesAsTheTableDoes) {
     lines.push_back("GAME" + std::to_string(i % 150));  // every name twice
     lines.push_back("Game " + std::to_string(i));
   }
-  Configuration config = parseConfiguration(dosLines(lines));
+  Configuration config = parseConfiguration(TextReader::fromBytes(dosLines(lines)));
   DoorTitleIndex index = indexDoorTitles(config);
 
   std::vector<std::string> names = {"C:\\TRIBBS\\MESST.BAT",

@@ -10,6 +10,9 @@
 
 namespace quorvale {
 
+const char* const kSpeedCountName = "Quorvale.Dat connection-speed count";
+const char* const kHourCountName = "Quorvale.Dat logon-hour count";
+
 const char* counterName(int n) {
   static const char* const names[kCounterCount] = {
       "Quorvale.Dat counter 1 (logons)",

@@ -72,6 +72,11 @@ inline Count counter(const GeneralStats& stats, int n) {
 // Counter n (1 to 28) as a failure message names it when it overflows.
 const char* counterName(int n);
 
+// A connection-speed count and a logon-hour count as a failure message
+// names them when they overflow.
+extern const char* const kSpeedCountName;
+extern const char* const kHourCountName;
+
 // The speed words of the 24 rows ("300" ... "115200", "300E" ... "115200E").
 const std::array<std::string, kSpeedRows>& speedWords();
 

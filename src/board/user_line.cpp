@@ -1,22 +1,15 @@
 #include "board/user_line.h"
 
-#include <charconv>
 #include <cstring>
 #include <optional>
 
 #include "common/failure.h"
 #include "common/text.h"
+#include "common/text_fields.h"
 
 namespace quorvale {
 
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// The longest number token that the field-by-field reading accepts.
-constexpr std::size_t kMaxToken = 24;
 
 bool tooWideForColumn(Count count) {
   return count >= 1000000 || count <= -100000;
@@ -25,31 +18,12 @@ bool tooWideForColumn(Count count) {
 }  // namespace
 
 char* putUserName(char* p, std::string_view name) {
-  if (name.size() < kNameFieldWidth) {
-    std::memset(p, ' ', kNameFieldWidth - name.size());
-    p += kNameFieldWidth - name.size();
-  }
-  if (!name.empty()) std::memcpy(p, name.data(), name.size());
-  return p + name.size();
+  return putRightAligned(p, name, kNameFieldWidth);
 }
 
 char* putUserCount(char* p, Count count) {
-  if (count >= 0 && count < 10) {
-    // One digit, as most counts of a call are.
-    std::memset(p, ' ', kUserCountWidth - 1);
-    p[kUserCountWidth - 1] = static_cast<char>('0' + count);
-    return p + kUserCountWidth;
-  }
   if (tooWideForColumn(count)) *p++ = ' ';
-  char digits[16];
-  char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-  auto length = static_cast<std::size_t>(end - digits);
-  if (length < kUserCountWidth) {
-    std::memset(p, ' ', kUserCountWidth - length);
-    p += kUserCountWidth - length;
-  }
-  std::memcpy(p, digits, length);
-  return p + length;
+  return putRightAlignedCount(p, count, kUserCountWidth);
 }
 
 void appendUserLine(std::string& out, std::string_view nameField,
@@ -68,26 +42,23 @@ bool parseUserLine(std::string_view line, std::string& nameField,
   nameField.assign(leading(line, kNameFieldWidth));
   std::size_t pos = nameField.size();
   for (Count& count : counts) {
-    while (pos < line.size() && isBlank(line[pos])) ++pos;
-    std::size_t start = pos;
-    while (pos < line.size() && !isBlank(line[pos])) ++pos;
-    if (pos == start || pos - start > kMaxToken) return false;
-    std::optional<Count> value = parseCount(line.substr(start, pos - start));
-    if (!value) return false;
-    count = *value;
+    // A word longer than the reader's fallback takes is left to it, to fail.
+    IntegerWord number = integerAfterBlanks(line, pos);
+    if (!number.value || number.word.size() > kMostIntegerWord) return false;
+    count = *number.value;
   }
   return true;
 }
 
 void readUserLine(TextReader& reader, std::string& nameField,
                   std::span<Count, kUserLineCounts> counts) {
-  if (std::optional<std::string_view> line = reader.currentLine()) {
-    if (parseUserLine(*line, nameField, counts)) {
-      reader.skipLine();
-      return;
-    }
-  }
+  // Nearly every line is read whole; any other is read again by fields from
+  // its start. A line of kMaxText characters or more may have been cut.
+  std::uint64_t start = reader.offset();
   long lineNumber = reader.lineNumber();
+  std::string_view line = reader.readLineView();
+  if (line.size() < kMaxText && parseUserLine(line, nameField, counts)) return;
+  reader.seek(start, lineNumber);
   nameField = reader.readField(kNameFieldWidth);
   for (std::size_t k = 0; k < kUserLineCounts; ++k) {
     std::optional<Count> count = reader.readIntegerIfAny();

@@ -48,8 +48,8 @@ bool parseUserLine(std::string_view line, std::string& nameField,
 
 // Reads the next user line from `reader`: the name field is the next 31
 // characters of the line, then come ten integers (blanks and line ends
-// skipped), then the rest of the line is skipped. A line that lies whole in
-// the reader's buffer, as nearly all do, is taken at once. A file that ends
+// skipped), then the rest of the line is skipped. A line that holds all ten
+// numbers, as nearly all do, is taken at once. A file that ends
 // before the tenth number was cut short: the run stops naming the file and
 // the line.
 void readUserLine(TextReader& reader, std::string& nameField,

@@ -1,5 +1,6 @@
 #include "bulletin/bulletin_writer.h"
 
+#include "board/configuration.h"
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -79,7 +80,7 @@ void putPercentCell(BulletinText& out, Count value, Count base) {
 
 std::string mainBulletinPath(const std::string& line, int lineNumber) {
   if (line.empty()) {
-    fail("QUORVALE.CFG: line " + std::to_string(lineNumber) +
+    fail(std::string(kConfigurationFile) + ": line " + std::to_string(lineNumber) +
          " must name a file of the main bulletin, but it is empty");
   }
   return hostPath(line);

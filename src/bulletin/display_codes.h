@@ -8,9 +8,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace quorvale {
 
@@ -23,14 +21,5 @@ struct DisplayCodeMatch {
   std::size_t length = 0;
 };
 DisplayCodeMatch matchDisplayCode(std::string_view text);
-
-// The screens of a bulletin: the text before the first "@CLS@", between two
-// of them and after the last, each "@CLS@" left out. A bulletin that begins
-// with "@CLS@" (as every bulletin of ours does, after its colour code) has
-// an empty or colour-only first screen; the result always holds at least one.
-std::vector<std::string_view> splitScreens(std::string_view bulletin);
-
-// The text with the four display codes left out.
-std::string withoutDisplayCodes(std::string_view text);
 
 }  // namespace quorvale

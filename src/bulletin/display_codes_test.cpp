@@ -30,25 +30,5 @@ TEST(DisplayCodes, RecognisesOnlyTheFourCodesAsWritten) {
   }
 }
 
-TEST(DisplayCodes, ScreensEndAtEachClearScreen) {
-  const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
-      {"", {""}},
-      {"no codes", {"no codes"}},
-      {"\x1b[1;36m@CLS@\r\ntitle\r\n@MORE@@MOREOFF@@CLS@\r\nsummary",
-       {"\x1b[1;36m", "\r\ntitle\r\n@MORE@@MOREOFF@", "\r\nsummary"}},
-      {"@CLS@@CLS@", {"", "", ""}},
-      {"a@@CLS@b@USER@", {"a@", "b@USER@"}},
-  };
-  for (const auto& [bulletin, screens] : cases) {
-    EXPECT_EQ(splitScreens(bulletin), screens) << bulletin;
-  }
-}
-
-TEST(DisplayCodes, TextWithoutTheCodes) {
-  EXPECT_EQ(withoutDisplayCodes("@MOREON@@MORE@@CLS@\r\n  -= Top =-@USER@ a@b"),
-            "\r\n  -= Top =-@USER@ a@b");
-  EXPECT_EQ(withoutDisplayCodes("@CLS@ @MOREON@"), " ");
-}
-
 }  // namespace
 }  // namespace quorvale

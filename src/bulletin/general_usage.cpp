@@ -1,15 +1,13 @@
 #include "bulletin/general_usage.h"
 
-#include <optional>
-
 #include "board/configuration.h"
+#include "board/new_users.h"
 #include "board/version.h"
 #include "bulletin/bar_charts.h"
 #include "bulletin/page_layout.h"
 #include "bulletin/speed_hour_tables.h"
 #include "bulletin/summary_page.h"
 #include "common/console.h"
-#include "common/paths.h"
 #include "common/text.h"
 
 namespace quorvale {
@@ -17,13 +15,6 @@ namespace quorvale {
 namespace {
 
 constexpr std::size_t kNewUserWidth = 35;
-
-// The name of the next line of the new-users file; the rest of the line is skipped.
-std::string readNewUserName(TextReader& names) {
-  std::string name = names.readField(kNewUserNameLength);
-  names.skipLine();
-  return name;
-}
 
 }  // namespace
 
@@ -57,16 +48,6 @@ void writeTitlePage(BulletinText& out, const std::string& sysopName) {
   putColour(out, Colour::Cyan);
   put(out, ansi ? "@MORE@@MOREOFF@@CLS@" : "@MOREON@@MORE@@CLS@@MOREOFF@");
   endLine(out);
-}
-
-std::vector<std::string> readNewUsersIfAny() {
-  std::vector<std::string> names;
-  std::string path = hostPath(kNewUsersFile);
-  if (std::optional<TextReader> reader =
-          TextReader::openIfPresent(path, path, TextSource::kOwnFile)) {
-    while (!reader->atEnd()) names.push_back(readNewUserName(*reader));
-  }
-  return names;
 }
 
 void writeNewUsersPage(BulletinText& out, TextReader& names) {
@@ -105,22 +86,12 @@ void runGeneralUsagePhase() {
   const std::string ansiLine = configurationLine(3);
   const std::string asciiLine = configurationLine(4);
   const GeneralStats stats = readSavedStats();
-  const std::string newUsersPath = hostPath(kNewUsersFile);
 
   // The new-users file is read afresh for each file of the bulletin.
   createMainBulletin(ansiLine, asciiLine, [&](BulletinText& out) {
-    TextReader newUsers = TextReader::openOrFail(newUsersPath, newUsersPath, TextSource::kOwnFile);
+    TextReader newUsers = openNewUsers();
     writeGeneralUsageSection(out, sysopName, stats, newUsers);
   });
-}
-
-void checkNewUsersFile() {
-  std::string path = hostPath(kNewUsersFile);
-  std::optional<TextReader> names = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
-  // Runs of plain lines are passed whole; only reaching the end matters.
-  while (names && !names->atEnd()) {
-    if (names->readDosLines().empty()) names->skipLine();
-  }
 }
 
 }  // namespace quorvale

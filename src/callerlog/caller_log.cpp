@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "board/tribbs_files.h"
 #include "callerlog/event_rules.h"
 #include "callerlog/extracts.h"
 #include "callerlog/line_report.h"
@@ -266,10 +267,7 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
 }  // namespace
 
 void saveStage(TextReader& log, const EntryStage& stage) {
-  OutputFile file = OutputFile::replace(stage.path, FileKind::kWork);
-  log.seek(stage.begin);
-  while (log.offset() < stage.end && !log.atEnd()) file.writeLine(log.readLineView());
-  file.commit();
+  writeLastCall(stage.path, log, stage.begin, stage.end);
 }
 
 std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes) {
@@ -305,7 +303,7 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
   ExclusionLists lists = loadExclusionLists();
   CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts()};
   EntryStage stage;
-  stage.path = hostPath(dosJoin(headLine(config, 5), "LastCall.pas"));
+  stage.path = hostPath(dosJoin(headLine(config, 5), kLastCallFile));
   replaceFile(stage.path, "", FileKind::kWork);
 
   try {

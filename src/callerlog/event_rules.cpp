@@ -211,7 +211,7 @@ void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   const std::array<std::string, kSpeedRows>& rows = speedWords();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     if (same(speed, rows[k])) {
-      increase(a.stats.speedCounts[k], 1, "Quorvale.Dat connection-speed count");
+      increase(a.stats.speedCounts[k], 1, kSpeedCountName);
       break;
     }
   }
@@ -228,8 +228,7 @@ void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   if (!local && time.size() >= 2 && isDigit(time[0]) && isDigit(time[1])) {
     int hour = (time[0] - '0') * 10 + (time[1] - '0');
     if (hour < kHours) {
-      increase(a.stats.hourCounts[static_cast<std::size_t>(hour)], 1,
-               "Quorvale.Dat logon-hour count");
+      increase(a.stats.hourCounts[static_cast<std::size_t>(hour)], 1, kHourCountName);
     }
   }
 }

@@ -1,63 +1,21 @@
 // The extract files that hand the analysis's findings to the later phases,
-// the new-users file, and the operator's five exclusion lists.
-//
-// The exclusion lists are read once when the analysis starts and held in
-// memory for the run; each membership test gives the answer that reading
-// the list file line by line would give.
+// and the new-users file, as the analysis writes them: the lines of each
+// are those of its module in board/ (user_line.h, item_lines.h,
+// new_users.h); the operator's exclusion lists the analysis reads are in
+// board/exclusion_lists.h.
 #pragma once
 
-#include <array>
-#include <bitset>
-#include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
+#include "board/exclusion_lists.h"
 #include "callerlog/event_state.h"
 #include "common/count.h"
 #include "common/files.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
-
-// How the lines of an exclusion list are compared with an item.
-enum class ListMatch {
-  kWholeLine,       // the line equals the item exactly
-  kUpperCasedLine,  // the line, upper-cased (a to z only), equals the item exactly
-  kNumber,          // the line's first token, read as an integer, equals the item
-};
-
-struct ExclusionList {
-  std::set<std::string, std::less<>> lines;  // kWholeLine and kUpperCasedLine
-  std::set<Count> numbers;                   // kNumber
-  // lengths[n]: some line is n characters long (the last slot stands for
-  // every length from 255 on), so most items are settled without a look
-  // at the lines.
-  std::bitset<256> lengths;
-};
-
-// Reads a list by its matching rule. Lines are taken whole (spaces at either
-// end included, at most 255 characters). For kNumber, blank lines are passed
-// over and a line whose first token is not an integer is skipped.
-ExclusionList readExclusionList(TextReader& reader, ListMatch match);
-
-struct ExclusionLists {
-  ExclusionList hiddenUsers;  // "Quorvale.D1"
-  ExclusionList downloads;    // "Quorvale.D2"
-  ExclusionList doors;        // "Quorvale.D3"
-  ExclusionList conferences;  // "Quorvale.D4"
-  ExclusionList bulletins;    // "Quorvale.D5"
-};
-
-// Creates each missing list as an empty file, then reads all five.
-ExclusionLists loadExclusionLists();
-
-bool isHiddenUser(const ExclusionLists& lists, std::string_view name);
-bool isExcludedDownload(const ExclusionLists& lists, std::string_view fileName);
-bool isExcludedDoor(const ExclusionLists& lists, std::string_view doorName);
-bool isExcludedConference(const ExclusionLists& lists, std::string_view conferenceName);
-bool isExcludedBulletin(const ExclusionLists& lists, Count number);
 
 // The extract files of one analysis, open.
 struct ExtractFiles {

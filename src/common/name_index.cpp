@@ -65,4 +65,23 @@ std::uint32_t addName(NameIndex& index, std::string_view name, bool* added) {
   return slot.number;
 }
 
+void addEntry(NameEntries& index, std::string_view name) {
+  bool added = false;
+  std::uint32_t number = addName(index.names, name, &added);
+  if (entryCount(index) >= kNoName) fail("too many entries to index");
+  auto entry = static_cast<std::uint32_t>(entryCount(index));
+  if (added) {
+    index.head.push_back(entry);
+    index.tail.push_back(entry);
+    index.next.push_back(kNoName);
+  } else if (index.order == EntryOrder::kEarliestFirst) {
+    index.next[index.tail[number]] = entry;
+    index.tail[number] = entry;
+    index.next.push_back(kNoName);
+  } else {
+    index.next.push_back(index.head[number]);
+    index.head[number] = entry;
+  }
+}
+
 }  // namespace quorvale

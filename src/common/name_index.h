@@ -5,6 +5,10 @@
 // names were first added. Names are compared exactly, byte for byte. The
 // slots lie in one array and the names one after another in one text, so a
 // lookup touches little memory: one slot, then the name it compares.
+//
+// NameEntries builds on it the index of a table by name that the merges of
+// the users and of the items use: the entries of one name chained, so that
+// a merged line reaches every entry of an equal name.
 #pragma once
 
 #include <cstddef>
@@ -38,5 +42,39 @@ std::uint32_t findName(const NameIndex& index, std::string_view name);
 // The number of `name`; a new name is added and gets the next number, and
 // `added` (when given) tells which happened.
 std::uint32_t addName(NameIndex& index, std::string_view name, bool* added = nullptr);
+
+// The order in which the entries of one name are chained.
+enum class EntryOrder { kEarliestFirst, kLatestFirst };
+
+// The entries of a table by name. Entries are numbered 0, 1, 2 ... in the
+// order in which they are added, as their positions in the table. Each
+// distinct name stands in one entry unless the table was loaded from a file
+// edited by hand; the entries of such a name are chained in `order`.
+struct NameEntries {
+  NameIndex names;
+  EntryOrder order = EntryOrder::kEarliestFirst;
+  std::vector<std::uint32_t> head;  // by name number: the first entry of its chain
+  std::vector<std::uint32_t> tail;  // by name number: the last entry of its chain
+  std::vector<std::uint32_t> next;  // by entry: the next entry of its chain, or kNoName
+};
+
+// Adds the next entry (number entryCount(index)) under `name`.
+void addEntry(NameEntries& index, std::string_view name);
+
+// The number of entries added.
+inline std::size_t entryCount(const NameEntries& index) {
+  return index.next.size();
+}
+
+// The first entry of `name`'s chain, or kNoName when no entry has the name.
+inline std::uint32_t firstEntry(const NameEntries& index, std::string_view name) {
+  std::uint32_t number = findName(index.names, name);
+  return number == kNoName ? kNoName : index.head[number];
+}
+
+// The entry after `entry` in its name's chain, or kNoName.
+inline std::uint32_t nextEntry(const NameEntries& index, std::uint32_t entry) {
+  return index.next[entry];
+}
 
 }  // namespace quorvale

@@ -53,5 +53,32 @@ TEST(NameIndex, AgreesWithAMapOverManyNamesAsItGrows) {
   for (const auto& [name, number] : numbers) EXPECT_EQ(findName(index, name), number) << name;
 }
 
+// The chain of each name in both orders, over names that stand once, twice
+// and three times among the entries.
+TEST(NameEntries, ChainsTheEntriesOfANameInEitherOrder) {
+  const char* const names[] = {"A", "B", "A", "C", "A", "B"};
+  struct Case {
+    EntryOrder order;
+    const char* name;
+    std::vector<std::uint32_t> chain;
+  };
+  const Case cases[] = {
+      {EntryOrder::kEarliestFirst, "A", {0, 2, 4}}, {EntryOrder::kEarliestFirst, "B", {1, 5}},
+      {EntryOrder::kEarliestFirst, "C", {3}},       {EntryOrder::kEarliestFirst, "D", {}},
+      {EntryOrder::kLatestFirst, "A", {4, 2, 0}},   {EntryOrder::kLatestFirst, "B", {5, 1}},
+      {EntryOrder::kLatestFirst, "C", {3}},         {EntryOrder::kLatestFirst, "D", {}},
+  };
+  for (const Case& c : cases) {
+    NameEntries index;
+    index.order = c.order;
+    for (const char* name : names) addEntry(index, name);
+    EXPECT_EQ(entryCount(index), std::size(names));
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t e = firstEntry(index, c.name); e != kNoName; e = nextEntry(index, e))
+      chain.push_back(e);
+    EXPECT_EQ(chain, c.chain) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -15,6 +15,7 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/held_output.h"
+#include "common/text_fields.h"
 
 namespace quorvale {
 
@@ -262,15 +263,6 @@ std::string_view TextReader::readDosLines() {
   return std::string_view(start, taken);
 }
 
-std::optional<std::string_view> TextReader::currentLine() {
-  if (!fill()) return std::nullopt;
-  const char* start = buffer_.data() + pos_;
-  std::size_t available = end_ - pos_;
-  std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
-  if (length < available || exhausted_) return std::string_view(start, length);
-  return std::nullopt;
-}
-
 void TextReader::seek(std::uint64_t offset) {
   if (offset >= bufferStart_ && offset - bufferStart_ <= end_) {
     pos_ = static_cast<std::size_t>(offset - bufferStart_);
@@ -307,15 +299,11 @@ std::string TextReader::readField(std::size_t width) {
   return field;
 }
 
-Count TextReader::readInteger() {
-  return readIntegerIfAny().value_or(0);
-}
-
 std::optional<Count> TextReader::readIntegerIfAny() {
   while (true) {
     int c = peek();
     if (c < 0) return std::nullopt;
-    if (c == ' ' || c == '\t') {
+    if (isBlank(static_cast<char>(c))) {
       ++pos_;
     } else if (isLineEnd(static_cast<char>(c))) {
       consumeLineEnd();
@@ -324,12 +312,12 @@ std::optional<Count> TextReader::readIntegerIfAny() {
     }
   }
   // The token runs to the next blank, tab, line end or the end of the file.
-  char token[24];
+  char token[kMostIntegerWord];
   std::size_t length = 0;
   bool tooLong = false;
   while (true) {
     int c = peek();
-    if (c < 0 || c == ' ' || c == '\t' || isLineEnd(static_cast<char>(c))) break;
+    if (c < 0 || isBlank(static_cast<char>(c)) || isLineEnd(static_cast<char>(c))) break;
     if (length < sizeof token) {
       token[length++] = static_cast<char>(c);
     } else {
@@ -337,7 +325,8 @@ std::optional<Count> TextReader::readIntegerIfAny() {
     }
     ++pos_;
   }
-  std::optional<Count> value = tooLong ? std::nullopt : parseCount(std::string_view(token, length));
+  std::optional<Count> value =
+      tooLong ? std::nullopt : integerOfWord(std::string_view(token, length));
   if (!value) {
     failFile(name_, "line " + std::to_string(line_) + ": \"" +
                         std::string(leading(std::string_view(token, length), 20)) +

@@ -103,23 +103,16 @@ class TextReader {
     line_ = lineNumber;
   }
 
-  // The rest of the current line, without its line end, when it lies whole
-  // in the buffer followed by its line end or the end of the file; nothing
-  // otherwise (then read it by fields). Nothing is consumed; the view is
-  // valid until the next read.
-  std::optional<std::string_view> currentLine();
-
   // Reads the next `width` characters of the current line, fewer if the
   // line or the file ends first; the line end is not consumed.
   std::string readField(std::size_t width);
 
-  // Reads an integer after skipping blanks, tabs and line ends; gives 0 at
-  // the end of the file. A token that is not an integer (or does not fit in
-  // a Count) stops the run with a message naming the file and line.
-  Count readInteger();
-
-  // Like readInteger(), but nothing when only blanks and line ends are left
-  // before the end of the file.
+  // Reads an integer after skipping blanks, tabs and line ends: the word up
+  // to the next blank, tab or line end, as integerAfterBlanks() reads one
+  // from a line (common/text_fields.h); nothing when only blanks and line
+  // ends are left before the end of the file. A word that is not an integer
+  // (or does not fit in a Count) stops the run with a message naming the
+  // file and line.
   std::optional<Count> readIntegerIfAny();
 
   // Skips the rest of the current line and its line end.

@@ -72,7 +72,7 @@ TEST(TextReader, ReadLineAtEndGivesEmptyLine) {
   EXPECT_TRUE(reader.atEnd());
   EXPECT_EQ(reader.readLine(), "");
   EXPECT_EQ(reader.readField(5), "");
-  EXPECT_EQ(reader.readInteger(), 0);
+  EXPECT_EQ(reader.readIntegerIfAny(), std::nullopt);
 }
 
 TEST(TextReader, LongLinesAreCutAndTheRestSkipped) {
@@ -147,7 +147,7 @@ TEST(TextReader, AMovedReaderReadsOnAndEachFileIsClosedOnce) {
 TEST(TextReader, FieldsStopAtTheLineEndWithoutConsumingIt) {
   TextReader reader = TextReader::fromBytes("  JOHN DOE      5\r\nab\r\n");
   EXPECT_EQ(reader.readField(10), "  JOHN DOE");
-  EXPECT_EQ(reader.readInteger(), 5);
+  EXPECT_EQ(reader.readIntegerIfAny(), 5);
   reader.skipLine();
   EXPECT_EQ(reader.readField(12), "ab");
   EXPECT_FALSE(reader.atEnd());
@@ -157,20 +157,20 @@ TEST(TextReader, FieldsStopAtTheLineEndWithoutConsumingIt) {
 
 TEST(TextReader, IntegersSkipBlanksTabsAndLineEnds) {
   TextReader reader = TextReader::fromBytes(" 12\t-3\r\n\r\n  +7\n40000");
-  EXPECT_EQ(reader.readInteger(), 12);
-  EXPECT_EQ(reader.readInteger(), -3);
-  EXPECT_EQ(reader.readInteger(), 7);
-  EXPECT_EQ(reader.readInteger(), 40000);
-  EXPECT_EQ(reader.readInteger(), 0);
+  EXPECT_EQ(reader.readIntegerIfAny(), 12);
+  EXPECT_EQ(reader.readIntegerIfAny(), -3);
+  EXPECT_EQ(reader.readIntegerIfAny(), 7);
+  EXPECT_EQ(reader.readIntegerIfAny(), 40000);
+  EXPECT_EQ(reader.readIntegerIfAny(), std::nullopt);
 }
 
 TEST(TextReader, AnIntegerThatIsNotOneStopsTheRunNamingTheFile) {
   const char* bad[] = {"abc", "12x", "-", "99999999999"};
   for (const char* token : bad) {
     TextReader reader = TextReader::fromBytes(std::string("1\r\n") + token + "\r\n", "DAT2.pas");
-    EXPECT_EQ(reader.readInteger(), 1);
+    EXPECT_EQ(reader.readIntegerIfAny(), 1);
     try {
-      reader.readInteger();
+      reader.readIntegerIfAny();
       ADD_FAILURE() << token << " was read as a number";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.exitCode, 2);

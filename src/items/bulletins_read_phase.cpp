@@ -2,18 +2,17 @@
 // TriBBS's bulletin menu. "DAT5.pas" holds the totals by number, written
 // before the ranking; the section lists every bulletin read, from the
 // ranked table, all 99 entries sorted, zero counts included.
-#include <algorithm>
 #include <optional>
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
-#include "board/run_files.h"
+#include "board/item_lines.h"
+#include "board/tribbs_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
-#include "common/text.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -21,28 +20,15 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::size_t kBulletinNumbers = 99;
-constexpr std::size_t kMenuNameWidth = 41;
-constexpr std::size_t kMenuFillerLength = 25;  // a line of 25 blanks takes no number
+constexpr std::size_t kBulletinNumbers = kMenuBulletins;  // numbers 1 to 99
 
 const ItemPhase kBulletinsPhase = {
     .heading = "Bulletins Related Statistics",
-    .dataFile = dataFileName(DataSet::kBulletinsRead),
     .missingMessage = "Bulletin Data file not found...  Creating new data",
-    .extractFile = extractFileName(DataSet::kBulletinsRead),
-    .nameWidth = 41,
-    .wholeLineIsName = false,
-    .withMinutes = false,
+    .lines = &kBulletinReadLines,
 };
 
-// One line per bulletin number, no header lines.
-const DataFileForm kBulletinsFile = {
-    .header = {nullptr, nullptr},
-    .nameAlign = 41,
-    .nameGap = "",
-    .countWidth = 5,
-    .minutesWidth = 0,
-};
+constexpr const char* kDataFile = dataFileOf(kBulletinReadLines);
 
 const RankedSection kTopBulletins = {
     .searchMessage = "Searching Top Bulletin(s) Read",
@@ -54,34 +40,27 @@ const RankedSection kTopBulletins = {
     .limit = 0,
     .cellsPerLine = 1,
     .putEntry = putCountShareLine,
-    .form = &kBulletinsFile,
+    .form = &kBulletinsReadData,
 };
-
-bool isMenuFiller(const std::string& line) {
-  return line.size() == kMenuFillerLength && line.find_first_not_of(' ') == std::string::npos;
-}
 
 // Adds this run's reads: line k of "Tem5.pas" holds the reads of bulletin k.
 void addThisRun(ItemTable& table) {
-  TextReader extract =
-      TextReader::openOrFail(hostPath(kBulletinsPhase.extractFile), kBulletinsPhase.extractFile);
-  for (ItemRecord& entry : table) {
-    increase(entry.count, extract.readInteger(), kBulletinsPhase.extractFile);
-    extract.skipLine();
-  }
+  const char* extractFile = extractFileOf(kBulletinReadLines);
+  TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
+  for (ItemRecord& entry : table) increase(entry.count, readBulletinReads(extract), extractFile);
 }
 
 // Reads "DAT5.pas" into `table`, line k to bulletin k (at most 99 lines).
 // False when the file is missing.
 bool readTotals(ItemTable& table) {
-  std::optional<TextReader> reader = openDataFile(kBulletinsPhase.dataFile);
+  std::optional<TextReader> reader = openItemDataFile(kBulletinReadLines);
   if (!reader) return false;
   std::string line;
   for (ItemRecord& entry : table) {
     if (reader->atEnd()) break;
     long lineNumber = reader->lineNumber();
     reader->readLine(line);
-    entry = parseEntryLine(line, kBulletinsPhase.nameWidth, 1, reader->name(), lineNumber);
+    entry = parseItemEntry(line, kBulletinReadLines, reader->name(), lineNumber);
   }
   return true;
 }
@@ -92,11 +71,11 @@ void addTotals(ItemTable& table) {
   ItemTable stored(table.size());
   if (!readTotals(stored)) {
     console::writeLine(kBulletinsPhase.missingMessage);
-    replaceFile(hostPath(kBulletinsPhase.dataFile), "");
+    replaceFile(hostPath(kDataFile), "");
     return;
   }
   for (std::size_t k = 0; k < table.size(); ++k) {
-    increase(table[k].count, stored[k].count, kBulletinsPhase.dataFile);
+    increase(table[k].count, stored[k].count, kDataFile);
   }
 }
 
@@ -112,19 +91,6 @@ void endRunForMissingMenu(const std::string& message) {
   console::writeLine("BULLETIN.MNU not found!!!!");
   console::flush();
   endRunForMissingFile(message);
-}
-
-std::vector<std::string> readBulletinMenu(TextReader& menu) {
-  std::vector<std::string> names;
-  menu.skipLine();
-  std::string line;
-  while (!menu.atEnd() && names.size() < kBulletinNumbers) {
-    menu.readLine(line);
-    if (isMenuFiller(line)) continue;
-    std::string_view counted = leading(line, kMenuNameWidth);
-    names.emplace_back(counted.substr(0, counted.find(',')));
-  }
-  return names;
 }
 
 std::vector<RankedBulletin> bulletinsReadRanking() {
@@ -164,7 +130,7 @@ void runBulletinsReadPhase() {
 
   std::vector<const ItemRecord*> byNumber;
   for (const ItemRecord& entry : table) byNumber.push_back(&entry);
-  replaceFile(hostPath(kBulletinsPhase.dataFile), formatDataFile(kBulletinsFile, byNumber));
+  replaceFile(hostPath(kDataFile), formatItemDataFile(kBulletinsReadData, byNumber));
 
   console::writeLine(kTopBulletins.searchMessage);
   rankItems(table, kTopBulletins.key);

@@ -1,7 +1,7 @@
 // Conferences: one entry per message conference, ranked by messages
 // entered; the section shows the first 30 with their shares of counter 6.
 #include "board/general_stats.h"
-#include "board/run_files.h"
+#include "board/item_lines.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -11,20 +11,8 @@ namespace {
 
 const ItemPhase kConferences = {
     .heading = "Conferences Related Statistics",
-    .dataFile = dataFileName(DataSet::kConferences),
     .missingMessage = "Conference Data file not found...  Creating new data",
-    .extractFile = extractFileName(DataSet::kConferences),
-    .nameWidth = 41,
-    .wholeLineIsName = false,
-    .withMinutes = false,
-};
-
-const DataFileForm kConferencesFile = {
-    .header = {"                    Conf Name|Count", "                    ---------------"},
-    .nameAlign = 41,
-    .nameGap = " ",
-    .countWidth = 0,
-    .minutesWidth = 0,
+    .lines = &kConferenceLines,
 };
 
 const RankedSection kTopConferences = {
@@ -37,7 +25,7 @@ const RankedSection kTopConferences = {
     .limit = 30,
     .cellsPerLine = 1,
     .putEntry = putCountShareLine,
-    .form = &kConferencesFile,
+    .form = &kConferencesData,
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 // written after each ranking for its section to read back, and last in its
 // resting form, by minutes.
 #include "board/general_stats.h"
-#include "board/run_files.h"
+#include "board/item_lines.h"
 #include "common/console.h"
 #include "common/text.h"
 #include "items/item_phase.h"
@@ -16,32 +16,8 @@ namespace {
 
 const ItemPhase kDoors = {
     .heading = "Doors Related Statistics",
-    .dataFile = dataFileName(DataSet::kDoors),
     .missingMessage = "Door Data file not found...  Creating new data",
-    .extractFile = extractFileName(DataSet::kDoors),
-    .nameWidth = 41,
-    .wholeLineIsName = false,
-    .withMinutes = true,
-};
-
-// The form the sections read back.
-const DataFileForm kDoorsRanking = {
-    .header = {"                Door Name       Count    Min Used",
-               "                ---------------------------------"},
-    .nameAlign = 41,
-    .nameGap = "",
-    .countWidth = 12,
-    .minutesWidth = 12,
-};
-
-// The form kept between runs.
-const DataFileForm kDoorsResting = {
-    .header = {"                Door Name        Count    Min Used",
-               "              ------------------------------------"},
-    .nameAlign = 41,
-    .nameGap = " ",
-    .countWidth = 12,
-    .minutesWidth = 12,
+    .lines = &kDoorLines,
 };
 
 // CYAN, the name field in 43, 4 blanks, YELLOW, the time of use, the
@@ -65,7 +41,7 @@ const RankedSection kTopDoorsOpened = {
     .limit = 30,
     .cellsPerLine = 1,
     .putEntry = putCountShareLine,
-    .form = &kDoorsRanking,
+    .form = &kDoorsRankingData,
 };
 
 const RankedSection kTopDoorsByUsage = {
@@ -78,7 +54,7 @@ const RankedSection kTopDoorsByUsage = {
     .limit = 30,
     .cellsPerLine = 1,
     .putEntry = putUsageTimeLine,
-    .form = &kDoorsRanking,
+    .form = &kDoorsRankingData,
 };
 
 }  // namespace
@@ -97,10 +73,10 @@ void runDoorsPhase() {
   files = readSectionFiles(kTopDoorsByUsage.stemLine);
   console::writeLine(kTopDoorsByUsage.searchMessage);
   rankItems(table, RankKey::kMinutes);
-  saveRanking(kDoors, kDoorsRanking, table);
+  saveRanking(kDoors, kDoorsRankingData, table);
   writeItemSection(kTopDoorsByUsage, readBackRanking(kDoors, kTopDoorsByUsage), doorMinutes, files);
 
-  saveRanking(kDoors, kDoorsResting, table);
+  saveRanking(kDoors, kDoorsRestingData, table);
 }
 
 DoorRankings doorRankings() {

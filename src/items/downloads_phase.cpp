@@ -1,6 +1,6 @@
 // Downloads: one entry per downloaded file name, ranked by times
 // downloaded; the section shows the first 60, three to a line.
-#include "board/run_files.h"
+#include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
@@ -11,20 +11,8 @@ namespace {
 
 const ItemPhase kDownloads = {
     .heading = "Downloads Related Statistics",
-    .dataFile = dataFileName(DataSet::kDownloads),
     .missingMessage = "Download Data file not found...  Creating new data",
-    .extractFile = extractFileName(DataSet::kDownloads),
-    .nameWidth = 12,
-    .wholeLineIsName = true,
-    .withMinutes = false,
-};
-
-const DataFileForm kDownloadsFile = {
-    .header = {"   File Name|Count", "   ---------------"},
-    .nameAlign = 0,
-    .nameGap = " ",
-    .countWidth = 0,
-    .minutesWidth = 0,
+    .lines = &kDownloadLines,
 };
 
 // One cell: 6 blanks, CYAN, the name field, RED, the count in 6.
@@ -46,7 +34,7 @@ const RankedSection kTopDownloads = {
     .limit = 60,
     .cellsPerLine = 3,
     .putEntry = putDownloadCell,
-    .form = &kDownloadsFile,
+    .form = &kDownloadsData,
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "board/configuration.h"
@@ -19,112 +18,36 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 // Entries by name field. An equal name may stand in several entries (a data
-// file edited by hand); they are chained, and each of them takes the use,
-// the latest entry first.
-struct EntryIndex {
-  NameIndex names;
-  std::vector<std::size_t> latest;  // by name number: its latest entry
-  std::vector<std::size_t>
-      next;  // by entry: the entry before it with the same name field, or kNone
-
-  void add(std::string_view name, std::size_t entry) {
-    bool added = false;
-    std::uint32_t number = addName(names, name, &added);
-    if (added) {
-      latest.push_back(entry);
-      next.push_back(kNone);
-    } else {
-      next.push_back(latest[number]);
-      latest[number] = entry;
-    }
-  }
-
-  std::size_t find(std::string_view name) const {
-    std::uint32_t number = findName(names, name);
-    return number == kNoName ? kNone : latest[number];
-  }
-};
-
-}  // namespace
-
-namespace {
-
-// Reads the `numbers` integers that follow the name field of `width`
-// characters into values[0 .. numbers - 1].
-void parseNumbers(std::string_view line, std::size_t width, int numbers, Count* values,
-                  const std::string& fileName, long lineNumber) {
-  std::size_t pos = std::min(width, line.size());
-  for (int k = 0; k < numbers; ++k) {
-    while (pos < line.size() && isBlank(line[pos])) ++pos;
-    std::size_t start = pos;
-    while (pos < line.size() && !isBlank(line[pos])) ++pos;
-    std::string_view token = line.substr(start, pos - start);
-    if (token.empty()) {
-      failFile(fileName, "line " + std::to_string(lineNumber) + ": a number is missing after the " +
-                             std::to_string(width) + "-character name field");
-    }
-    std::optional<Count> value = parseCount(token);
-    if (!value) {
-      failFile(fileName, "line " + std::to_string(lineNumber) + ": \"" +
-                             std::string(leading(token, 20)) +
-                             "\" is not a number in the range of a count");
-    }
-    values[k] = *value;
-  }
+// file edited by hand); each of them takes the use. The order in which they
+// take it tells only which total a failure names when a sum leaves 32 bits
+// and the run stops (for a door, its count or its minutes): the item merge
+// has always reached the latest entry of a name first, where the user
+// store's reaches the earliest (users/user_store.cpp), and each keeps its
+// order so that such a failure stays as it was.
+NameEntries indexOf(const ItemTable& table) {
+  NameEntries index;
+  index.order = EntryOrder::kLatestFirst;
+  index.next.reserve(table.size());
+  for (const ItemRecord& entry : table) addEntry(index, entry.nameField);
+  return index;
 }
 
 }  // namespace
-
-ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
-                          const std::string& fileName, long lineNumber) {
-  Count values[2] = {0, 0};
-  parseNumbers(line, width, numbers, values, fileName, lineNumber);
-  ItemRecord entry;
-  entry.nameField = std::string(leading(line, width));
-  entry.count = values[0];
-  entry.minutes = values[1];
-  return entry;
-}
-
-ItemTable readItemEntries(TextReader& reader, std::size_t width, bool withMinutes,
-                          std::size_t limit) {
-  ItemTable table;
-  reader.skipLine();
-  reader.skipLine();
-  while (!reader.atEnd() && (limit == 0 || table.size() < limit)) {
-    long lineNumber = reader.lineNumber();
-    std::string_view line = reader.readLineView();
-    table.push_back(parseEntryLine(line, width, withMinutes ? 2 : 1, reader.name(), lineNumber));
-  }
-  return table;
-}
-
-std::optional<TextReader> openDataFile(const char* dataFile) {
-  // Only a file that is not there is created anew; one that is there but
-  // cannot be read keeps its totals and stops the run.
-  return TextReader::openIfPresent(hostPath(dataFile), dataFile, TextSource::kOwnFile);
-}
 
 ItemTable loadItemTable(const ItemPhase& phase) {
-  std::optional<TextReader> reader = openDataFile(phase.dataFile);
+  std::optional<TextReader> reader = openItemDataFile(*phase.lines);
   if (!reader) {
     console::writeLine(phase.missingMessage);
-    replaceFile(hostPath(phase.dataFile), "");
+    replaceFile(hostPath(dataFileOf(*phase.lines)), "");
     return {};
   }
-  return readItemEntries(*reader, phase.nameWidth, phase.withMinutes);
+  return readItemEntries(*reader, *phase.lines);
 }
 
 ItemTable readItemTableIfAny(const ItemPhase& phase) {
-  std::optional<TextReader> reader = openDataFile(phase.dataFile);
-  return reader ? readItemEntries(*reader, phase.nameWidth, phase.withMinutes) : ItemTable{};
+  std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+  return reader ? readItemEntries(*reader, *phase.lines) : ItemTable{};
 }
 
 bool holdsRanking(const ItemTable& table, RankKey key) {
@@ -145,41 +68,35 @@ void checkItemDataFile(const ItemPhase& phase) {
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
-  EntryIndex index;
-  index.next.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) index.add(table[i].nameField, i);
+  NameEntries index = indexOf(table);
 
+  const ItemLines& lines = *phase.lines;
+  const char* dataFile = dataFileOf(lines);
   while (!extract.atEnd()) {
-    long lineNumber = extract.lineNumber();
-    std::string_view line = extract.readLineView();
-    Count minutes = 0;
-    std::string_view name;
-    if (phase.withMinutes) {
-      parseNumbers(line, phase.nameWidth, 1, &minutes, extract.name(), lineNumber);
-      name = leading(line, phase.nameWidth);
-    } else {
-      name = phase.wholeLineIsName ? line : leading(line, phase.nameWidth);
-    }
-    std::size_t entry = index.find(name);
-    if (entry == kNone) {
+    ItemUse use = readItemUse(extract, lines);
+    std::string_view name = use.name;
+    Count minutes = use.minutes;
+    std::uint32_t entry = firstEntry(index, name);
+    if (entry == kNoName) {
       ItemRecord added;
-      added.nameField = std::string(leading(name, phase.nameWidth));
+      added.nameField = std::string(leading(name, lines.nameWidth));
       added.count = 1;
       added.minutes = minutes;
-      index.add(added.nameField, table.size());
+      addEntry(index, added.nameField);
       table.push_back(std::move(added));
       continue;
     }
-    for (; entry != kNone; entry = index.next[entry]) {
-      increase(table[entry].count, 1, phase.dataFile);
-      if (phase.withMinutes) increase(table[entry].minutes, minutes, phase.dataFile);
+    for (; entry != kNoName; entry = nextEntry(index, entry)) {
+      increase(table[entry].count, 1, dataFile);
+      if (lines.withMinutes) increase(table[entry].minutes, minutes, dataFile);
     }
   }
 }
 
 ItemTable loadAndMerge(const ItemPhase& phase) {
   ItemTable table = loadItemTable(phase);
-  TextReader extract = TextReader::openOrFail(hostPath(phase.extractFile), phase.extractFile);
+  const char* extractFile = extractFileOf(*phase.lines);
+  TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
   mergeExtract(phase, extract, table);
   return table;
 }
@@ -192,29 +109,11 @@ void rankItems(ItemTable& table, RankKey key) {
   }
 }
 
-std::string formatDataFile(const DataFileForm& form,
-                           const std::vector<const ItemRecord*>& entries) {
-  std::string out;
-  for (const char* header : form.header) {
-    if (header == nullptr) continue;
-    out += header;
-    out += "\r\n";
-  }
-  for (const ItemRecord* e : entries) {
-    appendRightAligned(out, e->nameField, form.nameAlign);
-    out += form.nameGap;
-    appendRightAligned(out, decimal(e->count), form.countWidth);
-    if (form.minutesWidth != 0) appendRightAligned(out, decimal(e->minutes), form.minutesWidth);
-    out += "\r\n";
-  }
-  return out;
-}
-
 void saveRanking(const ItemPhase& phase, const DataFileForm& form, const ItemTable& table) {
   std::vector<const ItemRecord*> entries;
   entries.reserve(table.size());
   for (std::size_t i = table.size(); i > 0; --i) entries.push_back(&table[i - 1]);
-  replaceFile(hostPath(phase.dataFile), formatDataFile(form, entries));
+  replaceFile(hostPath(dataFileOf(*phase.lines)), formatItemDataFile(form, entries));
 }
 
 SectionFiles readSectionFiles(int stemLine) {
@@ -247,9 +146,9 @@ void writeItemSection(const RankedSection& section, const std::vector<ItemRecord
 }
 
 std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section) {
-  TextReader reader =
-      TextReader::openOrFail(hostPath(phase.dataFile), phase.dataFile, TextSource::kOwnFile);
-  return readItemEntries(reader, phase.nameWidth, phase.withMinutes, section.limit);
+  const char* dataFile = dataFileOf(*phase.lines);
+  TextReader reader = TextReader::openOrFail(hostPath(dataFile), dataFile, TextSource::kOwnFile);
+  return readItemEntries(reader, *phase.lines, section.limit);
 }
 
 void publishRanking(const ItemPhase& phase, const RankedSection& section, const ItemTable& table,

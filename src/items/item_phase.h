@@ -5,7 +5,8 @@
 //
 // Every item phase follows one pattern: load the data file, merge this run's
 // extract file, rank with the exchange sort, save the ranking, and write the
-// section from the saved file. The pattern lives here, parameterised by an
+// section from the saved file. The lines of the files and their reading and
+// writing are those of board/item_lines.h. The pattern lives here, parameterised by an
 // ItemPhase and a RankedSection; each phase's own file holds its parameters
 // and what it does differently.
 #pragma once
@@ -17,39 +18,18 @@
 #include <vector>
 
 #include "board/general_stats.h"
+#include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
 
-struct ItemRecord {
-  std::string nameField;  // exactly as read, never trimmed or case-folded
-  Count count = 0;
-  Count minutes = 0;  // doors only
-};
-
-// The phase's table, in table order (position 0 is entry 1).
-using ItemTable = std::vector<ItemRecord>;
-
-// One layout of an item data file.
-struct DataFileForm {
-  const char* header[2];     // the two header lines; nullptr for a file without
-  std::size_t nameAlign;     // the name field right-aligned in this width (0: as stored)
-  const char* nameGap;       // written between the name field and the count
-  std::size_t countWidth;    // the count right-aligned in this width (0: none)
-  std::size_t minutesWidth;  // the minutes right-aligned in this width; 0: no minutes
-};
-
 // The parameters of one item phase.
 struct ItemPhase {
   const char* heading;         // console heading
-  const char* dataFile;        // item data file
   const char* missingMessage;  // console line when the data file is missing
-  const char* extractFile;     // this run's uses
-  std::size_t nameWidth;       // width of the name field
-  bool wholeLineIsName;        // the extract line is the name (else its first nameWidth)
-  bool withMinutes;            // entries and extract lines carry minutes
+  const ItemLines* lines;      // the layout of its extract and data file, and their names
 };
 
 enum class RankKey { kCount, kMinutes };
@@ -70,20 +50,6 @@ struct RankedSection {
   EntryWriter putEntry;
   const DataFileForm* form;  // form of the data file the section reads back
 };
-
-// Parses an entry line of an item data file: the name field is the first
-// `width` characters, then `numbers` integers (1 or 2) follow. A line that
-// does not hold them stops the run naming the file and line.
-ItemRecord parseEntryLine(std::string_view line, std::size_t width, int numbers,
-                          const std::string& fileName, long lineNumber);
-
-// Reads the entries of an item data file after its two header lines.
-ItemTable readItemEntries(TextReader& reader, std::size_t width, bool withMinutes,
-                          std::size_t limit = 0);
-
-// Opens an item data file (one of the program's own files); nothing when it
-// is missing. One that is there but cannot be opened stops the run.
-std::optional<TextReader> openDataFile(const char* dataFile);
 
 // Loads the phase's table from its data file; a missing file is reported,
 // created empty and gives an empty table.
@@ -118,9 +84,6 @@ ItemTable loadAndMerge(const ItemPhase& phase);
 // Ranks the table by its key with the exchange sort (ascending; the ranking
 // is read from the last entry back).
 void rankItems(ItemTable& table, RankKey key);
-
-// The bytes of an item data file in `form` holding `entries` in the given order.
-std::string formatDataFile(const DataFileForm& form, const std::vector<const ItemRecord*>& entries);
 
 // Replaces the phase's data file by the table in `form`, entries n .. 1.
 void saveRanking(const ItemPhase& phase, const DataFileForm& form, const ItemTable& table);

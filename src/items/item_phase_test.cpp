@@ -170,5 +170,22 @@ TEST(ItemPhases, LineThatDoesNotParseStopsTheRunAndKeepsTheFile) {
   }
 }
 
+// A door that a hand-edited file holds twice: its entries receive a use
+// latest entry first, so a sum that overflows is named from the latest
+// entry (the user store's merge reaches the earliest first).
+TEST(ItemPhases, ANameHeldTwiceReceivesAUseLatestEntryFirst) {
+  ItemTable table = {{aligned("LORD", 41), 1, 2147483647}, {aligned("LORD", 41), 2147483647, 0}};
+  ItemPhase doors{};
+  doors.lines = &kDoorLines;
+  TextReader extract = TextReader::fromBytes(aligned("LORD", 41) + "        5\r\n", "Tem3.pas");
+  try {
+    mergeExtract(doors, extract, table);
+    ADD_FAILURE() << "the merge did not stop";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("the sum of 2147483647 and 1 "), std::string::npos)
+        << failure.what();
+  }
+}
+
 }  // namespace
 }  // namespace quorvale::testing

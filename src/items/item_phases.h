@@ -64,9 +64,6 @@ void checkBulletinsReadData();
 // Appends the trailer "End of Bulletin" to both files of the main bulletin.
 void runCleanUp();
 
-// The bulletin menu's path under the TriBBS directory.
-constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
-
 // The message of a missing bulletin menu, naming it and configuration line
 // 5 (`tribbsDirectory`).
 std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory);
@@ -74,9 +71,5 @@ std::string missingMenuMessage(const std::string& menuPath, const std::string& t
 // Ends the run for a missing bulletin menu: the console line "BULLETIN.MNU
 // not found!!!!", then exit code 1 with `message`.
 [[noreturn]] void endRunForMissingMenu(const std::string& message);
-
-// The bulletin names that TriBBS's bulletin menu gives the numbers 1, 2, ...
-// (at most 99; element 0 names bulletin 1).
-std::vector<std::string> readBulletinMenu(TextReader& menu);
 
 }  // namespace quorvale

@@ -7,7 +7,7 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
-#include "bulletin/general_usage.h"
+#include "board/new_users.h"
 #include "common/cp437.h"
 #include "common/files.h"
 #include "items/item_phases.h"

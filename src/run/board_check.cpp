@@ -2,16 +2,21 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "board/configuration.h"
+#include "board/exclusion_lists.h"
 #include "board/general_stats.h"
-#include "bulletin/general_usage.h"
+#include "board/new_users.h"
+#include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "items/item_phases.h"
+#include "users/user_bulletins.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -44,31 +49,22 @@ static const PathRule kPathRules[] = {
     {3, nullptr, "the ANSI file of the main bulletin", PathUse::kReplaced, nullptr},
     {4, nullptr, "the ASCII file of the main bulletin", PathUse::kReplaced, nullptr},
     {5, nullptr, "the TriBBS directory", PathUse::kDirectory, nullptr},
-    {5, "Mwork\\Callers.log", "the analysed caller log", PathUse::kReadOrCreated, nullptr},
-    {5, "LastCall.pas", "the last-call work file", PathUse::kReplaced, nullptr},
-    {5, "Callers.log", "the main caller log", PathUse::kAppended, nullptr},
+    {5, kAnalysedLog, "the analysed caller log", PathUse::kReadOrCreated, nullptr},
+    {5, kLastCallFile, "the last-call work file", PathUse::kReplaced, nullptr},
+    {5, kMainCallerLog, "the main caller log", PathUse::kAppended, nullptr},
     {5, kBulletinMenu, "the bulletin menu", PathUse::kMenu, &RunSwitches::excludeBulletins},
 };
 
 // Lines 6 to 20: the list bulletin of each ranked list, the line's text
-// followed by ".ANS" and ".BBS"; an empty line writes none.
+// followed by ".ANS" and ".BBS"; an empty line writes none. Lines 6 to 15
+// are those of the user sections (userSections()), 16 to 20 these.
 struct ListBulletin {
   int line;
   const char* title;
   bool RunSwitches::*excludedBy;
 };
 
-static const ListBulletin kListBulletins[] = {
-    {6, "-= Top Uploader(s) =-", &RunSwitches::excludeUsers},
-    {7, "-= Top Downloader(s) =-", &RunSwitches::excludeUsers},
-    {8, "-= Top Door User(s) =-", &RunSwitches::excludeUsers},
-    {9, "-= Top Message User(s) =-", &RunSwitches::excludeUsers},
-    {10, "-= Top Pager(s) =-", &RunSwitches::excludeUsers},
-    {11, "-= Top Bulletin User(s) =-", &RunSwitches::excludeUsers},
-    {12, "-= Top Questionnaire User(s) =-", &RunSwitches::excludeUsers},
-    {13, "-= Top Callers by Times On =-", &RunSwitches::excludeUsers},
-    {14, "-= Top Callers by Online Duration =-", &RunSwitches::excludeUsers},
-    {15, "-= Top Callers by Hangups =-", &RunSwitches::excludeUsers},
+static const ListBulletin kItemListBulletins[] = {
     {16, "-= Top Downloads! =-", &RunSwitches::excludeDownloads},
     {17, "-= Top Doors Opened =-", &RunSwitches::excludeDoors},
     {18, "-= Top Doors by Usage Time =-", &RunSwitches::excludeDoors},
@@ -92,10 +88,6 @@ static const DataFileCheck kDataFileChecks[] = {
     {&RunSwitches::excludeBulletins, checkBulletinsReadData},
     {nullptr, checkNewUsersFile},
 };
-
-// The exclusion lists, kept by the operator and read by the analysis.
-const char* const kExclusionLists[] = {"Quorvale.D1", "Quorvale.D2", "Quorvale.D3", "Quorvale.D4",
-                                       "Quorvale.D5"};
 
 bool excluded(const RunSwitches& switches, bool RunSwitches::*excludedBy) {
   return excludedBy != nullptr && switches.*excludedBy;
@@ -217,9 +209,10 @@ struct Checker {
 // The message for an empty line that must name a path.
 std::string emptyLineMessage(int line) {
   if (line == 5) {
-    return "QUORVALE.CFG: line 5 must name the TriBBS directory, but it is empty";
+    return std::string(kConfigurationFile) +
+           ": line 5 must name the TriBBS directory, but it is empty";
   }
-  return "QUORVALE.CFG: line " + std::to_string(line) +
+  return std::string(kConfigurationFile) + ": line " + std::to_string(line) +
          " must name a file of the main bulletin, but it is empty";
 }
 
@@ -229,7 +222,7 @@ void checkDataFiles(Checker& checker, const RunSwitches& switches) {
                     ": directory not writable (the board's data directory: the store, the data "
                     "files and the work files of a run are written there)");
   }
-  for (const char* list : kExclusionLists) {
+  for (const char* list : kExclusionListFiles) {
     std::string host = hostPath(list);
     if (fileExists(host) && !mayRead(host)) checker.problem(host + ": cannot open for reading");
   }
@@ -266,7 +259,11 @@ BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwit
     checker.checkPath(
         {rule.line, text, written, rule.what, rule.use, excluded(switches, rule.excludedBy)});
   }
-  for (const ListBulletin& list : kListBulletins) {
+  std::vector<ListBulletin> lists;
+  for (const UserSection& section : userSections())
+    lists.push_back({section.configurationLine, section.title, &RunSwitches::excludeUsers});
+  lists.insert(lists.end(), std::begin(kItemListBulletins), std::end(kItemListBulletins));
+  for (const ListBulletin& list : lists) {
     const std::string& stem = lineText(list.line);
     if (stem.empty()) continue;
     std::string what = std::string("the list bulletin of \"") + list.title + "\"";

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "board/new_users.h"
 #include "board/run_files.h"
+#include "board/tribbs_files.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/failure.h"
 #include "common/files.h"
@@ -26,7 +28,7 @@ void setDataFileAttributes(int value) {
 }  // namespace
 
 std::string analysedLogPath(const std::string& tribbsDirectory) {
-  return hostPath(dosJoin(tribbsDirectory, "Mwork\\Callers.log"));
+  return hostPath(dosJoin(tribbsDirectory, kAnalysedLog));
 }
 
 void revealDataFiles() {
@@ -49,7 +51,7 @@ void resetAccumulatedData(const Configuration& config, GeneralStats& stats) {
   }
   replaceFile(ansi, "");
   replaceFile(ascii, "");
-  replaceFile(hostPath("NewUsers.dat"), "");
+  replaceFile(hostPath(kNewUsersFile), "");
 }
 
 void deleteWorkFiles() {
@@ -59,7 +61,7 @@ void deleteWorkFiles() {
 DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,
                                  const std::string& pinned, bool rotate) {
   std::string directory = configurationLine(5);
-  return DeferredAppend{hostPath(dosJoin(directory, "Callers.log")),
+  return DeferredAppend{hostPath(dosJoin(directory, kMainCallerLog)),
                         analysedLogPath(directory),
                         counted.length,
                         hash,

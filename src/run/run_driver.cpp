@@ -14,6 +14,7 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
+#include "board/tribbs_files.h"
 #include "board/version.h"
 #include "bulletin/general_usage.h"
 #include "callerlog/caller_log.h"
@@ -234,7 +235,7 @@ std::optional<std::optional<RunRecord>> completeInterruptedRun() {
 }
 
 std::string configuredLogName(const Configuration& config) {
-  return dosJoin(headLine(config, 5), "Mwork\\Callers.log");
+  return dosJoin(headLine(config, 5), kAnalysedLog);
 }
 
 // Whether the run ends before the reset: the night it would count was

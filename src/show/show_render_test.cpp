@@ -31,6 +31,7 @@ TEST(ShowRender, BytesForAPipe) {
       {"@MOREON@@MORE@@CLS@\r\nB", "\f\nB", "\f\nB"},
       {"@MORE@@MOREOFF@@CLS@@CLS@ @MOREON@", "\f\f ", "\f\f "},
       {"Hi @USER@, @cls@ a@b @MOR", "Hi @USER@, @cls@ a@b @MOR", "Hi @USER@, @cls@ a@b @MOR"},
+      {"a@@CLS@b@USER@", "a@\fb@USER@", "a@\fb@USER@"},
       // Colours: the bulletins' SGR codes, kept only with colour, then reset.
       {"\x1b[1;36m@CLS@\r\n\x1b[1;33m  -= Top =-\r\n", "\f\n  -= Top =-\n",
        "\x1b[1;36m\f\n\x1b[1;33m  -= Top =-\n\x1b[0m"},

@@ -61,7 +61,7 @@ std::vector<TopEntry> readTopEntries(TextReader& reader) {
   std::vector<TopEntry> entries(kTopEntriesShown);
   for (TopEntry& entry : entries) {
     entry.nameField = reader.readField(kNameFieldWidth);
-    entry.count = reader.readInteger();
+    entry.count = reader.readIntegerIfAny().value_or(0);
     reader.skipLine();
   }
   return entries;

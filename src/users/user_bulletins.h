@@ -30,7 +30,8 @@ struct UserSection {
   const char* listOpening;  // display codes opening the list bulletin
 };
 
-// The ten sections in the order written.
+// The ten sections in the order written, which is the order of their
+// configuration lines 6 to 15.
 const std::array<UserSection, kUserCounts>& userSections();
 
 struct TopEntry {

@@ -59,37 +59,28 @@ UserTable readUserRecords(TextReader& reader) {
 namespace {
 
 // The entries of a table by name field. A hand-edited data file may hold one
-// name more than once; every such entry receives every matching line, the
-// earliest entry first.
-struct EntryIndex {
-  NameIndex names;
-  std::vector<std::uint32_t> firstEntry;  // by name number
-  std::vector<std::uint32_t> lastEntry;   // by name number
-  std::vector<std::uint32_t> nextEntry;   // by entry: the next one of its name
-};
+// name more than once; every such entry receives every matching line. The
+// order in which they receive it tells only which total a failure names
+// when a sum leaves 32 bits and the run stops: the user store's merge walks
+// the table from its first entry, so the earliest entry of a name comes
+// first (the item merge keeps its own order, see items/item_phase.cpp).
+using EntryIndex = NameEntries;
 
-void addEntry(EntryIndex& index, std::string_view name, std::size_t entry) {
-  bool added = false;
-  std::uint32_t number = addName(index.names, name, &added);
-  auto e = static_cast<std::uint32_t>(entry);
-  if (added) {
-    index.firstEntry.push_back(e);
-    index.lastEntry.push_back(e);
-  } else {
-    index.nextEntry[index.lastEntry[number]] = e;
-    index.lastEntry[number] = e;
-  }
-  index.nextEntry.push_back(kNoName);
+EntryIndex indexOf(const UserTable& table) {
+  EntryIndex index;
+  index.order = EntryOrder::kEarliestFirst;
+  for (const UserRecord& record : table) addEntry(index, record.nameField);
+  return index;
 }
 
 void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
-  std::uint32_t number = findName(index.names, line.nameField);
-  if (number == kNoName) {
-    addEntry(index, line.nameField, table.size());
+  std::uint32_t first = firstEntry(index, line.nameField);
+  if (first == kNoName) {
+    addEntry(index, line.nameField);
     table.push_back(line);
     return;
   }
-  for (std::uint32_t i = index.firstEntry[number]; i != kNoName; i = index.nextEntry[i]) {
+  for (std::uint32_t i = first; i != kNoName; i = nextEntry(index, i)) {
     UserRecord& entry = table[i];
     for (std::size_t k = 0; k < kUserCounts; ++k) {
       increase(entry.counts[k], line.counts[k], kUserTotalWhat);
@@ -219,8 +210,7 @@ UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
 }  // namespace
 
 void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs) {
-  EntryIndex index;
-  for (std::size_t i = 0; i < table.size(); ++i) addEntry(index, table[i].nameField, i);
+  EntryIndex index = indexOf(table);
   if (jobs <= 1) {
     mergeRest(table, index, extract);
     return;
@@ -240,12 +230,6 @@ void appendUserRecord(std::string& out, const UserRecord& record) {
 }
 
 }  // namespace
-
-std::string formatUserRecord(const UserRecord& record) {
-  std::string out;
-  appendUserRecord(out, record);
-  return out;
-}
 
 std::string newUserDataHeader() {
   return headerLines(1, 44);

@@ -66,18 +66,14 @@ UserTable readUserRecords(TextReader& reader);
 // in in their order, with the same result.
 void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs = 1);
 
-// One record line (101 characters for a 31-character name field). Each
-// count is right-aligned in 7 columns; one of 7 characters or more (a
-// total past 999999 or below -99999) follows a blank, so that every count
-// reads back as written.
-std::string formatUserRecord(const UserRecord& record);
-
 // The two header lines of a file newly created by the load, and of a saved
 // file, each line ended by CR LF.
 std::string newUserDataHeader();
 std::string savedUserDataHeader();
 
-// The whole saved file for `table`.
+// The whole saved file for `table`: the saved header, then one user line
+// (board/user_line.h) for each record, 101 characters for a 31-character
+// name field.
 std::string formatUserData(const UserTable& table);
 
 // Loads "DAT1.pas". When it is missing, the console line "User Data file

@@ -36,12 +36,21 @@ const std::string kNewHeader = std::string(22, ' ') +
                                "User Name  U/L  D/L Door Mess Page Bull Ques \r\n" +
                                std::string(22, ' ') + std::string(44, '_') + "\r\n";
 
+// A record's line as the store saves it: the saved file of that record
+// alone, without its header and its line end.
+std::string savedLine(const UserRecord& record) {
+  std::string file = formatUserData({record});
+  std::size_t header = savedUserDataHeader().size();
+  EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+  return file.substr(header, file.size() - header - 2);
+}
+
 TEST(UserStore, RecordLineLayout) {
   UserRecord record{std::string(23, ' ') + "JOHN DOE", {1, 2, 3, 4, 5, 6, 7, 1, 125, -1}};
-  EXPECT_EQ(formatUserRecord(record),
+  EXPECT_EQ(savedLine(record),
             "                       JOHN DOE      1      2      3      4      5      6      7"
             "      1    125     -1");
-  EXPECT_EQ(formatUserRecord(record).size(), 101u);
+  EXPECT_EQ(savedLine(record).size(), 101u);
 }
 
 TEST(UserStore, CountsTooWideForTheirColumnsStillReadBackAsSaved) {
@@ -50,7 +59,7 @@ TEST(UserStore, CountsTooWideForTheirColumnsStillReadBackAsSaved) {
   UserRecord record{
       std::string(23, ' ') + "JOHN DOE",
       {999999, 1000000, -99999, -100000, 2147483647, -2147483647 - 1, 5, 1, 1804482, 0}};
-  EXPECT_EQ(formatUserRecord(record),
+  EXPECT_EQ(savedLine(record),
             "                       JOHN DOE 999999 1000000 -99999 -100000 2147483647 -2147483648"
             "      5      1 1804482      0");
   TextReader saved = TextReader::fromBytes(formatUserData({record}));
@@ -320,6 +329,22 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
   }
 }
 
+// A name that a hand-edited file holds twice: its entries receive a line in
+// table order, so a total that overflows is named from the earliest entry
+// that overflows (the item merge reaches the latest first).
+TEST(UserStore, ANameHeldTwiceReceivesALineEarliestEntryFirst) {
+  UserTable table = {UserRecord{kAlice, {2147483000}}, UserRecord{kAlice, {2147483647}}};
+  TextReader extract = TextReader::fromBytes(
+      dosLines({line(kAlice, {1000, 0, 0, 0, 0, 0, 0, 1, 1, 0})}), "Tem1.pas");
+  try {
+    mergeUserLines(table, extract);
+    ADD_FAILURE() << "the merge did not stop";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("the sum of 2147483000 and 1000"), std::string::npos)
+        << failure.what();
+  }
+}
+
 // A large "DAT1.pas" is read side by side in pieces as on one thread, and
 // a damaged one stops the run with the same message, naming the same line:
 // a record cut off at the end, text after a Ctrl-Z (early, and in a late
@@ -330,7 +355,7 @@ TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
     UserRecord r;
     r.nameField = rightAligned("USER " + std::to_string(n), kNameFieldWidth);
     r.counts.fill(n % 7);
-    records += formatUserRecord(r) + "\r\n";
+    records += savedLine(r) + "\r\n";
   }
   const std::string odd = rightAligned("ODD", kNameFieldWidth) + " 1 2\r\n3 4 5 6 7 8 9 10\r\n";
   const std::string cutOff = rightAligned("CUT", kNameFieldWidth) + " 1 2 3\r\n";
@@ -385,7 +410,7 @@ TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
     UserRecord r;
     r.nameField = rightAligned("USER " + std::to_string(n % 997), kNameFieldWidth);
     r.counts.fill(value);
-    return formatUserRecord(r) + "\r\n";
+    return savedLine(r) + "\r\n";
   };
   std::string plain;
   for (int n = 0; plain.size() < 3'500'000; ++n) plain += record(n, n % 5);

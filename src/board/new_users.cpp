@@ -1,0 +1,53 @@
+#include "board/new_users.h"
+
+#include <algorithm>
+
+#include "common/paths.h"
+
+namespace quorvale {
+
+namespace {
+
+std::optional<TextReader> openNewUsersIfPresent() {
+  std::string path = hostPath(kNewUsersFile);
+  return TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+}
+
+}  // namespace
+
+std::size_t newUserLineMost(std::string_view name) {
+  return std::max(name.size(), kNameFieldWidth);
+}
+
+char* putNewUserLine(char* p, std::string_view name) {
+  return putUserName(p, name);
+}
+
+std::string readNewUserName(TextReader& names) {
+  std::string name = names.readField(kNewUserNameLength);
+  names.skipLine();
+  return name;
+}
+
+TextReader openNewUsers() {
+  std::string path = hostPath(kNewUsersFile);
+  return TextReader::openOrFail(path, path, TextSource::kOwnFile);
+}
+
+std::vector<std::string> readNewUsersIfAny() {
+  std::vector<std::string> names;
+  if (std::optional<TextReader> reader = openNewUsersIfPresent()) {
+    while (!reader->atEnd()) names.push_back(readNewUserName(*reader));
+  }
+  return names;
+}
+
+void checkNewUsersFile() {
+  std::optional<TextReader> names = openNewUsersIfPresent();
+  // Runs of plain lines are passed whole; only reaching the end matters.
+  while (names && !names->atEnd()) {
+    if (names->readDosLines().empty()) names->skipLine();
+  }
+}
+
+}  // namespace quorvale
