@@ -6,20 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include "board/ranking_file.h"
 #include "board/run_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/files.h"
 #include "common/parallel.h"
 #include "common/paths.h"
-#include "common/text.h"
 
 namespace quorvale {
 
 namespace {
-
-constexpr std::size_t kHeaderIndent = 22;
-constexpr std::size_t kCountWidth = 15;
 
 const std::array<TopUserList, kUserCounts> kTopUserLists = {{
     {"Uploaders", kRankingFiles[0], "Uploads", 9, 25},
@@ -52,18 +49,13 @@ std::vector<std::uint32_t> rankUsers(const UserTable& table, UserCount key) {
 
 std::string formatTopUserList(const UserTable& table, UserCount key) {
   const TopUserList& list = kTopUserLists[countIndex(key)];
-  std::string out =
-      blanks(kHeaderIndent) + "User Name" + blanks(list.labelSpaces) + list.label + "\r\n";
-  out += blanks(kHeaderIndent) + repeated('-', list.ruleHyphens) + "\r\n";
+  std::string out = rankingHeader(list.label, list.labelSpaces, list.ruleHyphens);
 
   std::vector<std::uint32_t> ranking = rankUsers(table, key);
   out.reserve(out.size() + ranking.size() * 49);
   for (std::uint32_t position : ranking) {
     const UserRecord& entry = table[position];
-    out += entry.nameField;
-    out += ' ';
-    appendDecimalField(out, entry.counts[countIndex(key)], kCountWidth);
-    out += "\r\n";
+    appendRankingLine(out, entry.nameField, entry.counts[countIndex(key)]);
   }
   return out;
 }

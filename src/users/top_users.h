@@ -31,9 +31,8 @@ const std::array<TopUserList, kUserCounts>& topUserLists();
 // key count, read from the last sorted position back (largest count first).
 std::vector<std::uint32_t> rankUsers(const UserTable& table, UserCount key);
 
-// The work file of list `key` for `table`: the header and rule lines, then
-// one 47-character line per entry (name field, a blank, the count
-// right-aligned in 15), from the last sorted position back to the first.
+// The work file of list `key` for `table` (board/ranking_file.h), its
+// users from the last sorted position back to the first.
 std::string formatTopUserList(const UserTable& table, UserCount key);
 
 // Builds the ten work files from "DAT1.pas" as saved, read again once.

@@ -6,7 +6,6 @@
 #include "bulletin/page_layout.h"
 #include "common/console.h"
 #include "common/paths.h"
-#include "common/text.h"
 #include "users/top_users.h"
 
 namespace quorvale {
@@ -55,18 +54,6 @@ const std::array<UserSection, kUserCounts>& userSections() {
   return kUserSections;
 }
 
-std::vector<TopEntry> readTopEntries(TextReader& reader) {
-  reader.skipLine();
-  reader.skipLine();
-  std::vector<TopEntry> entries(kTopEntriesShown);
-  for (TopEntry& entry : entries) {
-    entry.nameField = reader.readField(kNameFieldWidth);
-    entry.count = reader.readIntegerIfAny().value_or(0);
-    reader.skipLine();
-  }
-  return entries;
-}
-
 void putUserSection(BulletinText& out, const UserSection& section,
                     const std::vector<TopEntry>& entries, Count totalMinutes) {
   put(out, out.listBulletin ? section.listOpening : kNextPage);
@@ -98,7 +85,7 @@ void writeUserBulletins() {
     // Each bulletin file reads the work file afresh.
     writeSection(ansi, ascii, stem, [&](BulletinText& out) {
       TextReader reader = TextReader::openOrFail(workFile, workFile);
-      putUserSection(out, section, readTopEntries(reader), totalMinutes);
+      putUserSection(out, section, readRankingEntries(reader, kTopEntriesShown), totalMinutes);
     });
   }
 }

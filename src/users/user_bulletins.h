@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/ranking_file.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/count.h"
 #include "common/text_reader.h"
@@ -33,15 +34,6 @@ struct UserSection {
 // The ten sections in the order written, which is the order of their
 // configuration lines 6 to 15.
 const std::array<UserSection, kUserCounts>& userSections();
-
-struct TopEntry {
-  std::string nameField;
-  Count count = 0;
-};
-
-// The first 30 entries of a work file (its two header lines skipped); the
-// positions past its end read as an empty name with the count 0.
-std::vector<TopEntry> readTopEntries(TextReader& reader);
 
 // One section into one bulletin file: the display-code line, the title, an
 // empty line, the body and two line ends. `totalMinutes` is the board's

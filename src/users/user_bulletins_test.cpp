@@ -134,25 +134,6 @@ TEST(UserBulletins, OpeningAndTitleOfEverySection) {
   }
 }
 
-TEST(UserBulletins, ReadsOnlyTheFirstThirtyEntries) {
-  std::vector<std::string> lines = {"header", "rule"};
-  for (int i = 1; i <= 31; ++i)
-    lines.push_back(field(std::string("U").append(std::to_string(i))) + " " + std::string(14, ' ') +
-                    "1");
-  TextReader full = TextReader::fromBytes(dosLines(lines));
-  std::vector<TopEntry> read = readTopEntries(full);
-  ASSERT_EQ(read.size(), 30u);
-  EXPECT_EQ(read[29].nameField, field("U30"));
-  EXPECT_EQ(read[29].count, 1);
-
-  TextReader shortFile = TextReader::fromBytes(dosLines({"h", "r", field("ONE") + "      3"}));
-  read = readTopEntries(shortFile);
-  EXPECT_EQ(read[0].nameField, field("ONE"));
-  EXPECT_EQ(read[0].count, 3);
-  EXPECT_EQ(read[1].nameField, "");
-  EXPECT_EQ(read[29].count, 0);
-}
-
 // The step in a board directory: the ten sections go after what the main
 // bulletin holds; list bulletins are written where configuration lines 6 to
 // 15 name them, and the files of the empty line 14 stay as they were.
