@@ -1,9 +1,12 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "common/text_fields.h"
 
 namespace quorvale {
 
@@ -16,8 +19,9 @@ std::string upperCase(std::string_view text) {
 }
 
 void appendRightAligned(std::string& out, std::string_view text, std::size_t width) {
-  if (text.size() < width) out.append(width - text.size(), ' ');
-  out.append(text);
+  std::size_t at = out.size();
+  out.resize(at + std::max(width, text.size()));
+  putRightAligned(out.data() + at, text, width);
 }
 
 std::string rightAligned(std::string_view text, std::size_t width) {
@@ -39,12 +43,7 @@ std::string decimalField(std::int64_t value, std::size_t width) {
 void appendDecimalField(std::string& out, std::int64_t value, std::size_t width) {
   char digits[24];
   char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  auto length = static_cast<std::size_t>(end - digits);
-  std::size_t pad = length < width ? width - length : 0;
-  std::size_t at = out.size();
-  out.resize(at + pad + length);
-  std::memset(out.data() + at, ' ', pad);
-  std::memcpy(out.data() + at + pad, digits, length);
+  appendRightAligned(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
 std::string fixedPoint(double value, int decimals) {
