@@ -262,14 +262,19 @@ void syncFile(const std::string& path) {
   if (synced != 0) failFile(path, reason("cannot sync"));
 }
 
+// Threads of the hand-over at most: the writes into the one target file
+// wait for each other in the kernel, and more threads only spin there.
+constexpr unsigned kHandOverJobs = 4;
+
 // The counted lines of the source go to the end of the target by the rule
-// of DeferredAppend; stretches that need no change are copied as they
-// stand, checked on the run's threads (text_copy.h).
+// of DeferredAppend; stretches that need no change are written as they
+// stand, checked and written on up to kHandOverJobs of the run's threads
+// (text_copy.h).
 void appendLines(const DeferredAppend& append, std::uint64_t targetLength) {
   OutputFile out = OutputFile::appendAt(append.target, targetLength);
   if (append.sourceLength > 0) {
-    appendDosText(append.source, append.source, out, parallelJobs(), kStretchBytes,
-                  append.sourceLength);
+    appendDosText(append.source, append.source, out, std::min(parallelJobs(), kHandOverJobs),
+                  kStretchBytes, append.sourceLength);
   }
   out.commit();
 }
