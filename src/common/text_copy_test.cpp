@@ -11,13 +11,16 @@ namespace quorvale {
 namespace {
 
 // What appending `text` (up to byte `length`) gives, copied by stretches or
-// line by line.
+// line by line; `inPlace`: to a target opened as the commit opens the main
+// log (cut back to its first line, synced, each stretch sent to the disk).
 std::string appended(const std::string& text, bool byStretches, unsigned jobs,
-                     std::uint64_t stretchBytes, std::uint64_t length = UINT64_MAX) {
+                     std::uint64_t stretchBytes, std::uint64_t length = UINT64_MAX,
+                     bool inPlace = false) {
   testing::TempDir dir;
   dir.write("source", text);
-  dir.write("target", "old\r\n");
-  OutputFile out = OutputFile::append(dir.file("target"), false);
+  dir.write("target", inPlace ? "old\r\nnot yet counted\r\n" : "old\r\n");
+  OutputFile out = inPlace ? OutputFile::appendAt(dir.file("target"), 5)
+                           : OutputFile::append(dir.file("target"), false);
   if (byStretches) {
     appendDosText(dir.file("source"), "source", out, jobs, stretchBytes, length);
   } else {
@@ -70,6 +73,8 @@ TEST(TextCopy, StretchesGiveWhatLineByLineGives) {
         EXPECT_EQ(appended(text, true, jobs, stretch), want)
             << what << ", stretches of " << stretch << " on " << jobs;
       }
+      EXPECT_EQ(appended(text, true, 3, stretch, UINT64_MAX, true), want)
+          << what << ", stretches of " << stretch << " in place";
     }
   }
 }
