@@ -3,11 +3,12 @@
 #
 # Builds the optimised program, generates (or reuses) a board under
 # bench-data/ with the repository's generator, runs the program on scratch
-# copies with every phase and --timings, once with --jobs=1 and once with
-# the default jobs (every CPU the process may use), and prints from those
-# runs the time of each step, the analysis throughput against `wc -l` on the
-# same log, the whole run's wall time against `cat LOG > FILE` of the same
-# log (both measured here, best of 3, from the page cache) and peak memory.
+# copies with every phase and --timings, with --jobs=1 and with the default
+# jobs (every CPU the process may use), and prints from the fastest of three
+# runs of each the time of each step, the analysis throughput against
+# `wc -l` on the same log, the whole run's wall time against `cat LOG > FILE`
+# of the same log (each measured here, best of 3, from the page cache) and
+# peak memory.
 # A second board with the same users and items but a log a quarter as long
 # shows whether peak memory follows the log's length.
 #
@@ -109,8 +110,25 @@ for _ in 1 2 3; do
   rm -f "$data/cat.copy"
 done
 
-run_board full full-1 --jobs=1
-run_board full full
+# The whole runs on the large board, best of 3 like the copy: the fastest
+# run's report and timings are kept.
+best_run() {
+  local run="$1"
+  shift
+  local best=""
+  for try in 1 2 3; do
+    run_board full "$run.try$try" "$@"
+    local seconds
+    seconds=$(value seconds "$data/$run.try$try.report")
+    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$seconds
+      for kind in report timings entries; do cp "$data/$run.try$try.$kind" "$data/$run.$kind"; done
+    fi
+  done
+  rm -f "$data/$run".try*
+}
+best_run full-1 --jobs=1
+best_run full
 run_board quarter quarter
 
 cores=$(nproc)
@@ -145,8 +163,10 @@ awk -v bytes="$log_bytes" -v analysis="$analysis" -v analysis_1="$analysis_1" -v
     printf "analysis / wc -l:   %8.3f with 1 job, %.3f with %d\n", wc / analysis_1, wc / analysis,
       cores
     printf "cat LOG > FILE:     %8.3f s  (best of 3)\n", copy
-    printf "whole run, 1 job:   %8.3f s wall  (%.2f times the copy)\n", whole_1, whole_1 / copy
-    printf "whole run, %2d jobs: %8.3f s wall  (%.2f times the copy)\n", cores, whole, whole / copy
+    printf "whole run, 1 job:   %8.3f s wall  (%.2f times the copy, best of 3)\n", whole_1,
+      whole_1 / copy
+    printf "whole run, %2d jobs: %8.3f s wall  (%.2f times the copy, best of 3)\n", cores, whole,
+      whole / copy
     printf "peak memory:        %8d kB  (maxrss, %d jobs, %.1f MB log; tables: %s)\n", peak,
       cores, mb, entries
     printf "                    %8d kB  (maxrss, %d jobs, %.1f MB log; tables: %s)\n",
