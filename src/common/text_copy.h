@@ -4,9 +4,12 @@
 //
 // Most text needs no change: where a stretch of the file holds only lines
 // of at most kMaxText characters, each ended by CR LF, with no Ctrl-Z, its
-// bytes are copied as they stand (copy_file_range), which is what reading
-// and writing its lines one by one gives. The stretches are checked side by
-// side; every other stretch is read and written line by line.
+// bytes are copied as they stand, which is what reading and writing its
+// lines one by one gives. The stretches are checked side by side, and those
+// that need no change, up to the first that does, are written side by side
+// where they stand (OutputFile::writeAt); from there the copy goes on in
+// order, every stretch that needs a change read and written line by line,
+// the others copied by copy_file_range.
 #pragma once
 
 #include <cstdint>
