@@ -294,13 +294,10 @@ OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t lengt
     failFile(hostPath, "is shorter (" + std::to_string(info.st_size) +
                            " bytes) than when the commit began (" + std::to_string(length) + ")");
   }
-  // Only a file that is longer is cut back: ext4 flushes a file cut to
-  // length 0 when it is closed, which would make the append wait.
-  if (static_cast<std::uint64_t>(info.st_size) > length &&
-      faultyTruncate(file.fd_, static_cast<off_t>(length)) != 0) {
-    failFile(hostPath, reason("cannot cut back"));
-  }
-  if (::lseek(file.fd_, 0, SEEK_END) < 0) failFile(hostPath, reason("cannot seek"));
+  // Only a file that is longer is cut back (cutTo() leaves one of the
+  // length alone): ext4 flushes a file cut to length 0 when it is closed,
+  // which would make the append wait.
+  file.cutTo(length);
   return file;
 }
 
@@ -440,6 +437,7 @@ void OutputFile::writeAt(std::uint64_t offset, std::string_view bytes) {
 
 void OutputFile::cutTo(std::uint64_t length) {
   flush();
+  // A file already of that length is not truncated again.
   struct stat info;
   if (::fstat(fd_, &info) != 0) failFile(path_, reason("cannot read"));
   if (static_cast<std::uint64_t>(info.st_size) != length &&

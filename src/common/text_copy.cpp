@@ -148,7 +148,7 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
 
   // Each stretch is checked and, when it needs no change, written where it
   // stands in the target if every stretch before it needs no change either,
-  // which is what almost every log gives: the copy runs on every thread.
+  // which is what almost every log gives: the copy runs on all `jobs`.
   // From the first stretch that needs a change on, the copy goes on in
   // order, reading that stretch line by line.
   std::uint64_t base = out.endOffset();
