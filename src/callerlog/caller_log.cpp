@@ -297,11 +297,12 @@ std::uint64_t pieceSize(const AnalysisSpread& spread) {
 }
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread, LineReport* report) {
+                      const AnalysisSpread& spread, LineReport* report,
+                      const ExtractTaps& taps) {
   stats = loadStats();
   DoorTitleIndex titles = indexDoorTitles(config);
   ExclusionLists lists = loadExclusionLists();
-  CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts()};
+  CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts(taps)};
   EntryStage stage;
   stage.path = hostPath(dosJoin(headLine(config, 5), kLastCallFile));
   replaceFile(stage.path, "", FileKind::kWork);

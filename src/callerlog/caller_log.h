@@ -12,6 +12,7 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
+#include "callerlog/extracts.h"
 #include "common/files.h"
 #include "common/text_reader.h"
 
@@ -181,8 +182,11 @@ struct LineReport;
 // analysed again from that state, so that the result is always that of one
 // reading of the whole log. When `report` is given, it notes what became of
 // every line read (callerlog/line_report.h), each piece in a record of its
-// own joined in log order; the analysis is the same either way.
+// own joined in log order; the analysis is the same either way. The lines
+// of the extract files also go to `taps` (callerlog/extracts.h) as they are
+// written.
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread = {}, LineReport* report = nullptr);
+                      const AnalysisSpread& spread = {}, LineReport* report = nullptr,
+                      const ExtractTaps& taps = {});
 
 }  // namespace quorvale

@@ -30,15 +30,20 @@ std::string_view finishedLine(const Extracts& out, const char* end) {
 struct HeldLines {
   std::string Extracts::*lines;
   OutputFile ExtractFiles::*file;
+  BlockQueue* ExtractTaps::*tap;  // nullptr: the file has none
 };
 
 const HeldLines kHeldLines[] = {
-    {&Extracts::users, &ExtractFiles::users},
-    {&Extracts::downloads, &ExtractFiles::downloads},
-    {&Extracts::doors, &ExtractFiles::doors},
-    {&Extracts::conferences, &ExtractFiles::conferences},
-    {&Extracts::newUsers, &ExtractFiles::newUsers},
+    {&Extracts::users, &ExtractFiles::users, &ExtractTaps::users},
+    {&Extracts::downloads, &ExtractFiles::downloads, &ExtractTaps::downloads},
+    {&Extracts::doors, &ExtractFiles::doors, &ExtractTaps::doors},
+    {&Extracts::conferences, &ExtractFiles::conferences, &ExtractTaps::conferences},
+    {&Extracts::newUsers, &ExtractFiles::newUsers, nullptr},
 };
+
+BlockQueue* tapOf(const Extracts& out, const HeldLines& held) {
+  return held.tap == nullptr ? nullptr : out.taps.*held.tap;
+}
 
 void putLine(Extracts& out, const HeldLines& held, std::string_view text) {
   std::string& lines = out.*held.lines;
@@ -54,8 +59,9 @@ void putItemUse(Extracts& out, const HeldLines& held, const ItemLines& layout,
 
 }  // namespace
 
-Extracts openExtracts() {
+Extracts openExtracts(const ExtractTaps& taps) {
   Extracts out;
+  out.taps = taps;
   out.files.reset(new ExtractFiles{
       OutputFile::replace(hostPath(extractFileName(DataSet::kUsers)), FileKind::kWork),
       OutputFile::replace(hostPath(extractFileName(DataSet::kDownloads)), FileKind::kWork),
@@ -84,7 +90,12 @@ void writeExtracts(Extracts& out, std::size_t least) {
     std::string& lines = out.*held.lines;
     if (lines.empty() || lines.size() < least) continue;
     (out.files.get()->*held.file).write(lines);
-    lines.clear();
+    if (BlockQueue* tap = tapOf(out, held)) {
+      putBlock(*tap, std::move(lines));
+      lines = std::string();
+    } else {
+      lines.clear();
+    }
   }
 }
 
@@ -128,6 +139,9 @@ void closeExtracts(Extracts& out) {
   files.conferences.commit();
   files.bulletins.commit();
   files.newUsers.commit();
+  for (const HeldLines& held : kHeldLines) {
+    if (BlockQueue* tap = tapOf(out, held)) closeBlocks(*tap);
+  }
 }
 
 }  // namespace quorvale

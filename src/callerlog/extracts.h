@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "board/exclusion_lists.h"
+#include "common/block_queue.h"
 #include "callerlog/event_state.h"
 #include "common/count.h"
 #include "common/files.h"
@@ -27,12 +28,22 @@ struct ExtractFiles {
   OutputFile newUsers;     // "NewUsers.dat", extended: in place only when closed
 };
 
+// Where the lines of an extract go besides its file, as they are written:
+// the merges that run beside the analysis read them there. nullptr: nowhere.
+struct ExtractTaps {
+  BlockQueue* users = nullptr;
+  BlockQueue* downloads = nullptr;
+  BlockQueue* doors = nullptr;
+  BlockQueue* conferences = nullptr;
+};
+
 // The lines of the extracts as an analysis makes them. They are held here
 // and go to the open files after each piece of the log; an analysis of a
 // piece on its own has no files, and its lines are held until they are
 // handed on to the analysis of the whole log in the order of the pieces.
 struct Extracts {
   std::unique_ptr<ExtractFiles> files;  // nullptr: the lines are held
+  ExtractTaps taps;                     // of open files
   std::string users;                    // lines not yet written, CR LF after each
   std::string downloads;
   std::string doors;
@@ -44,8 +55,9 @@ struct Extracts {
 // Starts "Tem1.pas" to "Tem5.pas" afresh (they replace any earlier files when
 // closed) and opens "NewUsers.dat" to be extended (its earlier lines, then
 // this run's, put in place together when closed, so that a run that stops
-// during the analysis leaves it as it was).
-Extracts openExtracts();
+// during the analysis leaves it as it was). Each block of lines written to
+// an extract file is also put in its tap, which closeExtracts() closes.
+Extracts openExtracts(const ExtractTaps& taps = {});
 
 // Extracts that hold their lines (for a piece of the log).
 Extracts heldExtracts();

@@ -45,8 +45,16 @@ void grow(NameIndex& index) {
 }  // namespace
 
 std::uint32_t findName(const NameIndex& index, std::string_view name) {
+  return findNameByHash(index, name, hashOf(name));
+}
+
+std::uint32_t nameHash(std::string_view name) {
+  return hashOf(name);
+}
+
+std::uint32_t findNameByHash(const NameIndex& index, std::string_view name, std::uint32_t hash) {
   if (index.slots.empty()) return kNoName;
-  return index.slots[slotOf(index, name, hashOf(name))].number;
+  return index.slots[slotOf(index, name, hash)].number;
 }
 
 std::uint32_t addName(NameIndex& index, std::string_view name, bool* added) {

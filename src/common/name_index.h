@@ -39,6 +39,34 @@ inline std::size_t nameCount(const NameIndex& index) {
 // The number of `name`, or kNoName when it was never added.
 std::uint32_t findName(const NameIndex& index, std::string_view name);
 
+// The hash of `name` by which findName() looks for it, for a caller that
+// works it out ahead, on another thread.
+std::uint32_t nameHash(std::string_view name);
+
+// findName() of a name whose nameHash() is `hash`.
+std::uint32_t findNameByHash(const NameIndex& index, std::string_view name, std::uint32_t hash);
+
+// Has the processor fetch the slot where a name of hash `hash` is looked
+// for first, so that a lookup a little later does not wait for memory.
+inline void prefetchSlot(const NameIndex& index, std::uint32_t hash) {
+  if (!index.slots.empty()) __builtin_prefetch(&index.slots[hash & (index.slots.size() - 1)]);
+}
+
+// The number in the slot where a name of hash `hash` is looked for first
+// when that slot holds a name of that hash (most likely the name), else
+// kNoName; for fetching ahead what a lookup will touch.
+inline std::uint32_t likelyNumber(const NameIndex& index, std::uint32_t hash) {
+  if (index.slots.empty()) return kNoName;
+  const NameIndex::Slot& slot = index.slots[hash & (index.slots.size() - 1)];
+  return slot.hash == hash ? slot.number : kNoName;
+}
+
+// Has the processor fetch name number `number`.
+inline void prefetchName(const NameIndex& index, std::uint32_t number) {
+  std::size_t start = number == 0 ? 0 : index.nameEnds[number - 1];
+  __builtin_prefetch(index.names.data() + start);
+}
+
 // The number of `name`; a new name is added and gets the next number, and
 // `added` (when given) tells which happened.
 std::uint32_t addName(NameIndex& index, std::string_view name, bool* added = nullptr);
@@ -72,9 +100,40 @@ inline std::uint32_t firstEntry(const NameEntries& index, std::string_view name)
   return number == kNoName ? kNoName : index.head[number];
 }
 
+// firstEntry() of a name whose nameHash() is `hash`.
+inline std::uint32_t firstEntryByHash(const NameEntries& index, std::string_view name,
+                                      std::uint32_t hash) {
+  std::uint32_t number = findNameByHash(index.names, name, hash);
+  return number == kNoName ? kNoName : index.head[number];
+}
+
 // The entry after `entry` in its name's chain, or kNoName.
 inline std::uint32_t nextEntry(const NameEntries& index, std::uint32_t entry) {
   return index.next[entry];
+}
+
+// Calls fold(i) for i = 0 to count - 1 in order, where record i looks up
+// the name of hash hashOf(i), and has the processor fetch ahead what those
+// lookups touch, so that they do not wait for memory one after the other:
+// the slot of a record sixteen ahead, then, once that slot is at hand, the
+// name it holds and the first entry of that name (entryAhead(entry)) eight
+// ahead.
+template <typename HashOf, typename EntryAhead, typename Fold>
+void foldFetchingAhead(const NameEntries& index, std::size_t count, HashOf hashOf,
+                       EntryAhead entryAhead, Fold fold) {
+  constexpr std::size_t kSlotAhead = 16;
+  constexpr std::size_t kEntryAhead = 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kSlotAhead < count) prefetchSlot(index.names, hashOf(i + kSlotAhead));
+    if (i + kEntryAhead < count) {
+      std::uint32_t number = likelyNumber(index.names, hashOf(i + kEntryAhead));
+      if (number != kNoName) {
+        prefetchName(index.names, number);
+        entryAhead(index.head[number]);
+      }
+    }
+    fold(i);
+  }
 }
 
 }  // namespace quorvale

@@ -1,5 +1,7 @@
 // Conferences: one entry per message conference, ranked by messages
 // entered; the section shows the first 30 with their shares of counter 6.
+#include <utility>
+
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "items/item_phase.h"
@@ -31,7 +33,15 @@ const RankedSection kTopConferences = {
 }  // namespace
 
 void runConferencesPhase() {
-  runItemPhase(kConferences, kTopConferences);
+  runConferencesPhase(std::nullopt);
+}
+
+void runConferencesPhase(std::optional<ItemTableAhead> ahead) {
+  runItemPhase(kConferences, kTopConferences, std::move(ahead));
+}
+
+std::optional<ItemTableAhead> mergeConferenceBlocks(BlockQueue& blocks) {
+  return mergeItemBlocks(kConferences, blocks);
 }
 
 std::vector<ItemRecord> conferencesRanking() {

@@ -3,6 +3,8 @@
 // so doors with equal minutes follow the count ranking. "DAT3.pas" is
 // written after each ranking for its section to read back, and last in its
 // resting form, by minutes.
+#include <utility>
+
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "common/console.h"
@@ -60,12 +62,16 @@ const RankedSection kTopDoorsByUsage = {
 }  // namespace
 
 void runDoorsPhase() {
+  runDoorsPhase(std::nullopt);
+}
+
+void runDoorsPhase(std::optional<ItemTableAhead> ahead) {
   announcePhase(kDoors.heading);
   GeneralStats stats = readSavedStats();
   Count doorsUsed = counter(stats, kTopDoorsOpened.percentCounter);
   Count doorMinutes = counter(stats, kTopDoorsByUsage.percentCounter);
   SectionFiles files = readSectionFiles(kTopDoorsOpened.stemLine);
-  ItemTable table = loadAndMerge(kDoors);
+  ItemTable table = loadAndMerge(kDoors, std::move(ahead));
 
   rankItems(table, RankKey::kCount);
   publishRanking(kDoors, kTopDoorsOpened, table, doorsUsed, files);
@@ -77,6 +83,10 @@ void runDoorsPhase() {
   writeItemSection(kTopDoorsByUsage, readBackRanking(kDoors, kTopDoorsByUsage), doorMinutes, files);
 
   saveRanking(kDoors, kDoorsRestingData, table);
+}
+
+std::optional<ItemTableAhead> mergeDoorBlocks(BlockQueue& blocks) {
+  return mergeItemBlocks(kDoors, blocks);
 }
 
 DoorRankings doorRankings() {

@@ -1,5 +1,7 @@
 // Downloads: one entry per downloaded file name, ranked by times
 // downloaded; the section shows the first 60, three to a line.
+#include <utility>
+
 #include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
 #include "items/item_phase.h"
@@ -40,7 +42,15 @@ const RankedSection kTopDownloads = {
 }  // namespace
 
 void runDownloadsPhase() {
-  runItemPhase(kDownloads, kTopDownloads);
+  runDownloadsPhase(std::nullopt);
+}
+
+void runDownloadsPhase(std::optional<ItemTableAhead> ahead) {
+  runItemPhase(kDownloads, kTopDownloads, std::move(ahead));
+}
+
+std::optional<ItemTableAhead> mergeDownloadBlocks(BlockQueue& blocks) {
+  return mergeItemBlocks(kDownloads, blocks);
 }
 
 std::vector<ItemRecord> downloadsRanking() {

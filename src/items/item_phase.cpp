@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "board/configuration.h"
 #include "bulletin/page_layout.h"
@@ -35,11 +36,44 @@ NameEntries indexOf(const ItemTable& table) {
 
 }  // namespace
 
+namespace {
+
+void createItemDataFile(const ItemPhase& phase) {
+  console::writeLine(phase.missingMessage);
+  replaceFile(hostPath(dataFileOf(*phase.lines)), "");
+}
+
+// Adds the lines from where `extract` stands to its end (mergeExtract()).
+void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table,
+               NameEntries& index) {
+  const char* dataFile = dataFileOf(lines);
+  while (!extract.atEnd()) {
+    ItemUse use = readItemUse(extract, lines);
+    std::string_view name = use.name;
+    Count minutes = use.minutes;
+    std::uint32_t entry = firstEntry(index, name);
+    if (entry == kNoName) {
+      ItemRecord added;
+      added.nameField = std::string(leading(name, lines.nameWidth));
+      added.count = 1;
+      added.minutes = minutes;
+      addEntry(index, added.nameField);
+      table.push_back(std::move(added));
+      continue;
+    }
+    for (; entry != kNoName; entry = nextEntry(index, entry)) {
+      increase(table[entry].count, 1, dataFile);
+      if (lines.withMinutes) increase(table[entry].minutes, minutes, dataFile);
+    }
+  }
+}
+
+}  // namespace
+
 ItemTable loadItemTable(const ItemPhase& phase) {
   std::optional<TextReader> reader = openItemDataFile(*phase.lines);
   if (!reader) {
-    console::writeLine(phase.missingMessage);
-    replaceFile(hostPath(dataFileOf(*phase.lines)), "");
+    createItemDataFile(phase);
     return {};
   }
   return readItemEntries(*reader, *phase.lines);
@@ -69,31 +103,77 @@ void checkItemDataFile(const ItemPhase& phase) {
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
   NameEntries index = indexOf(table);
-
-  const ItemLines& lines = *phase.lines;
-  const char* dataFile = dataFileOf(lines);
-  while (!extract.atEnd()) {
-    ItemUse use = readItemUse(extract, lines);
-    std::string_view name = use.name;
-    Count minutes = use.minutes;
-    std::uint32_t entry = firstEntry(index, name);
-    if (entry == kNoName) {
-      ItemRecord added;
-      added.nameField = std::string(leading(name, lines.nameWidth));
-      added.count = 1;
-      added.minutes = minutes;
-      addEntry(index, added.nameField);
-      table.push_back(std::move(added));
-      continue;
-    }
-    for (; entry != kNoName; entry = nextEntry(index, entry)) {
-      increase(table[entry].count, 1, dataFile);
-      if (lines.withMinutes) increase(table[entry].minutes, minutes, dataFile);
-    }
-  }
+  mergeUses(*phase.lines, extract, table, index);
 }
 
-ItemTable loadAndMerge(const ItemPhase& phase) {
+namespace {
+
+// One use read from a block of an extract, with the hash of its name.
+struct BlockUse {
+  std::string_view name;
+  std::uint32_t hash;
+  Count minutes;
+};
+
+// Merges a block of whole lines: its uses are read first, by the rule of
+// the file (the names stay in the block's reader), then folded in in order
+// while what their lookups touch is fetched ahead.
+void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, NameEntries& index,
+                std::vector<BlockUse>& uses) {
+  uses.clear();
+  while (!extract.atEnd()) {
+    ItemUse use = readItemUse(extract, lines);
+    uses.push_back({use.name, nameHash(use.name), use.minutes});
+  }
+  const char* dataFile = dataFileOf(lines);
+  foldFetchingAhead(
+      index, uses.size(), [&uses](std::size_t i) { return uses[i].hash; },
+      [&table](std::uint32_t entry) { __builtin_prefetch(&table[entry]); },
+      [&](std::size_t i) {
+        const BlockUse& use = uses[i];
+        std::uint32_t entry = firstEntryByHash(index, use.name, use.hash);
+        if (entry == kNoName) {
+          ItemRecord added;
+          added.nameField = std::string(leading(use.name, lines.nameWidth));
+          added.count = 1;
+          added.minutes = use.minutes;
+          addEntry(index, added.nameField);
+          table.push_back(std::move(added));
+          return;
+        }
+        for (; entry != kNoName; entry = nextEntry(index, entry)) {
+          increase(table[entry].count, 1, dataFile);
+          if (lines.withMinutes) increase(table[entry].minutes, use.minutes, dataFile);
+        }
+      });
+}
+
+}  // namespace
+
+std::optional<ItemTableAhead> mergeItemBlocks(const ItemPhase& phase, BlockQueue& blocks) {
+  ItemTableAhead ahead;
+  try {
+    std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+    ahead.dataFileMissing = !reader;
+    if (reader) ahead.table = readItemEntries(*reader, *phase.lines);
+  } catch (...) {
+    dropBlocks(blocks);
+    return std::nullopt;
+  }
+  NameEntries index = indexOf(ahead.table);
+  std::vector<BlockUse> uses;
+  bool whole = readTextBlocks(blocks, extractFileOf(*phase.lines), [&](TextReader& lines) {
+    mergeBlock(*phase.lines, lines, ahead.table, index, uses);
+  });
+  if (!whole) return std::nullopt;
+  return ahead;
+}
+
+ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead) {
+  if (ahead) {
+    if (ahead->dataFileMissing) createItemDataFile(phase);
+    return std::move(ahead->table);
+  }
   ItemTable table = loadItemTable(phase);
   const char* extractFile = extractFileOf(*phase.lines);
   TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
@@ -158,11 +238,12 @@ void publishRanking(const ItemPhase& phase, const RankedSection& section, const 
   writeItemSection(section, readBackRanking(phase, section), base, files);
 }
 
-void runItemPhase(const ItemPhase& phase, const RankedSection& section) {
+void runItemPhase(const ItemPhase& phase, const RankedSection& section,
+                  std::optional<ItemTableAhead> ahead) {
   announcePhase(phase.heading);
   Count base = section.percentCounter == 0 ? 0 : counter(readSavedStats(), section.percentCounter);
   SectionFiles files = readSectionFiles(section.stemLine);
-  ItemTable table = loadAndMerge(phase);
+  ItemTable table = loadAndMerge(phase, std::move(ahead));
   rankItems(table, section.key);
   publishRanking(phase, section, table, base, files);
 }

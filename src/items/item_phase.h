@@ -20,6 +20,7 @@
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
+#include "common/block_queue.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 
@@ -78,8 +79,24 @@ void checkItemDataFile(const ItemPhase& phase);
 // or a new entry at the end when none does.
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table);
 
-// Loads the phase's table and merges its extract file into it.
-ItemTable loadAndMerge(const ItemPhase& phase);
+// A phase's table loaded and merged beside the analysis.
+struct ItemTableAhead {
+  ItemTable table;
+  bool dataFileMissing = false;  // the phase's data file was not there
+};
+
+// Reads the phase's data file as it stands, creating nothing (a missing
+// file gives an empty table), and merges into it the lines of its extract
+// taken from `blocks` as the analysis writes them (readTextBlocks()).
+// Nothing when the phase must load and merge on its own, so that it meets
+// a failure where it would: the file cannot be read, a sum leaves 32 bits,
+// a block holds a Ctrl-Z.
+std::optional<ItemTableAhead> mergeItemBlocks(const ItemPhase& phase, BlockQueue& blocks);
+
+// Loads the phase's table and merges its extract file into it; with
+// `ahead`, its table, after the console line and the new file of a missing
+// data file.
+ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead = std::nullopt);
 
 // Ranks the table by its key with the exchange sort (ascending; the ranking
 // is read from the last entry back).
@@ -118,8 +135,9 @@ void publishRanking(const ItemPhase& phase, const RankedSection& section, const 
                     Count base, const SectionFiles& files);
 
 // The phase pattern for a phase with one ranking: heading, share base,
-// load, merge, rank, save, section.
-void runItemPhase(const ItemPhase& phase, const RankedSection& section);
+// load, merge (or what `ahead` holds), rank, save, section.
+void runItemPhase(const ItemPhase& phase, const RankedSection& section,
+                  std::optional<ItemTableAhead> ahead = std::nullopt);
 
 // The entry line of the ranked lists with shares: CYAN, the name field in 43
 // columns, RED, the count in 12, the percentage cell of the count.

@@ -1,6 +1,7 @@
 // The item phases of a run and the clean-up that closes the main bulletin.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,25 @@
 
 namespace quorvale {
 
+// The download, door and conference phases load and merge on their own,
+// or take the table loaded and merged beside the analysis
+// (mergeDownloadBlocks() and the like) when given.
+
 // Download totals per file: "DAT2.pas", "-= Top Downloads! =-".
 void runDownloadsPhase();
+void runDownloadsPhase(std::optional<ItemTableAhead> ahead);
+std::optional<ItemTableAhead> mergeDownloadBlocks(BlockQueue& blocks);
 
 // Door totals, times opened and minutes of use: "DAT3.pas", "-= Top Doors
 // Opened =-" and "-= Top Doors by Usage Time =-".
 void runDoorsPhase();
+void runDoorsPhase(std::optional<ItemTableAhead> ahead);
+std::optional<ItemTableAhead> mergeDoorBlocks(BlockQueue& blocks);
 
 // Messages entered per conference: "DAT4.pas", "-= Top Conferences =-".
 void runConferencesPhase();
+void runConferencesPhase(std::optional<ItemTableAhead> ahead);
+std::optional<ItemTableAhead> mergeConferenceBlocks(BlockQueue& blocks);
 
 // Reads per bulletin number, named from TriBBS's bulletin menu: "DAT5.pas",
 // "-= Top Bulletins =-". A missing menu ends the run with exit code 1.

@@ -33,6 +33,7 @@
 #include "items/item_phases.h"
 #include "run/board_check.h"
 #include "run/housekeeping.h"
+#include "run/merges_ahead.h"
 #include "run/run_record.h"
 #include "run/switches.h"
 #include "users/user_phase.h"
@@ -89,6 +90,7 @@ struct PhaseInputs {
   GeneralStats& stats;
   const RunSpread& spread;
   LineReport* lineReport;  // nullptr: no report of unrecognised lines
+  MergesAhead* ahead;      // nullptr: every phase loads and merges on its own
   // The hash of the bytes the analysis counted, taken on a thread of its own
   // while the later phases run.
   std::future<std::optional<ContentHash>> countedHash;
@@ -126,15 +128,32 @@ static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
        analyseCallerLog(in.log, in.config, in.stats, {in.spread.jobs, in.spread.pieceBytes},
-                        in.lineReport);
+                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
        startHashOfCountedBytes(in);
      },
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
-    {"user statistics", [](PhaseInputs&) { runUserStatisticsPhase(); }, &RunSwitches::excludeUsers},
-    {"downloads", [](PhaseInputs&) { runDownloadsPhase(); }, &RunSwitches::excludeDownloads},
-    {"doors", [](PhaseInputs&) { runDoorsPhase(); }, &RunSwitches::excludeDoors},
-    {"conferences", [](PhaseInputs&) { runConferencesPhase(); }, &RunSwitches::excludeConferences},
+    {"user statistics",
+     [](PhaseInputs& in) {
+       runUserStatisticsPhase(in.ahead != nullptr ? takeAhead(in.ahead->userTable) : std::nullopt);
+     },
+     &RunSwitches::excludeUsers},
+    {"downloads",
+     [](PhaseInputs& in) {
+       runDownloadsPhase(in.ahead != nullptr ? takeAhead(in.ahead->downloadTable) : std::nullopt);
+     },
+     &RunSwitches::excludeDownloads},
+    {"doors",
+     [](PhaseInputs& in) {
+       runDoorsPhase(in.ahead != nullptr ? takeAhead(in.ahead->doorTable) : std::nullopt);
+     },
+     &RunSwitches::excludeDoors},
+    {"conferences",
+     [](PhaseInputs& in) {
+       runConferencesPhase(in.ahead != nullptr ? takeAhead(in.ahead->conferenceTable)
+                                               : std::nullopt);
+     },
+     &RunSwitches::excludeConferences},
     {"bulletins read", [](PhaseInputs&) { runBulletinsReadPhase(); },
      &RunSwitches::excludeBulletins},
     {"clean-up", [](PhaseInputs&) { runCleanUp(); }, nullptr},
@@ -298,8 +317,16 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   showLegend();
   endStep("set-up", stepStart, timings);
   LineReport lineReport;
-  PhaseInputs inputs{
-      config, log, stats, choices.spread, unrecognised != nullptr ? &lineReport : nullptr, {}};
+  // With more than one job, the phases' tables are merged beside the analysis.
+  MergesAhead ahead;
+  if (choices.spread.jobs > 1) startMergesAhead(ahead, switches);
+  PhaseInputs inputs{config,
+                     log,
+                     stats,
+                     choices.spread,
+                     unrecognised != nullptr ? &lineReport : nullptr,
+                     choices.spread.jobs > 1 ? &ahead : nullptr,
+                     {}};
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();

@@ -1,5 +1,7 @@
 #include "users/user_phase.h"
 
+#include <utility>
+
 #include "users/top_users.h"
 #include "users/user_bulletins.h"
 #include "users/user_store.h"
@@ -7,9 +9,12 @@
 namespace quorvale {
 
 void runUserStatisticsPhase() {
+  runUserStatisticsPhase(std::nullopt);
+}
+
+void runUserStatisticsPhase(std::optional<UserTableAhead> ahead) {
   {
-    UserTable table = loadUserData();
-    mergeUserExtract(table);
+    UserTable table = loadAndMergeUsers(std::move(ahead));
     saveUserData(table);
   }
   buildTopUserLists();

@@ -249,12 +249,20 @@ std::string formatUserData(const UserTable& table) {
   return out;
 }
 
+namespace {
+
+void createUserData(const std::string& path) {
+  console::writeLine("User Data file not found...  Creating new data");
+  replaceFile(path, newUserDataHeader());
+}
+
+}  // namespace
+
 UserTable loadUserData() {
   std::string path = hostPath(kUserDataFile);
   std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
   if (!reader) {
-    console::writeLine("User Data file not found...  Creating new data");
-    replaceFile(path, newUserDataHeader());
+    createUserData(path);
     reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
   }
   return readUserDataFile(*reader);
@@ -286,6 +294,84 @@ void mergeUserExtract(UserTable& table) {
   std::string path = hostPath(kUserExtractFile);
   TextReader extract = TextReader::openOrFail(path, path);
   mergeUserLines(table, extract, parallelJobs());
+}
+
+namespace {
+
+// The records of one block of the user extract, each with the hash of its
+// name; the entries are kept from block to block, so that their names keep
+// their room.
+struct BlockRecords {
+  std::vector<UserRecord> records;
+  std::vector<std::uint32_t> hashes;
+  std::size_t count = 0;
+};
+
+// Merges a block of whole lines: its records are read first, by the rule of
+// the file, then folded in in order while what their lookups touch is
+// fetched ahead.
+void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRecords& block) {
+  block.count = 0;
+  while (!lines.atEnd()) {
+    if (block.count == block.records.size()) {
+      block.records.emplace_back();
+      block.hashes.emplace_back();
+    }
+    UserRecord& record = block.records[block.count];
+    readUserRecord(lines, record);
+    block.hashes[block.count++] = nameHash(record.nameField);
+  }
+  foldFetchingAhead(
+      index, block.count, [&block](std::size_t i) { return block.hashes[i]; },
+      [&table](std::uint32_t entry) { __builtin_prefetch(&table[entry]); },
+      [&](std::size_t i) {
+        const UserRecord& line = block.records[i];
+        std::uint32_t first = firstEntryByHash(index, line.nameField, block.hashes[i]);
+        if (first == kNoName) {
+          addEntry(index, line.nameField);
+          table.push_back(line);
+          return;
+        }
+        for (std::uint32_t e = first; e != kNoName; e = nextEntry(index, e)) {
+          UserRecord& entry = table[e];
+          for (std::size_t k = 0; k < kUserCounts; ++k) {
+            increase(entry.counts[k], line.counts[k], kUserTotalWhat);
+          }
+        }
+      });
+}
+
+}  // namespace
+
+std::optional<UserTableAhead> mergeUserBlocks(BlockQueue& blocks) {
+  UserTableAhead ahead;
+  try {
+    std::string path = hostPath(kUserDataFile);
+    std::optional<TextReader> reader =
+        TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+    ahead.dataFileMissing = !reader;
+    if (reader) ahead.table = readUserDataFile(*reader);
+  } catch (...) {
+    dropBlocks(blocks);
+    return std::nullopt;
+  }
+  EntryIndex index = indexOf(ahead.table);
+  BlockRecords block;
+  bool whole = readTextBlocks(blocks, kUserExtractFile, [&](TextReader& lines) {
+    mergeBlock(ahead.table, index, lines, block);
+  });
+  if (!whole) return std::nullopt;
+  return ahead;
+}
+
+UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead) {
+  if (!ahead) {
+    UserTable table = loadUserData();
+    mergeUserExtract(table);
+    return table;
+  }
+  if (ahead->dataFileMissing) createUserData(hostPath(kUserDataFile));
+  return std::move(ahead->table);
 }
 
 void saveUserData(const UserTable& table) {

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/run_files.h"
+#include "common/block_queue.h"
 #include "board/user_line.h"
 #include "common/count.h"
 #include "common/text_reader.h"
@@ -96,6 +98,24 @@ UserTable readUserDataIfAny();
 
 // Merges "Tem1.pas" into the table; a missing extract stops the run.
 void mergeUserExtract(UserTable& table);
+
+// The user table loaded and merged beside the analysis.
+struct UserTableAhead {
+  UserTable table;
+  bool dataFileMissing = false;  // "DAT1.pas" was not there
+};
+
+// Reads "DAT1.pas" as it stands, creating nothing (a missing file gives an
+// empty table), and merges into it the lines of the user extract taken
+// from `blocks` as the analysis writes them (readTextBlocks()). Nothing
+// when the phase must load and merge on its own, so that it meets a
+// failure where it would: the file cannot be read, a sum leaves 32 bits, a
+// block holds a Ctrl-Z.
+std::optional<UserTableAhead> mergeUserBlocks(BlockQueue& blocks);
+
+// loadUserData() and mergeUserExtract(); with `ahead`, its table, after the
+// console line and the new file of a missing "DAT1.pas".
+UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead);
 
 // Replaces "DAT1.pas" atomically by the saved layout of `table`.
 void saveUserData(const UserTable& table);
