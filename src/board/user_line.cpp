@@ -37,9 +37,38 @@ void appendUserLine(std::string& out, std::string_view nameField,
   out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
+namespace {
+
+// A line exactly as putUserCount lays it out, every count within its own
+// column after at least one blank, read column by column: the same words,
+// and so the same numbers, as reading it word by word. False for any other
+// line.
+bool parseColumns(std::string_view line, std::span<Count, kUserLineCounts> counts) {
+  if (line.size() != kNameFieldWidth + kUserLineCounts * kUserCountWidth) return false;
+  const char* p = line.data() + kNameFieldWidth;
+  for (Count& count : counts) {
+    const char* end = p + kUserCountWidth;
+    if (*p != ' ') return false;
+    while (p < end && *p == ' ') ++p;
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (p == end) return false;
+    Count value = 0;
+    for (; p < end; ++p) {
+      if (*p < '0' || *p > '9') return false;
+      value = value * 10 + (*p - '0');
+    }
+    count = negative ? -value : value;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool parseUserLine(std::string_view line, std::string& nameField,
                    std::span<Count, kUserLineCounts> counts) {
   nameField.assign(leading(line, kNameFieldWidth));
+  if (parseColumns(line, counts)) return true;
   std::size_t pos = nameField.size();
   for (Count& count : counts) {
     // A word longer than the reader's fallback takes is left to it, to fail.

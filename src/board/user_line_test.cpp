@@ -64,5 +64,37 @@ TEST(UserLine, ALineShortOfNumbersIsLeftToTheFieldByFieldReading) {
   EXPECT_EQ(read[9], 10);
 }
 
+// Lines of the written width whose columns are read as they are laid out,
+// or word by word when a column is laid out otherwise: both give the
+// numbers of the words.
+TEST(UserLine, ALineOfTheWrittenWidthReadsAsItsWords) {
+  struct Case {
+    const char* counts;  // the 70 characters after the name field
+    bool parses;
+    Count first;
+    Count last;
+  };
+  const Case cases[] = {
+      {"      1      2      3      4      5      6      7      8      9     10", true, 1, 10},
+      {"     -1 999999      0      0      0      0      0      0      0    -42", true, -1, -42},
+      {"     +1      0      0      0      0      0      0      0      0      0", true, 1, 0},
+      {"\t    12      0      0      0      0      0      0      0      0      0", true, 12, 0},
+      {"    1 2      0      0      0      0      0      0      0      0      0", true, 1, 0},
+      {"      -      0      0      0      0      0      0      0      0      0", false, 0, 0},
+      {"      1      0      0      0      0      0      0      0      0     1x", false, 0, 0},
+  };
+  std::string name(kNameFieldWidth, ' ');
+  for (const Case& c : cases) {
+    std::string line = name + c.counts;
+    ASSERT_EQ(line.size(), kNameFieldWidth + kUserLineCounts * kUserCountWidth) << c.counts;
+    std::string nameField;
+    std::array<Count, kUserLineCounts> read{};
+    ASSERT_EQ(parseUserLine(line, nameField, read), c.parses) << c.counts;
+    if (!c.parses) continue;
+    EXPECT_EQ(read[0], c.first) << c.counts;
+    EXPECT_EQ(read[9], c.last) << c.counts;
+  }
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -297,8 +297,7 @@ std::uint64_t pieceSize(const AnalysisSpread& spread) {
 }
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread, LineReport* report,
-                      const ExtractTaps& taps) {
+                      const AnalysisSpread& spread, LineReport* report, const ExtractTaps& taps) {
   stats = loadStats();
   DoorTitleIndex titles = indexDoorTitles(config);
   ExclusionLists lists = loadExclusionLists();

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "board/exclusion_lists.h"
-#include "common/block_queue.h"
 #include "callerlog/event_state.h"
+#include "common/block_queue.h"
 #include "common/count.h"
 #include "common/files.h"
 #include "common/text_reader.h"

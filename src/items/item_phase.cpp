@@ -44,8 +44,7 @@ void createItemDataFile(const ItemPhase& phase) {
 }
 
 // Adds the lines from where `extract` stands to its end (mergeExtract()).
-void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table,
-               NameEntries& index) {
+void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table, NameEntries& index) {
   const char* dataFile = dataFileOf(lines);
   while (!extract.atEnd()) {
     ItemUse use = readItemUse(extract, lines);

@@ -20,8 +20,8 @@ struct ItemMerge {
 const ItemMerge kItemMerges[] = {
     {&RunSwitches::excludeDownloads, &MergesAhead::downloads, &ExtractTaps::downloads,
      &MergesAhead::downloadTable, mergeDownloadBlocks},
-    {&RunSwitches::excludeDoors, &MergesAhead::doors, &ExtractTaps::doors,
-     &MergesAhead::doorTable, mergeDoorBlocks},
+    {&RunSwitches::excludeDoors, &MergesAhead::doors, &ExtractTaps::doors, &MergesAhead::doorTable,
+     mergeDoorBlocks},
     {&RunSwitches::excludeConferences, &MergesAhead::conferences, &ExtractTaps::conferences,
      &MergesAhead::conferenceTable, mergeConferenceBlocks},
 };

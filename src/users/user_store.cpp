@@ -347,8 +347,7 @@ std::optional<UserTableAhead> mergeUserBlocks(BlockQueue& blocks) {
   UserTableAhead ahead;
   try {
     std::string path = hostPath(kUserDataFile);
-    std::optional<TextReader> reader =
-        TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+    std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readUserDataFile(*reader);
   } catch (...) {
