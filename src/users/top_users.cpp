@@ -60,13 +60,15 @@ std::string formatTopUserList(const UserTable& table, UserCount key) {
   return out;
 }
 
-void buildTopUserLists() {
-  // Every ranking starts from the saved file. The file does not change
-  // while they are made, so it is read once, when the first one starts.
-  // The ten rankings are sorted side by side; their console lines and work
-  // files go out in their order.
+namespace {
+
+void announceFirstList() {
   console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[0].word);
-  UserTable table = reloadUserData();
+}
+
+// The ten rankings are sorted side by side; their console lines and work
+// files go out in their order.
+void buildFrom(const UserTable& table) {
   // Each work file is written and closed beside the others and put in place
   // in order.
   std::array<std::unique_ptr<OutputFile>, kUserCounts> files;
@@ -91,6 +93,20 @@ void buildTopUserLists() {
         files[k]->place();
         files[k].reset();
       });
+}
+
+}  // namespace
+
+void buildTopUserLists() {
+  // Every ranking starts from the saved file. The file does not change
+  // while they are made, so it is read once, when the first one starts.
+  announceFirstList();
+  buildFrom(reloadUserData());
+}
+
+void buildTopUserLists(const UserTable& saved) {
+  announceFirstList();
+  buildFrom(saved);
 }
 
 }  // namespace quorvale

@@ -38,4 +38,8 @@ std::string formatTopUserList(const UserTable& table, UserCount key);
 // Builds the ten work files from "DAT1.pas" as saved, read again once.
 void buildTopUserLists();
 
+// Builds them from `saved`, the table just saved, which reads back as it
+// stands (readsBackAsItStands() in user_store.h).
+void buildTopUserLists(const UserTable& saved);
+
 }  // namespace quorvale

@@ -13,11 +13,14 @@ void runUserStatisticsPhase() {
 }
 
 void runUserStatisticsPhase(std::optional<UserTableAhead> ahead) {
-  {
-    UserTable table = loadAndMergeUsers(std::move(ahead));
-    saveUserData(table);
+  UserTable table = loadAndMergeUsers(std::move(ahead));
+  saveUserData(table);
+  if (readsBackAsItStands(table)) {
+    buildTopUserLists(table);
+  } else {
+    table = UserTable();
+    buildTopUserLists();
   }
-  buildTopUserLists();
   writeUserBulletins();
 }
 

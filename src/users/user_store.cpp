@@ -239,13 +239,42 @@ std::string savedUserDataHeader() {
   return headerLines(2, 38);
 }
 
+namespace {
+
+// Records formatted on one thread at a time when the table is formatted
+// side by side.
+constexpr std::size_t kFormatPiece = 8192;
+
+void appendRecords(std::string& out, const UserTable& table, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    appendUserRecord(out, table[i]);
+    out += "\r\n";
+  }
+}
+
+}  // namespace
+
 std::string formatUserData(const UserTable& table) {
   std::string out = savedUserDataHeader();
   out.reserve(out.size() + table.size() * 103);
-  for (const UserRecord& record : table) {
-    appendUserRecord(out, record);
-    out += "\r\n";
+  std::size_t pieces = (table.size() + kFormatPiece - 1) / kFormatPiece;
+  unsigned jobs = parallelJobs();
+  if (jobs <= 1 || pieces <= 1) {
+    appendRecords(out, table, 0, table.size());
+    return out;
   }
+  std::vector<std::string> texts(pieces);
+  runInOrder(
+      pieces, jobs, jobs + 2,
+      [&](std::size_t i) {
+        texts[i].reserve(kFormatPiece * 103);
+        appendRecords(texts[i], table, i * kFormatPiece,
+                      std::min(table.size(), (i + 1) * kFormatPiece));
+      },
+      [&](std::size_t i) {
+        out += texts[i];
+        std::string().swap(texts[i]);
+      });
   return out;
 }
 
@@ -371,6 +400,16 @@ UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead) {
   }
   if (ahead->dataFileMissing) createUserData(hostPath(kUserDataFile));
   return std::move(ahead->table);
+}
+
+bool readsBackAsItStands(const UserTable& table) {
+  for (const UserRecord& record : table) {
+    const std::string& name = record.nameField;
+    if (name.size() != kNameFieldWidth || name.find_first_of("\r\n\x1a") != std::string::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void saveUserData(const UserTable& table) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "board/run_files.h"
-#include "common/block_queue.h"
 #include "board/user_line.h"
+#include "common/block_queue.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 
@@ -119,5 +119,10 @@ UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead);
 
 // Replaces "DAT1.pas" atomically by the saved layout of `table`.
 void saveUserData(const UserTable& table);
+
+// True when the saved layout of `table` reads back as the same table: every
+// name field is 31 characters long and holds no line end and no Ctrl-Z (a
+// name field cut short by a hand-edited file, say, would not).
+bool readsBackAsItStands(const UserTable& table);
 
 }  // namespace quorvale
