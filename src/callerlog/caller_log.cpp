@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "board/tribbs_files.h"
 #include "callerlog/event_rules.h"
@@ -15,6 +18,7 @@
 #include "callerlog/progress.h"
 #include "common/parallel.h"
 #include "common/paths.h"
+#include "common/task_thread.h"
 
 namespace quorvale {
 
@@ -173,9 +177,97 @@ void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
   for (std::size_t k = 0; k < N; ++k) increase(to[k], added[k], "count of a piece");
 }
 
+// Tasks of piece output waiting at most on each of its threads.
+constexpr std::size_t kOutputWaiting = 8;
+
+// The console lines and the extract lines of the pieces joined, put out on
+// two threads of their own while the joining goes on; the extract lines
+// that the analysis of the whole log holds belong to the thread of the
+// files until it has written them (waitForOutput()). The console lines of
+// a piece are shown only once the extract lines of the pieces before it
+// are written, so that should a write fail the console shows what it shows
+// when one thread does all: the lines of every piece up to the failing one.
+// Of several failures the one met first in that order counts.
+struct PieceOutput {
+  TaskThread console{kOutputWaiting};
+  TaskThread files{kOutputWaiting};
+  std::mutex mutex;
+  std::condition_variable filesWritten;
+  std::size_t filesHanded = 0;  // tasks handed to the files thread
+  std::size_t filesDone = 0;    // and run
+  std::size_t steps = 0;        // tasks handed to either, in the order of one thread
+  std::size_t failedAt = std::numeric_limits<std::size_t>::max();
+  std::exception_ptr failure;
+};
+
+// Whether the step that would come at `step` follows a failure already.
+bool afterFailure(PieceOutput& out, std::size_t step) {
+  std::lock_guard<std::mutex> hold(out.mutex);
+  return out.failedAt < step;
+}
+
+void noteFailure(PieceOutput& out, std::size_t step) {
+  std::lock_guard<std::mutex> hold(out.mutex);
+  if (step < out.failedAt) {
+    out.failedAt = step;
+    out.failure = std::current_exception();
+  }
+  out.filesWritten.notify_all();
+}
+
+// Shows a piece's console lines after `usersBefore` callers.
+void handShow(PieceOutput& out, ProgressLog shown, Count usersBefore) {
+  std::size_t step = out.steps++;
+  std::size_t filesBefore = out.filesHanded;
+  handTask(out.console, [&out, shown = std::move(shown), usersBefore, step, filesBefore]() mutable {
+    {
+      std::unique_lock<std::mutex> hold(out.mutex);
+      out.filesWritten.wait(hold,
+                            [&] { return out.filesDone >= filesBefore || out.failedAt < step; });
+      if (out.failedAt < step) return;
+    }
+    try {
+      showHeld(shown, usersBefore);
+    } catch (...) {
+      noteFailure(out, step);
+    }
+  });
+}
+
+// Hands a piece's extract lines on to those the whole analysis holds and
+// writes what is due.
+void handExtracts(PieceOutput& out, Extracts piece, Extracts& whole) {
+  std::size_t step = out.steps++;
+  ++out.filesHanded;
+  auto lines = std::make_shared<Extracts>(std::move(piece));
+  handTask(out.files, [&out, lines, &whole, step] {
+    if (!afterFailure(out, step)) {
+      try {
+        handOnExtracts(*lines, whole);
+        writeExtracts(whole, kWriteBlock);
+      } catch (...) {
+        noteFailure(out, step);
+      }
+    }
+    std::lock_guard<std::mutex> hold(out.mutex);
+    ++out.filesDone;
+    out.filesWritten.notify_all();
+  });
+}
+
+// Returns once everything handed is put out; then the first failure, if
+// any, stops the analysis.
+void waitForOutput(PieceOutput& out) {
+  waitForTasks(out.files);
+  waitForTasks(out.console);
+  std::lock_guard<std::mutex> hold(out.mutex);
+  if (out.failure) std::rethrow_exception(out.failure);
+}
+
 // Joins a piece that follows on to the analysis of the log before it and
-// puts out its lines.
-void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, LineReport* report) {
+// puts out its lines, on the threads of `output` when given.
+void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, LineReport* report,
+          PieceOutput* output) {
   CallerLogAnalysis& p = piece.analysis;
   GeneralStats& stats = whole.stats;
   addAll(stats.counters, p.stats.counters);
@@ -201,12 +293,20 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, Lin
   }
   state.newUserMark = p.state.newUserMark;
 
-  showHeld(p.shown, whole.progress.usersProcessed);
+  if (output != nullptr) {
+    handShow(*output, std::move(p.shown), whole.progress.usersProcessed);
+  } else {
+    showHeld(p.shown, whole.progress.usersProcessed);
+  }
   increase(whole.progress.usersProcessed, p.progress.usersProcessed, "users of a piece");
   increase(whole.progress.newUsers, p.progress.newUsers, "new users of a piece");
-  handOnExtracts(p.extracts, whole.extracts);
+  if (output != nullptr) {
+    handExtracts(*output, std::move(p.extracts), whole.extracts);
+  } else {
+    handOnExtracts(p.extracts, whole.extracts);
+  }
   if (report != nullptr) appendLineReport(*report, piece.lines);
-  putOutPiece(whole);
+  if (output == nullptr) putOutPiece(whole);
   if (piece.stage.held) {
     stage.begin = piece.stage.begin;
     stage.end = piece.stage.end;
@@ -221,6 +321,10 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
   std::size_t endPiece = pieces.size() - 1;  // the piece in which the log ends
   std::vector<std::unique_ptr<PieceAnalysis>> results(pieces.size());
   std::atomic<bool> ended{false};  // a piece before reached the end of the log
+  // With more than one job the joined pieces are put out beside the joining.
+  std::optional<PieceOutput> output;
+  if (spread.jobs > 1) output.emplace();
+  PieceOutput* out = output ? &*output : nullptr;
   auto work = [&](std::size_t i) {
     if (ended.load()) return;
     auto result = std::make_unique<PieceAnalysis>(whole.config, whole.doorTitles, whole.lists);
@@ -238,7 +342,7 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     std::unique_ptr<PieceAnalysis> result = std::move(results[i]);
     if (ended.load()) return;
     if (result->failure == nullptr && followsOn(whole, *result)) {
-      join(whole, stage, *result, report);
+      join(whole, stage, *result, report, out);
       if (result->reachedEnd) {
         endPiece = i;
         ended.store(true);
@@ -250,6 +354,7 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     // it the one reading the whole log meets first; its own record of lines
     // goes with it.
     result.reset();
+    if (out != nullptr) waitForOutput(*out);
     analyseOnWhole(log, whole, stage, pieces[i], report);
     putOutPiece(whole);
     if (log.atEnd()) {
@@ -257,7 +362,15 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
       ended.store(true);
     }
   };
-  runInOrder(pieces.size(), spread.jobs, spread.jobs + 2, work, take);
+  try {
+    runInOrder(pieces.size(), spread.jobs, spread.jobs + 2, work, take);
+  } catch (...) {
+    // What was handed to be put out comes before the failure met here, and
+    // so does a failure in putting it out.
+    if (out != nullptr) waitForOutput(*out);
+    throw;
+  }
+  if (out != nullptr) waitForOutput(*out);
   // The reader of the log ends where one reading of the whole log ends, so
   // that its extent is what was counted: its last piece is read once more.
   log.seek(pieces[endPiece].begin);
