@@ -49,6 +49,8 @@ depends=$(field Depends)
 for library in libc6 libstdc++6; do
   [[ "$depends" == *"$library ("* ]] || fail "Depends lacks $library (dpkg-shlibdeps): $depends"
 done
+# Loaded by name when the first screen picture is drawn.
+[[ "$depends" == *libansilove1* ]] || fail "Depends lacks libansilove1: $depends"
 
 # The contents, as dpkg-deb -c lists them: "MODE OWNER SIZE DATE TIME ./PATH".
 listed=$(dpkg-deb -c "$deb" | awk '{ path = $6; sub(/^\.\//, "", path); sub(/\/$/, "", path);

@@ -1,6 +1,7 @@
 #include "publish/screen_png.h"
 
 #include <ansilove.h>
+#include <dlfcn.h>
 
 #include <vector>
 
@@ -8,10 +9,53 @@
 
 namespace quorvale {
 
+namespace {
+
+// libansilove is loaded when the first picture is drawn, not with the
+// program: it brings some fifty libraries of picture formats with it, whose
+// loading would add several milliseconds to every run.
+constexpr const char* kAnsiloveLibrary = "libansilove.so.1";
+
+struct Ansilove {
+  decltype(&ansilove_init) init;
+  decltype(&ansilove_ansi) ansi;
+  decltype(&ansilove_error) error;
+  decltype(&ansilove_clean) clean;
+};
+
+template <typename Function>
+void findFunction(void* library, const char* symbol, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, symbol));
+  if (function == nullptr) fail(std::string(kAnsiloveLibrary) + ": " + symbol + " not found");
+}
+
+Ansilove loadAnsilove() {
+  void* library = ::dlopen(kAnsiloveLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    fail(std::string("cannot load ") + kAnsiloveLibrary + " to draw the screens: " + ::dlerror());
+  }
+  Ansilove functions{};
+  findFunction(library, "ansilove_init", functions.init);
+  findFunction(library, "ansilove_ansi", functions.ansi);
+  findFunction(library, "ansilove_error", functions.error);
+  findFunction(library, "ansilove_clean", functions.clean);
+  return functions;
+}
+
+// Loaded once, whatever thread draws first; a failure is met again by the
+// next picture.
+const Ansilove& ansilove() {
+  static const Ansilove functions = loadAnsilove();
+  return functions;
+}
+
+}  // namespace
+
 std::string screenPng(std::string_view ansi, const std::string& name) {
+  const Ansilove& library = ansilove();
   ansilove_ctx context;
   ansilove_options options;
-  if (ansilove_init(&context, &options) != 0) fail(name + ": cannot start libansilove");
+  if (library.init(&context, &options) != 0) fail(name + ": cannot start libansilove");
   options.font = ANSILOVE_FONT_CP437;
   options.bits = 9;
   options.icecolors = false;
@@ -24,14 +68,14 @@ std::string screenPng(std::string_view ansi, const std::string& name) {
   context.maplen = 0;
   std::string png;
   std::string error;
-  if (ansilove_ansi(&context, &options) == 0 && context.png.buffer != nullptr) {
+  if (library.ansi(&context, &options) == 0 && context.png.buffer != nullptr) {
     png.assign(reinterpret_cast<const char*>(context.png.buffer),
                static_cast<std::size_t>(context.png.length));
   } else {
-    error = ansilove_error(&context);
+    error = library.error(&context);
   }
   context.buffer = nullptr;
-  ansilove_clean(&context);
+  library.clean(&context);
   if (png.empty()) fail(name + ": cannot draw the screen: " + error);
   return png;
 }
