@@ -455,7 +455,13 @@ void OutputFile::commit() {
 
 void OutputFile::finish() {
   flush();
-  if (sync_ && faultySync(fd_) != 0) failFile(path_, reason("cannot sync"));
+  if (sync_ && staged_) {
+    // A staged file is synced by the commit, before its commit point, with
+    // the others: the writing to the disk starts now, and the run goes on.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  } else if (sync_ && faultySync(fd_) != 0) {
+    failFile(path_, reason("cannot sync"));
+  }
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) failFile(path_, reason("write error"));
 }
@@ -468,13 +474,13 @@ void OutputFile::place() {
     step.path = path_;
     step.tempPath = tempPath_;
     step.staged = staged_;
-    step.synced = sync_;
+    step.synced = sync_ && !staged_;
     held->steps.push_back(std::move(step));
     held->placed[path_] = tempPath_;
     committed_ = true;
     return;
   }
-  placeWrittenFile(path_, tempPath_, staged_, sync_);
+  placeWrittenFile(path_, tempPath_, staged_, sync_ && !staged_);
   committed_ = true;
 }
 

@@ -58,8 +58,11 @@ int dosAttribute(const std::string& hostPath);
 
 // What a replaced file holds. A data file is synced to the disk before it
 // takes the old file's place, so that even a crash of the machine leaves
-// the old content or the new one; a work file of the run (rewritten by every
-// run, deleted at its end) is renamed into place without waiting for the disk.
+// the old content or the new one (while the transaction stages, it is
+// staged at once, started to the disk, and the commit syncs it with the
+// others before its commit point); a work file of the run (rewritten by
+// every run, deleted at its end) is renamed into place without waiting for
+// the disk.
 enum class FileKind { kData, kWork };
 
 // A file being written. Output is buffered; commit() makes it final. An
@@ -122,7 +125,8 @@ class OutputFile {
   void cutTo(std::uint64_t length);
 
   // Flushes and closes the file; a replaced file is synced and renamed into
-  // place (to its staged name while the transaction stages). Any failure
+  // place (to its staged name while the transaction stages, synced by the
+  // commit). Any failure
   // stops the run naming the file. commit() is finish() then place(), which
   // may be called on different threads.
   void commit();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -254,12 +255,13 @@ void markAppended(const std::string& path) {
   if (synced != 0) failFile(path, reason("cannot sync"));
 }
 
-void syncFile(const std::string& path) {
+// Syncs the file at `path`, which holds the content of `target`.
+void syncFile(const std::string& path, const std::string& target) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failFile(path, reason("cannot open"));
+  if (fd < 0) failFile(target, reason("cannot open"));
   int synced = faultySync(fd);
   ::close(fd);
-  if (synced != 0) failFile(path, reason("cannot sync"));
+  if (synced != 0) failFile(target, reason("cannot sync"));
 }
 
 // Threads of the hand-over at most: the writes into the one target file
@@ -487,17 +489,44 @@ void endTransaction() {
   finishDiscards();
 }
 
+namespace {
+
+// Syncs the staged files not yet synced, side by side: each waits mostly
+// for the disk. The first failure in the registry's order stops the commit.
+// The registry's mutex must be held.
+void syncStagedFiles(Registry& r) {
+  std::vector<Entry*> unsynced;
+  for (Entry& entry : r.entries) {
+    if (entry.state == StagedState::kStaged && !entry.synced) unsynced.push_back(&entry);
+  }
+  std::vector<std::exception_ptr> failures(unsynced.size());
+  runInOrder(
+      unsynced.size(), parallelJobs(), unsynced.size(),
+      [&](std::size_t i) {
+        try {
+          syncFile(stagedName(unsynced[i]->target), unsynced[i]->target);
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      },
+      [&](std::size_t i) {
+        if (failures[i]) std::rethrow_exception(failures[i]);
+        unsynced[i]->synced = true;
+      });
+}
+
+}  // namespace
+
 CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
   Registry& r = registry();
   Journal journal;
   {
     std::lock_guard<std::mutex> hold(r.mutex);
+    syncStagedFiles(r);
     std::set<std::string> directories;
     for (Entry& entry : r.entries) {
       switch (entry.state) {
         case StagedState::kStaged:
-          if (!entry.synced) syncFile(stagedName(entry.target));
-          entry.synced = true;
           directories.insert(parentDirectory(entry.target));
           journal.files.push_back({StepKind::kPut, entry.target});
           break;
