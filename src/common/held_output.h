@@ -3,10 +3,10 @@
 //
 // While a thread holds its output, the console (console.h) and the file
 // layer (files.h) do not put anything out at once: console bytes and delays
-// become steps, a replaced file is written and synced under a temporary
-// name of its own and its putting in place (or its staging, while the
-// run's transaction stages) becomes a step, and an append
-// becomes a step with its bytes. A file the thread has put in place this
+// become steps, a replaced file is written (and synced, when the commit
+// will not sync it) under a temporary name of its own and its putting in
+// place (or its staging, while the run's transaction stages) becomes a
+// step, and an append becomes a step with its bytes. A file the thread has put in place this
 // way is read back from its temporary file (readablePath in files.h), so the
 // phase sees its own files as it would on its own. Releasing the steps on
 // the calling thread does what the phase would have done, in the same
