@@ -116,6 +116,12 @@ std::vector<std::vector<Night>> sequences() {
   std::string badDoors = "x\r\nx\r\n" + std::string(41, 'D') + " one\r\n";
   std::string badConferences = "x\r\nx\r\n" + std::string(41, 'C') + "\r\n";
   std::string badUsers = "x\r\nx\r\n" + std::string(31, 'U') + " 1 2 three\r\n";
+  // Totals that this night's lines take past 32 bits.
+  std::string topUser = "x\r\nx\r\n" + std::string(23, ' ') + "CALLER 1";
+  for (int k = 0; k < 10; ++k) topUser += " 2147483647";
+  topUser += "\r\n";
+  std::string topDoor = "x\r\nx\r\n" + std::string(37, ' ') + "LORD" + std::string(11, ' ') + "1" +
+                        "  2147483647\r\n";
   return {
       {night(logOf(40), {}), night(logOf(25, 40), {"/A"}),
        night(logOf(7, 90), {"/A", "/E2", "/E4"}), night(logOf(3), {})},
@@ -129,6 +135,8 @@ std::vector<std::vector<Night>> sequences() {
       {night(logOf(10), {}),
        night(logOf(10, 10), {"/A"}, {{"DAT1.pas", badUsers}, {"DAT4.pas", badConferences}})},
       {night(logOf(10), {"/A"}, {}, {"TRIBBS/NWORK/BULLETIN.MNU"})},
+      {night(logOf(10), {"/A"}, {{"DAT1.pas", topUser}})},
+      {night(logOf(10), {"/A"}, {{"DAT3.pas", topDoor}})},
       // A full disk at several points of the run.
       {night(logOf(30), {}, {}, {}, 900)},
       {night(logOf(30), {}, {}, {}, 2500)},
@@ -186,11 +194,18 @@ TEST(ParallelRun, EveryJobsAndPieceSizeLeavesWhatOneThreadLeaves) {
 }
 
 // What the failing nights above are meant to show: the phase that comes
-// first in the fixed order names the file, although the others failed too.
+// first in the fixed order names the file, although the others failed too;
+// a total that leaves 32 bits stops its phase, which was merged beside the
+// analysis on several jobs.
 TEST(ParallelRun, TheFirstFailingPhaseInOrderDecides) {
   std::vector<std::vector<Night>> all = sequences();
   const std::pair<std::size_t, std::string> firsts[] = {
-      {1, "DAT2.pas"}, {2, "DAT3.pas"}, {3, "DAT1.pas"}, {4, "bulletin menu"}};
+      {1, "DAT2.pas"},
+      {2, "DAT3.pas"},
+      {3, "DAT1.pas"},
+      {4, "bulletin menu"},
+      {5, "DAT1.pas: a user's total: count out of range (the sum of 2147483647 and 1 "},
+      {6, "DAT3.pas: count out of range (the sum of 2147483647 and 1"}};
   for (const auto& [s, file] : firsts) {
     for (const char* jobs : {"--jobs=1", "--jobs=8"}) {
       std::vector<NightResult> results = runSequence(kBoards[1], all[s], {jobs});

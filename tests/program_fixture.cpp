@@ -191,6 +191,19 @@ std::vector<std::string> splitDosLines(const std::string& bytes) {
   return all;
 }
 
+std::vector<std::string> blocksOfLines(const std::string& text, std::size_t linesPerBlock) {
+  std::vector<std::string> blocks;
+  std::size_t start = 0;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\n' || ++lines % linesPerBlock != 0) continue;
+    blocks.push_back(text.substr(start, at + 1 - start));
+    start = at + 1;
+  }
+  if (start < text.size()) blocks.push_back(text.substr(start));
+  return blocks;
+}
+
 namespace {
 
 const std::string kSeparator(40, '*');

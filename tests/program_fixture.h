@@ -2,10 +2,13 @@
 // tree, and a way to run the real binary in it.
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "common/block_queue.h"
 
 namespace quorvale::testing {
 
@@ -98,6 +101,23 @@ std::string dosLines(const std::vector<std::string>& lines);
 // The lines of DOS text, each of which must end with CR LF (a failure is
 // reported for bytes after the last line end).
 std::vector<std::string> splitDosLines(const std::string& bytes);
+
+// `text` cut after every `linesPerBlock`-th LF, as the analysis writes the
+// lines of an extract file block after block.
+std::vector<std::string> blocksOfLines(const std::string& text, std::size_t linesPerBlock);
+
+// What `merge` (a merge beside the analysis) gives from the blocks of
+// blocksOfLines(): it runs on a thread of its own while they are put one at
+// a time into a stream that holds one block at most, so that a merge that
+// stops without dropping the stream leaves the writer waiting forever.
+template <typename Merge>
+auto mergedFromBlocks(const std::string& text, std::size_t linesPerBlock, Merge merge) {
+  BlockQueue blocks(1);
+  auto merged = std::async(std::launch::async, [&blocks, &merge] { return merge(blocks); });
+  for (std::string& block : blocksOfLines(text, linesPerBlock)) putBlock(blocks, std::move(block));
+  closeBlocks(blocks);
+  return merged.get();
+}
 
 // One call of a caller in the caller log: logon, a download, a door, a
 // message, a bulletin, logoff and the separator line.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
 
 #include "common/failure.h"
 #include "items/item_phases.h"
@@ -184,6 +186,122 @@ TEST(ItemPhases, ANameHeldTwiceReceivesAUseLatestEntryFirst) {
   } catch (const Failure& failure) {
     EXPECT_NE(std::string(failure.what()).find("the sum of 2147483647 and 1 "), std::string::npos)
         << failure.what();
+  }
+}
+
+// The load and merge of an item phase beside the analysis, from its
+// extract's lines in blocks, against the phase's own.
+struct AheadCase {
+  const char* what;
+  const ItemLines* lines;
+  std::optional<std::string> dataFile;  // nothing: missing
+  std::string extract;
+  bool mergedAhead;          // false: the merge beside the analysis gives nothing
+  const char* failure = "";  // a part of the message of the phase's own failure
+};
+
+// A phase's table with each entry on a line, or the failure that stopped
+// it; the console lines and its data file afterwards.
+struct Merged {
+  std::string table;
+  std::string console;
+  std::optional<std::string> dataFile;
+  bool operator==(const Merged&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Merged& merged) {
+  return out << merged.table << "console: " << merged.console
+             << "data file: " << merged.dataFile.value_or("(none)");
+}
+
+// Loads and merges on its own when `linesPerBlock` is 0, else beside the
+// analysis first (nullopt when that gave nothing).
+std::optional<Merged> loadAndMergeCase(const AheadCase& c, std::size_t linesPerBlock) {
+  const ItemPhase phase{"Heading", "Data file not found...  Creating new data", c.lines};
+  const char* dataFile = dataFileOf(*c.lines);
+  ItemBoard board;
+  if (c.dataFile) {
+    board.write(dataFile, *c.dataFile);
+  } else {
+    board.remove(dataFile);
+  }
+  board.write(extractFileOf(*c.lines), c.extract);
+  std::optional<ItemTableAhead> ahead;
+  if (linesPerBlock > 0) {
+    ahead = mergedFromBlocks(c.extract, linesPerBlock, [&phase](BlockQueue& blocks) {
+      return mergeItemBlocks(phase, blocks);
+    });
+    EXPECT_EQ(board.console(), "");
+    EXPECT_EQ(board.exists(dataFile), c.dataFile.has_value());
+    EXPECT_EQ(board.read(dataFile), c.dataFile.value_or(""));
+    if (!ahead) return std::nullopt;
+  }
+  Merged merged;
+  try {
+    for (const ItemRecord& entry : loadAndMerge(phase, std::move(ahead))) {
+      merged.table += "[" + entry.nameField + "] " + std::to_string(entry.count) + " " +
+                      std::to_string(entry.minutes) + "\n";
+    }
+  } catch (const Failure& failure) {
+    merged.table = failure.what();
+  }
+  merged.console = board.console();
+  if (board.exists(dataFile)) merged.dataFile = board.read(dataFile);
+  return merged;
+}
+
+TEST(ItemPhases, MergingBesideTheAnalysisGivesThePhasesOwnTable) {
+  std::string downloads;
+  for (int n = 0; n < 40; ++n) downloads += aligned(label(n % 5) + ".ZIP", 12) + "\r\n";
+  const std::string longName = std::string(300, 'L') + ".ZIP\r\n";
+  auto door = [](const std::string& name, int minutes) {
+    return aligned(name, 41) + aligned(std::to_string(minutes), 9) + "\r\n";
+  };
+  auto conference = [](const std::string& name) { return aligned(name, 41) + "\r\n"; };
+  const std::string doorsHeader = storedDoors(0);
+  const std::string lordTwice = doorsHeader + aligned("LORD", 41) + " " + aligned("1", 12) +
+                                aligned("2", 12) + "\r\n" + aligned("LORD", 41) + " " +
+                                aligned("30", 12) + aligned("40", 12) + "\r\n";
+  const std::string lordNearTheTop = doorsHeader + aligned("LORD", 41) + " " + aligned("1", 12) +
+                                     aligned("2147483640", 12) + "\r\n";
+  const AheadCase cases[] = {
+      {"names met before and new ones, again and again", &kDownloadLines, storedDownloads(3),
+       downloads, true},
+      {"names of 255 characters and more, cut as a file's lines are", &kDownloadLines,
+       storedDownloads(1), longName + aligned(label(0) + ".ZIP", 12) + "\r\n" + longName, true},
+      {"a door held twice: both entries receive every use and its minutes", &kDoorLines, lordTwice,
+       door("LORD", 5) + door("NEW DOOR", 7) + door("LORD", 10) + door("NEW DOOR", 1), true},
+      {"a missing data file: reported and created after the merge", &kConferenceLines, std::nullopt,
+       conference("Main") + conference("Local") + conference("Main") + aligned("Main", 41) +
+           std::string(250, ' ') + "words\r\n",
+       true},
+      {"a count that would leave 32 bits", &kDownloadLines,
+       dosLines({"x", "x", "    I000.ZIP 2147483647"}),
+       dosLines({aligned(label(1) + ".ZIP", 12), aligned(label(0) + ".ZIP", 12),
+                 aligned(label(1) + ".ZIP", 12), aligned(label(2) + ".ZIP", 12)}),
+       false, "DAT2.pas: count out of range (the sum of 2147483647 and 1 "},
+      {"minutes that would leave 32 bits", &kDoorLines, lordNearTheTop,
+       door("LORD", 3) + door("LORD", 5) + door("LORD", 1) + door("LORD", 1), false,
+       "DAT3.pas: count out of range (the sum of 2147483643 and 5 "},
+      {"a damaged data file", &kConferenceLines,
+       storedConferences(0) + aligned("Main", 41) + " 99999999999\r\n",
+       conference("Main") + conference("Main") + conference("Main"), false,
+       "DAT4.pas: line 3: \"99999999999\" is not a number"},
+      {"a Ctrl-Z in the extract, which ends it", &kDownloadLines, storedDownloads(1),
+       "A.ZIP\r\nB\x1a.ZIP\r\nC.ZIP\r\n", false},
+  };
+  for (const AheadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Merged> own = loadAndMergeCase(c, 0);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_NE(own->table.find(c.failure), std::string::npos) << own->table;
+    for (std::size_t linesPerBlock : {1, 25}) {
+      std::optional<Merged> ahead = loadAndMergeCase(c, linesPerBlock);
+      EXPECT_EQ(ahead.has_value(), c.mergedAhead) << linesPerBlock << " lines per block";
+      if (ahead) {
+        EXPECT_EQ(*ahead, *own) << linesPerBlock << " lines per block";
+      }
+    }
   }
 }
 

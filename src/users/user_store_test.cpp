@@ -257,24 +257,44 @@ std::vector<MergeCase> mergeCases() {
       {"empty extract: counts unchanged, file rewritten with the saved header",
        dosLines({"x", "y", line(kAlice, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}), "",
        kSavedHeader + dosLines({line(kAlice, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}), ""},
+      {"lines of 255 characters and more: the words after the tenth number are skipped",
+       dosLines({"", "", line(kAlice, {1, 0, 0, 0, 0, 0, 0, 1, 0, 0})}),
+       dosLines({line(kAlice, {2, 0, 0, 0, 0, 0, 0, 1, 7, 0}) + " " + std::string(153, 'w'),
+                 line(kBob, {3, 0, 0, 0, 0, 0, 0, 1, 8, 0}) + std::string(200, ' ') + "9"}),
+       kSavedHeader + dosLines({line(kAlice, {3, 0, 0, 0, 0, 0, 0, 2, 7, 0}),
+                                line(kBob, {3, 0, 0, 0, 0, 0, 0, 1, 8, 0})}),
+       ""},
   };
 }
 
+// Each case merged by the phase on its own (0) and beside the analysis, from
+// the extract's lines in blocks of one line and of two: the merge beside it
+// reads "DAT1.pas" as it stands and creates nothing; the phase then gives
+// the same file and console lines.
 TEST(UserStore, MergeTable) {
   for (const MergeCase& c : mergeCases()) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    ScopedCurrentDirectory cd(dir.path());
-    if (c.dataFile) dir.write("DAT1.pas", *c.dataFile);
-    dir.write("Tem1.pas", c.extract);
-    std::string console;
-    console::captureInto(&console);
-    UserTable table = loadUserData();
-    mergeUserExtract(table);
-    saveUserData(table);
-    console::captureInto(nullptr);
-    EXPECT_EQ(dir.read("DAT1.pas"), c.savedFile);
-    EXPECT_EQ(console, c.consoleText);
+    for (std::size_t linesPerBlock : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(c.what) + ", lines per block " + std::to_string(linesPerBlock));
+      TempDir dir;
+      ScopedCurrentDirectory cd(dir.path());
+      if (c.dataFile) dir.write("DAT1.pas", *c.dataFile);
+      dir.write("Tem1.pas", c.extract);
+      std::string console;
+      console::captureInto(&console);
+      std::optional<UserTableAhead> ahead;
+      if (linesPerBlock > 0) {
+        ahead = testing::mergedFromBlocks(c.extract, linesPerBlock, mergeUserBlocks);
+        ASSERT_TRUE(ahead.has_value());
+        EXPECT_EQ(console, "");
+        EXPECT_EQ(dir.read("DAT1.pas"), c.dataFile.value_or(""));
+        EXPECT_EQ(dir.exists("DAT1.pas"), c.dataFile.has_value());
+      }
+      UserTable table = loadAndMergeUsers(std::move(ahead));
+      saveUserData(table);
+      console::captureInto(nullptr);
+      EXPECT_EQ(dir.read("DAT1.pas"), c.savedFile);
+      EXPECT_EQ(console, c.consoleText);
+    }
   }
 }
 
@@ -296,7 +316,8 @@ struct BadInputCase {
   std::string message;  // a part of the failure message
 };
 
-// A run that meets any of these stops before "DAT1.pas" is replaced.
+// A run that meets any of these stops before "DAT1.pas" is replaced; the
+// merge beside the analysis gives nothing, so the phase meets it on its own.
 TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
   const std::string good = dosLines({"", "", line(kAlice, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})});
   const std::vector<BadInputCase> cases = {
@@ -317,6 +338,7 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
     ScopedCurrentDirectory cd(dir.path());
     dir.write("DAT1.pas", c.dataFile);
     dir.write("Tem1.pas", c.extract);
+    EXPECT_FALSE(testing::mergedFromBlocks(c.extract, 1, mergeUserBlocks).has_value());
     try {
       runUserStatisticsPhase();
       ADD_FAILURE() << "the phase did not stop";
