@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -467,6 +468,45 @@ TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
                  std::string(what) == "a Ctrl-Z within a line";
     EXPECT_EQ(one.second.empty(), !fails) << what << ": " << one.second;
     for (unsigned jobs : {2u, 5u}) EXPECT_EQ(merged(jobs), one) << what << " on " << jobs;
+  }
+}
+
+// The top lists start from the table just saved only when reading the saved
+// file back would give that table: each case's answer, and for a yes the
+// table read back.
+TEST(UserStore, ATableReadsBackAsItStandsOnlyWithWholeNameFields) {
+  const std::array<Count, kUserCounts> counts = {1, -2, 1234567, 0, 0, 0, 0, 0, 0, 2147483647};
+  struct Case {
+    const char* what;
+    std::string nameField;
+    bool readsBack;
+  };
+  const Case cases[] = {
+      {"a name field of 31 characters", rightAligned("ALICE", kNameFieldWidth), true},
+      {"blanks, tabs and code page 437 letters", std::string(24, ' ') + "\t\x8e\x99 A Z", true},
+      {"a name field cut short", "ALICE", false},
+      {"a Ctrl-Z in the name",
+       rightAligned("AL\x1a"
+                    "CE",
+                    kNameFieldWidth),
+       false},
+      {"a line end in the name", rightAligned("AL\rCE", kNameFieldWidth), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserTable table = {UserRecord{rightAligned("BOB", kNameFieldWidth), counts},
+                       UserRecord{c.nameField, counts}};
+    EXPECT_EQ(readsBackAsItStands(table), c.readsBack);
+    if (!c.readsBack) continue;
+    TempDir dir;
+    ScopedCurrentDirectory here(dir.path());
+    saveUserData(table);
+    UserTable back = reloadUserData();
+    ASSERT_EQ(back.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(back[i].nameField, table[i].nameField);
+      EXPECT_EQ(back[i].counts, table[i].counts);
+    }
   }
 }
 
