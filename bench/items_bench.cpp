@@ -143,9 +143,11 @@ int main() {
   std::printf("building the board in %s\n", pattern.c_str());
   double build = seconds(buildBoard);
   std::printf("%-34s %8.3f s\n", "board built", build);
-  std::printf("%-34s %8.3f s\n", "downloads (100,000 + 300,000 lines)", seconds([] { runDownloadsPhase(); }));
+  std::printf("%-34s %8.3f s\n", "downloads (100,000 + 300,000 lines)",
+              seconds([] { runDownloadsPhase(); }));
   std::printf("%-34s %8.3f s\n", "doors (5,000 + 60,000 lines)", seconds([] { runDoorsPhase(); }));
-  std::printf("%-34s %8.3f s\n", "conferences (500 + 100,000 lines)", seconds([] { runConferencesPhase(); }));
+  std::printf("%-34s %8.3f s\n", "conferences (500 + 100,000 lines)",
+              seconds([] { runConferencesPhase(); }));
   std::printf("%-34s %8.3f s\n", "bulletins read (99)", seconds(runBulletinsReadPhase));
   std::printf("%-34s %8.3f s\n", "clean-up", seconds(runCleanUp));
 
