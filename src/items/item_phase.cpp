@@ -34,36 +34,36 @@ NameEntries indexOf(const ItemTable& table) {
   return index;
 }
 
-}  // namespace
-
-namespace {
-
 void createItemDataFile(const ItemPhase& phase) {
   console::writeLine(phase.missingMessage);
   replaceFile(hostPath(dataFileOf(*phase.lines)), "");
 }
 
+// Adds one use of `name` to the table, where `entry` is the first entry of
+// the name (kNoName: no entry has it, and one is added).
+void foldUse(const ItemLines& lines, ItemTable& table, NameEntries& index, std::string_view name,
+             Count minutes, std::uint32_t entry) {
+  if (entry == kNoName) {
+    ItemRecord added;
+    added.nameField = std::string(leading(name, lines.nameWidth));
+    added.count = 1;
+    added.minutes = minutes;
+    addEntry(index, added.nameField);
+    table.push_back(std::move(added));
+    return;
+  }
+  const char* dataFile = dataFileOf(lines);
+  for (; entry != kNoName; entry = nextEntry(index, entry)) {
+    increase(table[entry].count, 1, dataFile);
+    if (lines.withMinutes) increase(table[entry].minutes, minutes, dataFile);
+  }
+}
+
 // Adds the lines from where `extract` stands to its end (mergeExtract()).
 void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table, NameEntries& index) {
-  const char* dataFile = dataFileOf(lines);
   while (!extract.atEnd()) {
     ItemUse use = readItemUse(extract, lines);
-    std::string_view name = use.name;
-    Count minutes = use.minutes;
-    std::uint32_t entry = firstEntry(index, name);
-    if (entry == kNoName) {
-      ItemRecord added;
-      added.nameField = std::string(leading(name, lines.nameWidth));
-      added.count = 1;
-      added.minutes = minutes;
-      addEntry(index, added.nameField);
-      table.push_back(std::move(added));
-      continue;
-    }
-    for (; entry != kNoName; entry = nextEntry(index, entry)) {
-      increase(table[entry].count, 1, dataFile);
-      if (lines.withMinutes) increase(table[entry].minutes, minutes, dataFile);
-    }
+    foldUse(lines, table, index, use.name, use.minutes, firstEntry(index, use.name));
   }
 }
 
@@ -124,26 +124,13 @@ void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, N
     ItemUse use = readItemUse(extract, lines);
     uses.push_back({use.name, nameHash(use.name), use.minutes});
   }
-  const char* dataFile = dataFileOf(lines);
   foldFetchingAhead(
       index, uses.size(), [&uses](std::size_t i) { return uses[i].hash; },
       [&table](std::uint32_t entry) { __builtin_prefetch(&table[entry]); },
       [&](std::size_t i) {
         const BlockUse& use = uses[i];
-        std::uint32_t entry = firstEntryByHash(index, use.name, use.hash);
-        if (entry == kNoName) {
-          ItemRecord added;
-          added.nameField = std::string(leading(use.name, lines.nameWidth));
-          added.count = 1;
-          added.minutes = use.minutes;
-          addEntry(index, added.nameField);
-          table.push_back(std::move(added));
-          return;
-        }
-        for (; entry != kNoName; entry = nextEntry(index, entry)) {
-          increase(table[entry].count, 1, dataFile);
-          if (lines.withMinutes) increase(table[entry].minutes, use.minutes, dataFile);
-        }
+        foldUse(lines, table, index, use.name, use.minutes,
+                firstEntryByHash(index, use.name, use.hash));
       });
 }
 

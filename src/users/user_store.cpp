@@ -73,8 +73,9 @@ EntryIndex indexOf(const UserTable& table) {
   return index;
 }
 
-void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
-  std::uint32_t first = firstEntry(index, line.nameField);
+// Folds a line into the table, where `first` is the first entry of its name
+// (kNoName: no entry has it).
+void foldRecord(UserTable& table, EntryIndex& index, const UserRecord& line, std::uint32_t first) {
   if (first == kNoName) {
     addEntry(index, line.nameField);
     table.push_back(line);
@@ -86,6 +87,10 @@ void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
       increase(entry.counts[k], line.counts[k], kUserTotalWhat);
     }
   }
+}
+
+void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
+  foldRecord(table, index, line, firstEntry(index, line.nameField));
 }
 
 // Merges the records from where `extract` stands to its end.
@@ -355,18 +360,7 @@ void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRec
       [&table](std::uint32_t entry) { __builtin_prefetch(&table[entry]); },
       [&](std::size_t i) {
         const UserRecord& line = block.records[i];
-        std::uint32_t first = firstEntryByHash(index, line.nameField, block.hashes[i]);
-        if (first == kNoName) {
-          addEntry(index, line.nameField);
-          table.push_back(line);
-          return;
-        }
-        for (std::uint32_t e = first; e != kNoName; e = nextEntry(index, e)) {
-          UserRecord& entry = table[e];
-          for (std::size_t k = 0; k < kUserCounts; ++k) {
-            increase(entry.counts[k], line.counts[k], kUserTotalWhat);
-          }
-        }
+        foldRecord(table, index, line, firstEntryByHash(index, line.nameField, block.hashes[i]));
       });
 }
 
