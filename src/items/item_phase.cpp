@@ -138,18 +138,19 @@ void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, N
 
 std::optional<ItemTableAhead> mergeItemBlocks(const ItemPhase& phase, BlockQueue& blocks) {
   ItemTableAhead ahead;
+  std::optional<NameEntries> index;
   try {
     std::optional<TextReader> reader = openItemDataFile(*phase.lines);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readItemEntries(*reader, *phase.lines);
+    index = indexOf(ahead.table);
   } catch (...) {
     dropBlocks(blocks);
     return std::nullopt;
   }
-  NameEntries index = indexOf(ahead.table);
   std::vector<BlockUse> uses;
   bool whole = readTextBlocks(blocks, extractFileOf(*phase.lines), [&](TextReader& lines) {
-    mergeBlock(*phase.lines, lines, ahead.table, index, uses);
+    mergeBlock(*phase.lines, lines, ahead.table, *index, uses);
   });
   if (!whole) return std::nullopt;
   return ahead;

@@ -368,19 +368,20 @@ void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRec
 
 std::optional<UserTableAhead> mergeUserBlocks(BlockQueue& blocks) {
   UserTableAhead ahead;
+  std::optional<EntryIndex> index;
   try {
     std::string path = hostPath(kUserDataFile);
     std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readUserDataFile(*reader);
+    index = indexOf(ahead.table);
   } catch (...) {
     dropBlocks(blocks);
     return std::nullopt;
   }
-  EntryIndex index = indexOf(ahead.table);
   BlockRecords block;
   bool whole = readTextBlocks(blocks, kUserExtractFile, [&](TextReader& lines) {
-    mergeBlock(ahead.table, index, lines, block);
+    mergeBlock(ahead.table, *index, lines, block);
   });
   if (!whole) return std::nullopt;
   return ahead;
