@@ -117,6 +117,29 @@ ContentHash countedHash(PhaseInputs& in) {
   return *hash;
 }
 
+// Threads that keep busy beside the analysis's own: the merges started
+// beside it and the two that put its joined pieces out.
+unsigned threadsBesideAnalysis(const PhaseInputs& in) {
+  if (in.spread.jobs <= 1) return 0;
+  unsigned merges = 0;
+  if (in.ahead != nullptr) {
+    const ExtractTaps& taps = in.ahead->taps;
+    for (BlockQueue* tap : {taps.users, taps.downloads, taps.doors, taps.conferences}) {
+      merges += tap != nullptr ? 1 : 0;
+    }
+  }
+  return merges + 2;
+}
+
+// The jobs of the analysis: with many jobs, those the threads beside it
+// leave, so that all of them together fit the CPUs (more only wait for each
+// other); with few, all of them, which is faster there.
+unsigned analysisJobs(const PhaseInputs& in) {
+  unsigned jobs = in.spread.jobs;
+  unsigned beside = threadsBesideAnalysis(in);
+  return jobs > beside && jobs - beside >= (jobs + 1) / 2 ? jobs - beside : jobs;
+}
+
 struct RunPhase {
   const char* name;  // as --timings shows it
   void (*run)(PhaseInputs& inputs);
@@ -127,7 +150,7 @@ struct RunPhase {
 static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
-       analyseCallerLog(in.log, in.config, in.stats, {in.spread.jobs, in.spread.pieceBytes},
+       analyseCallerLog(in.log, in.config, in.stats, {analysisJobs(in), in.spread.pieceBytes},
                         in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
        startHashOfCountedBytes(in);
      },
