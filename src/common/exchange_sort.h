@@ -14,7 +14,8 @@
 // So each gap level is done as a stable sort of each chain, which gives the
 // same result in O(n log^2 n) instead of the passes' quadratic worst case.
 // Integer keys, the keys of every ranking, are sorted packed into 64-bit
-// numbers; other keys by a stable sort of key and position.
+// numbers (a long chain a byte of its keys at a time); other keys by a
+// stable sort of key and position.
 #pragma once
 
 #include <algorithm>
@@ -62,6 +63,30 @@ void sortGapChains(std::vector<Slot>& slots, SortChain sortChain) {
   }
 }
 
+// Chains at least this long are sorted by radixByKey().
+constexpr std::size_t kRadixChain = 256;
+
+// Sorts packed slots stably by their key (the upper 32 bits), a byte at a
+// time from the lowest: each pass keeps the order of equal bytes, so the
+// whole keeps the order of equal keys, as a stable sort does. A byte in
+// which all keys agree needs no pass. `spare` is room to work in.
+inline void radixByKey(std::vector<std::uint64_t>& slots, std::vector<std::uint64_t>& spare) {
+  spare.resize(slots.size());
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::size_t counts[256] = {};
+    for (std::uint64_t slot : slots) ++counts[(slot >> shift) & 0xff];
+    if (counts[(slots[0] >> shift) & 0xff] == slots.size()) continue;
+    std::size_t start = 0;
+    for (std::size_t& count : counts) {
+      std::size_t here = count;
+      count = start;
+      start += here;
+    }
+    for (std::uint64_t slot : slots) spare[counts[(slot >> shift) & 0xff]++] = slot;
+    slots.swap(spare);
+  }
+}
+
 // The order of the entries for integer keys. A slot packs the key above the
 // entry's number. A chain is stable-sorted by packing each key above the
 // slot's position in the chain instead, so that a plain sort of the packed
@@ -78,6 +103,10 @@ std::vector<std::size_t> orderOfPackedKeys(const std::vector<Key>& keys) {
     for (std::size_t k = 1; k < chain.size() && sorted; ++k)
       sorted = chain[k - 1] >> 32 <= chain[k] >> 32;
     if (sorted) return false;
+    if (chain.size() >= kRadixChain) {
+      radixByKey(chain, byPosition);
+      return true;
+    }
     byPosition.resize(chain.size());
     for (std::size_t k = 0; k < chain.size(); ++k) byPosition[k] = (chain[k] & ~kLow) | k;
     std::sort(byPosition.begin(), byPosition.end());

@@ -76,7 +76,9 @@ TEST(ExchangeSort, GivesExactlyTheOrderOfThePassByPassProcedure) {
     return static_cast<int>((seed >> 16) & 0x7fff);
   };
   for (int round = 0; round < 300; ++round) {
-    std::size_t n = static_cast<std::size_t>(next() % 200);
+    // Now and then a list long enough for chains that are sorted a byte of
+    // the key at a time.
+    std::size_t n = static_cast<std::size_t>(round % 25 == 0 ? 500 + 13 * round : next() % 200);
     int range = 1 + next() % (round % 3 == 0 ? 3 : 50);  // many ties in some rounds
     std::vector<std::pair<int, int>> expected;
     for (std::size_t i = 0; i < n; ++i) expected.push_back({next() % range, static_cast<int>(i)});
@@ -98,7 +100,7 @@ TEST(ExchangeSort, WideAndNegativeKeysGiveThePassByPassOrderToo) {
     return static_cast<int>((seed >> 16) & 0x7fff);
   };
   for (int round = 0; round < 100; ++round) {
-    std::size_t n = static_cast<std::size_t>(next() % 300);
+    std::size_t n = static_cast<std::size_t>(round % 10 == 0 ? 600 + 29 * round : next() % 300);
     std::vector<std::pair<int, int>> expected;
     for (std::size_t i = 0; i < n; ++i) {
       int key = round % 2 == 0 ? extremes[next() % 5] : next() % 41 - 20;
