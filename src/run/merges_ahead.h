@@ -44,10 +44,13 @@ struct MergesAhead {
 // Starts the merge of each of those phases that the switches leave in.
 void startMergesAhead(MergesAhead& ahead, const RunSwitches& switches);
 
-// What a merge gave, once it has ended; nothing when it was not started.
+// What the merge `merge` of `ahead` gave, once it has ended; nothing when
+// there are no merges (nullptr) or that one was not started.
 template <typename Table>
-std::optional<Table> takeAhead(std::future<std::optional<Table>>& merge) {
-  return merge.valid() ? merge.get() : std::nullopt;
+std::optional<Table> takeAhead(MergesAhead* ahead,
+                               std::future<std::optional<Table>> MergesAhead::*merge) {
+  if (ahead == nullptr || !(ahead->*merge).valid()) return std::nullopt;
+  return (ahead->*merge).get();
 }
 
 }  // namespace quorvale

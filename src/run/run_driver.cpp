@@ -157,24 +157,16 @@ static const RunPhase kRunPhases[] = {
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
     {"user statistics",
-     [](PhaseInputs& in) {
-       runUserStatisticsPhase(in.ahead != nullptr ? takeAhead(in.ahead->userTable) : std::nullopt);
-     },
+     [](PhaseInputs& in) { runUserStatisticsPhase(takeAhead(in.ahead, &MergesAhead::userTable)); },
      &RunSwitches::excludeUsers},
     {"downloads",
-     [](PhaseInputs& in) {
-       runDownloadsPhase(in.ahead != nullptr ? takeAhead(in.ahead->downloadTable) : std::nullopt);
-     },
+     [](PhaseInputs& in) { runDownloadsPhase(takeAhead(in.ahead, &MergesAhead::downloadTable)); },
      &RunSwitches::excludeDownloads},
-    {"doors",
-     [](PhaseInputs& in) {
-       runDoorsPhase(in.ahead != nullptr ? takeAhead(in.ahead->doorTable) : std::nullopt);
-     },
+    {"doors", [](PhaseInputs& in) { runDoorsPhase(takeAhead(in.ahead, &MergesAhead::doorTable)); },
      &RunSwitches::excludeDoors},
     {"conferences",
      [](PhaseInputs& in) {
-       runConferencesPhase(in.ahead != nullptr ? takeAhead(in.ahead->conferenceTable)
-                                               : std::nullopt);
+       runConferencesPhase(takeAhead(in.ahead, &MergesAhead::conferenceTable));
      },
      &RunSwitches::excludeConferences},
     {"bulletins read", [](PhaseInputs&) { runBulletinsReadPhase(); },
