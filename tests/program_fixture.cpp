@@ -1,8 +1,10 @@
 #include "program_fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -76,8 +78,11 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
-                            const std::vector<std::string>& environment, long fileSizeLimit) {
+namespace {
+
+RunningProgram startProgramAs(const RunAs* as, const std::string& directory,
+                              const std::vector<std::string>& args,
+                              const std::vector<std::string>& environment, long fileSizeLimit) {
   RunningProgram program;
   program.outputs = std::make_shared<TempDir>();
   program.outPath = program.outputs->file("stdout");
@@ -100,6 +105,13 @@ RunningProgram startProgram(const std::string& directory, const std::vector<std:
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+    if (as != nullptr) {
+      std::vector<gid_t> groups(as->groups.begin(), as->groups.end());
+      if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(as->gid) != 0 ||
+          ::setuid(as->uid) != 0) {
+        ::_exit(126);
+      }
+    }
     std::vector<char*> argv;
     std::string binary = QUORVALE_BINARY;
     argv.push_back(binary.data());
@@ -121,6 +133,18 @@ RunningProgram startProgram(const std::string& directory, const std::vector<std:
   }
   program.pid = pid;
   return program;
+}
+
+}  // namespace
+
+RunningProgram startProgram(const std::string& directory, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment, long fileSizeLimit) {
+  return startProgramAs(nullptr, directory, args, environment, fileSizeLimit);
+}
+
+ProgramResult runProgramAs(const RunAs& as, const std::string& directory,
+                           const std::vector<std::string>& args) {
+  return finishProgram(startProgramAs(&as, directory, args, {}, -1));
 }
 
 bool waitUntilStopped(const RunningProgram& program) {
@@ -171,6 +195,19 @@ FileSnapshot snapshotFiles(const TempDir& dir) {
     ssize_t n = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
     if (n > 0) bytes += "\n[attribute " + std::string(value, static_cast<std::size_t>(n)) + "]";
     files[path.substr(dir.path().size() + 1)] = bytes;
+  }
+  return files;
+}
+
+FileSnapshot snapshotWithModes(const TempDir& dir) {
+  FileSnapshot files = snapshotFiles(dir);
+  for (auto& [relative, bytes] : files) {
+    struct stat info;
+    if (::lstat(dir.file(relative).c_str(), &info) != 0) continue;
+    char text[64];
+    std::snprintf(text, sizeof text, "\n[mode %04o group %u]",
+                  static_cast<unsigned>(info.st_mode & 07777), static_cast<unsigned>(info.st_gid));
+    bytes += text;
   }
   return files;
 }

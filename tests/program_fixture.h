@@ -70,6 +70,22 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
 using FileSnapshot = std::map<std::string, std::string>;
 FileSnapshot snapshotFiles(const TempDir& dir);
 
+// snapshotFiles() with the mode and group of every file after its bytes
+// and attribute: "\n[mode 0664 group 100]".
+FileSnapshot snapshotWithModes(const TempDir& dir);
+
+// Who runs the program: a user, its group and its supplementary groups
+// (setting them needs root).
+struct RunAs {
+  unsigned uid = 0;
+  unsigned gid = 0;
+  std::vector<unsigned> groups;
+};
+
+// runProgram() as the user `as`.
+ProgramResult runProgramAs(const RunAs& as, const std::string& directory,
+                           const std::vector<std::string>& args);
+
 // The text of a "Quorvale.Run" with the date of the run replaced by
 // "(date)", so that the records of two runs can be compared.
 std::string withoutRunDate(std::string record);

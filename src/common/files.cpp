@@ -117,6 +117,15 @@ int readDosAttribute(const std::string& path) {
 
 }  // namespace
 
+void keepModeAndGroup(int fd, const struct stat& old) {
+  // The group first: a change of group clears the set-group-ID bit, which
+  // the mode then gives back. A group the process may not give (it is not
+  // a member) stays the directory's; the mode then loses nothing else.
+  struct stat now;
+  if (::fstat(fd, &now) == 0 && now.st_gid != old.st_gid) (void)::fchown(fd, -1, old.st_gid);
+  (void)::fchmod(fd, (old.st_mode & 07777) | S_IWUSR);
+}
+
 void writeAll(int fd, const std::string& path, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = faultyWrite(fd, data, size);
@@ -233,7 +242,8 @@ OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
   mode_t mode = 0666;
   struct stat info;
   std::optional<std::string> current = readablePath(hostPath);
-  if (current && ::stat(current->c_str(), &info) == 0) {
+  bool replacing = current && ::stat(current->c_str(), &info) == 0;
+  if (replacing) {
     mode = info.st_mode & 07777;
     // The commit could not put a file in place of a directory: said now.
     if (S_ISDIR(info.st_mode) && file.staged_) {
@@ -244,6 +254,7 @@ OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
   file.fd_ =
       faultyOpen(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
   if (file.fd_ < 0) failFile(hostPath, reason("cannot create"));
+  if (replacing && S_ISREG(info.st_mode)) keepModeAndGroup(file.fd_, info);
   return file;
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace quorvale {
 
 // DOS attribute values.
@@ -171,6 +173,12 @@ void replaceFile(const std::string& hostPath, std::string_view bytes,
 
 // Appends `bytes` to a file (as OutputFile::append).
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing);
+
+// Gives the open file `fd`, which takes the place of a file whose status
+// was `old`, that file's mode (whatever the umask; writable by its owner,
+// as the run writes its own copy) and, where the process may set it, its
+// group; a failure to do so is no error.
+void keepModeAndGroup(int fd, const struct stat& old);
 
 // Syncs a directory, so that the renames in it are on the disk; a failure
 // stops the run naming the directory.

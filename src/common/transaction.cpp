@@ -314,6 +314,7 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length) 
   try {
     copied = copyFrom(out, length);
     (void)::fchown(out, info.st_uid, info.st_gid);
+    (void)::fchmod(out, info.st_mode & 07777);  // the umask left out
     char attribute[64];
     ssize_t size = ::fgetxattr(in, "user.DOSATTRIB", attribute, sizeof attribute);
     if (size > 0) (void)::fsetxattr(out, "user.DOSATTRIB", attribute, size, 0);
