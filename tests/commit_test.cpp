@@ -444,12 +444,13 @@ TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
     const FileSnapshot before = snapshotFiles(dir);
     ProgramResult result = runProgram(dir.path(), c.args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
     bool quiet = c.args.size() > 1 && c.args[1] == "-q";
     const std::string counted =
         "The caller log TRIBBS\\Mwork\\Callers.log was already counted by "
         "the run of " +
         date + "; --recount counts it again.\n";
+    // The notice is a warning: also on standard error, quiet or not.
+    EXPECT_EQ(result.err, c.countedAgain ? "" : "quorvale: warning: " + counted);
     EXPECT_EQ(result.out.find(counted) != std::string::npos, !c.countedAgain && !quiet)
         << result.out;
     if (quiet) {

@@ -86,9 +86,9 @@ void reportUser(std::string_view name, bool newUser, bool hidden, Count usersPro
 
 void warnLongName(std::string_view label, std::string_view name) {
   console::lineBreak();
-  console::write(label);
-  console::write(name);
-  console::lineBreak();
+  std::string text(label);
+  text += name;
+  console::warn(text);
 }
 
 void holdUser(ProgressLog& log, std::string_view name, bool newUser, bool hidden) {

@@ -28,7 +28,8 @@ int userColour(std::string_view name, bool newUser, bool hidden);
 void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed);
 
 // A door or conference name too long to keep whole: a line break, the label
-// and the full name, a line break, in the current colour.
+// and the full name, a line break, in the current colour; the label and the
+// name are also a warning on standard error (console::warn).
 void warnLongName(std::string_view label, std::string_view name);
 
 // The console lines of callers and long names in the order the analysis

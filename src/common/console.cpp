@@ -37,6 +37,7 @@ struct ConsoleState {
   bool quiet = false;
   std::atomic<bool> coloured{false};  // something was changed that finish() must undo
   std::string* sink = nullptr;
+  std::string* warningSink = nullptr;
   std::string buffer;
 };
 
@@ -124,6 +125,34 @@ void clearScreen() {
 void write(std::string_view text) {
   appendCp437Shown(out(), text);
   settle();
+}
+
+void warn(std::string_view text) {
+  writeLine(text);
+  std::string line = "quorvale: warning: ";
+  appendCp437Shown(line, text);
+  line += '\n';
+  if (HeldOutput* held = heldOutput()) {
+    HeldStep step;
+    step.kind = HeldStep::kWarning;
+    step.bytes = std::move(line);
+    held->steps.push_back(std::move(step));
+    return;
+  }
+  writeWarningLine(line);
+}
+
+void captureWarningsInto(std::string* sink) {
+  state().warningSink = sink;
+}
+
+void writeWarningLine(std::string_view line) {
+  if (state().warningSink != nullptr) {
+    state().warningSink->append(line);
+    return;
+  }
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 void writeRaw(std::string_view bytes) {

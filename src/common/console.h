@@ -65,6 +65,21 @@ void writeLine(std::string_view text);
 void delay(int milliseconds);
 void flush();
 
+// A warning: `text` as writeLine writes it, and the line
+// "quorvale: warning: TEXT" on standard error (shown as the console shows
+// it), written also on a quiet console so that cron mails it. Every warning
+// the program gives goes through here. A thread that holds its output has
+// the standard-error line held with its console bytes.
+void warn(std::string_view text);
+
+// Sends the standard-error lines of warn() to `sink` instead (tests);
+// nullptr restores standard error.
+void captureWarningsInto(std::string* sink);
+
+// Writes one warning line, as warn() makes it, on standard error (or the
+// sink): the release of a held warning.
+void writeWarningLine(std::string_view line);
+
 // Writes bytes exactly as given: console output that was held (see
 // held_output.h) and is now released.
 void writeRaw(std::string_view bytes);

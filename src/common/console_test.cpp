@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/cp437.h"
+#include "common/held_output.h"
 
 namespace quorvale {
 namespace {
@@ -46,6 +47,38 @@ TEST(Console, ShowsEveryByteAsItsGlyphOrAQuestionMark) {
   expected += shownByteByByte(all);
   console::captureInto(nullptr);
   EXPECT_EQ(captured, expected);
+}
+
+// A warning is the console line and one standard-error line, shown alike;
+// a quiet console drops the first and keeps the second; a thread that holds
+// its output has both released in its order.
+TEST(Console, WarningsAreAConsoleLineAndAStandardErrorLine) {
+  std::string captured;
+  std::string warnings;
+  console::captureInto(&captured);
+  console::captureWarningsInto(&warnings);
+  console::write("before ");
+  console::warn(
+      "Invalid Door Name:\x1b[2J\xc4"
+      "door");
+  EXPECT_EQ(captured, "before Invalid Door Name:?[2J\u2500door\n");
+  EXPECT_EQ(warnings, "quorvale: warning: Invalid Door Name:?[2J\u2500door\n");
+
+  captured.clear();
+  warnings.clear();
+  HeldOutput held;
+  holdOutput(&held);
+  console::write("a");
+  console::warn("held");
+  console::write("b");
+  holdOutput(nullptr);
+  EXPECT_EQ(captured, "");
+  EXPECT_EQ(warnings, "");
+  releaseHeldOutput(held);
+  EXPECT_EQ(captured, "aheld\nb");
+  EXPECT_EQ(warnings, "quorvale: warning: held\n");
+  console::captureWarningsInto(nullptr);
+  console::captureInto(nullptr);
 }
 
 }  // namespace

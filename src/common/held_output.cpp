@@ -32,6 +32,9 @@ void release(const HeldStep& step) {
     case HeldStep::kAppend:
       appendFile(step.path, step.bytes, step.createIfMissing);
       break;
+    case HeldStep::kWarning:
+      console::writeWarningLine(step.bytes);
+      break;
   }
 }
 

@@ -2,7 +2,7 @@
 // others, kept back until it is released in the phases' fixed order.
 //
 // While a thread holds its output, the console (console.h) and the file
-// layer (files.h) do not put anything out at once: console bytes and delays
+// layer (files.h) do not put anything out at once: console bytes, warnings and delays
 // become steps, a replaced file is written (and synced, when the commit
 // will not sync it) under a temporary name of its own and its putting in
 // place (or its staging, while the run's transaction stages) becomes a
@@ -22,10 +22,11 @@
 namespace quorvale {
 
 struct HeldStep {
-  enum Kind { kConsole, kDelay, kPlace, kAppend };
+  enum Kind { kConsole, kDelay, kPlace, kAppend, kWarning };
   Kind kind = kConsole;
   std::string path;              // kPlace, kAppend: the file
-  std::string bytes;             // kConsole: the console bytes; kAppend: the bytes
+  std::string bytes;             // kConsole: the console bytes; kAppend: the bytes;
+                                 // kWarning: the standard-error line
   std::string tempPath;          // kPlace: the temporary file that takes its place
   int milliseconds = 0;          // kDelay
   bool createIfMissing = false;  // kAppend

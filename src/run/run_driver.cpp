@@ -59,7 +59,12 @@ void showSwitches(const std::vector<std::string>& args) {
   for (const std::string& line : switchEcho(args)) console::writeLine(line);
 }
 
-// Opens the analysed caller log, creating it empty when it is missing. The
+std::string configuredLogName(const Configuration& config) {
+  return dosJoin(headLine(config, 5), kAnalysedLog);
+}
+
+// Opens the analysed caller log, creating it empty when it is missing (a
+// warning). The
 // TriBBS directory and its Mwork folder must exist: they are never created.
 TextReader openCallerLog(const Configuration& config) {
   std::string path = analysedLogPath(headLine(config, 5));
@@ -70,6 +75,10 @@ TextReader openCallerLog(const Configuration& config) {
          "the TriBBS directory named by configuration line 5, \"" + headLine(config, 5) + "\")");
   }
   replaceFile(path, "");
+  console::warn(configuredLogName(config) +
+                ": the analysed caller log is missing; it is created empty and this run counts "
+                "no call (configuration line 5 names the TriBBS directory \"" +
+                headLine(config, 5) + "\")");
   return TextReader::openOrFail(path, path);
 }
 
@@ -268,10 +277,6 @@ std::optional<std::optional<RunRecord>> completeInterruptedRun() {
   return readRunRecord();
 }
 
-std::string configuredLogName(const Configuration& config) {
-  return dosJoin(headLine(config, 5), kAnalysedLog);
-}
-
 // Whether the run ends before the reset: the night it would count was
 // counted already. Said in one line on the console.
 bool countedAlready(const Configuration& config, const RunSwitches& switches,
@@ -284,7 +289,7 @@ bool countedAlready(const Configuration& config, const RunSwitches& switches,
   if (completed && *completed &&
       (*completed)->switches == recordedSwitches(switches, choices.rotate) &&
       (choices.rotate || hashFilePrefix(logPath, (*completed)->length) == (*completed)->hash)) {
-    console::writeLine(
+    console::warn(
         "That run was this same command, so this run ends here; --recount counts "
         "the caller log again.");
     return true;
@@ -292,9 +297,9 @@ bool countedAlready(const Configuration& config, const RunSwitches& switches,
   if (!switches.appendData) return false;
   std::optional<RunRecord> record = readRunRecord();
   if (!record || !holdsCountedBytes(logPath, *record)) return false;
-  console::writeLine("The caller log " + configuredLogName(config) +
-                     " was already counted by the run of " + record->date +
-                     "; --recount counts it again.");
+  console::warn("The caller log " + configuredLogName(config) +
+                " was already counted by the run of " + record->date +
+                "; --recount counts it again.");
   return true;
 }
 
@@ -353,10 +358,10 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   CommitReport report =
       commitTransaction(handOverCallerLog(counted, hash, pinnedLog, choices.rotate));
   if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
-    console::writeLine(configuredLogName(config) + ": a Ctrl-Z at byte " +
-                       std::to_string(counted.length) + " ended the reading; the " +
-                       std::to_string(report.bytesLeftInSource) +
-                       " bytes from it on were not counted and stay in the log.");
+    console::warn(configuredLogName(config) + ": a Ctrl-Z at byte " +
+                  std::to_string(counted.length) + " ended the reading; the " +
+                  std::to_string(report.bytesLeftInSource) +
+                  " bytes from it on were not counted and stay in the log.");
   }
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);
