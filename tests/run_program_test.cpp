@@ -42,7 +42,7 @@ TEST(RunProgram, BannerLegendAndEchoOfTheSwitches) {
       {{"/A", "/E1", "/E5"},
        k14 + "/A     Appending to Existing DATA\n" + k14 + "/E1     Exclude Users Related Stats\n" +
            k14 + "/E5     Exclude Bulletin Related Stats\n"},
-      {{"/e3", "/E3x", "/X"}, k14 + "/e3     Exclude Door Related Stats\n"},
+      {{"/e3"}, k14 + "/e3     Exclude Door Related Stats\n"},
       {{"/L"}, k14 + "/L     Include Sysop Local Sessions\n"},
   };
   for (const Case& c : cases) {
@@ -228,6 +228,42 @@ TEST(RunProgram, HelpVersionAndUnknownOptionsTouchNoFile) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(dir.read("DAT1.pas"), "precious\r\n");
     EXPECT_FALSE(dir.exists("Quorvale.Dat"));
+  }
+}
+
+// A mistyped switch stops the command line before anything is touched:
+// run, it would have been a night without "/A", resetting every total.
+TEST(RunProgram, UnknownSwitchesTouchNoFile) {
+  const std::string hint =
+      "Switches: /A /L /E1 /E2 /E3 /E4 /E5 (upper or lower case). Try 'quorvale --help' for "
+      "more information.\n";
+  // The arguments, and the one refused.
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"/A/E1"}, "/A/E1"},
+      {{"/AE1"}, "/AE1"},
+      {{"\\A"}, "\\A"},
+      {{"A"}, "A"},
+      {{"/A:"}, "/A:"},
+      {{"/A "}, "/A "},
+      {{"/Ee3"}, "/Ee3"},
+      {{"/E6"}, "/E6"},
+      {{""}, ""},
+      {{"/A", "/e1x"}, "/e1x"},
+      {{"--", "-q"}, "-q"},
+      {{"--check", "/A", "x"}, "x"},
+      {{"--quiet", "--color", "never", "/A"}, "never"},
+  };
+  TempDir dir;
+  writeBoard(dir, logOfCallers(3));
+  ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
+  const FileSnapshot before = snapshotFiles(dir);
+  for (const auto& [args, typed] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ProgramResult result = runProgram(dir.path(), args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "quorvale: unknown switch '" + typed + "'\n" + hint);
+    EXPECT_TRUE(snapshotFiles(dir) == before);
   }
 }
 

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   quorvale::CommandLine commandLine = quorvale::parseCommandLine(argc, argv);
   if (!commandLine.error.empty()) {
     reportFailure(commandLine.error);
-    std::fputs("Try 'quorvale --help' for more information.\n", stderr);
+    std::fprintf(stderr, "%s\n", commandLine.hint.c_str());
     return quorvale::kFailureExitCode;
   }
   quorvale::Options& options = commandLine.options;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/version.h"
+#include "run/switches.h"
 
 namespace quorvale {
 
@@ -242,6 +243,17 @@ std::string exportRuleBroken(const Options& options) {
   return "";
 }
 
+// Adds a DOS switch; false, with the reason, for an argument that is none.
+bool takeSwitch(CommandLine& result, const char* argument) {
+  if (!isRunSwitch(argument)) {
+    result.error = std::string("unknown switch '") + argument + "'";
+    result.hint = kSwitchesHint;
+    return false;
+  }
+  result.options.switches.emplace_back(argument);
+  return true;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char* const* argv) {
@@ -270,8 +282,8 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
     if (value == 1) {
       if (std::strcmp(optarg, "/?") == 0) {
         result.options.help = true;
-      } else {
-        result.options.switches.emplace_back(optarg);
+      } else if (!takeSwitch(result, optarg)) {
+        return result;
       }
       continue;
     }
@@ -294,7 +306,9 @@ CommandLine parseCommandLine(int argc, char* const* argv) {
     }
   }
   // After "--" every argument is a DOS switch.
-  for (int i = optind; i < argc; ++i) result.options.switches.emplace_back(args[i]);
+  for (int i = optind; i < argc; ++i) {
+    if (!takeSwitch(result, args[i])) return result;
+  }
   result.error = exportRuleBroken(result.options);
   return result;
 }
@@ -312,6 +326,8 @@ std::string helpText() {
       "  /E1 ... /E5         leave out the user, download, door, conference or\n"
       "                      bulletin statistics\n"
       "  /?                  show this text and exit\n"
+      "Any other argument that is no option (or an option's value) stops with exit\n"
+      "status 2 before anything is touched.\n"
       "\n"
       "Options:\n";
   constexpr std::size_t kHelpColumn = 22;

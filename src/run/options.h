@@ -6,8 +6,9 @@
 // anything after "--") are the DOS switches, kept in the order given; the
 // run driver matches them by its own rules. "-h", "-?" and "/?" ask for the
 // help, "-V" for the version; any other argument that begins with "-" and
-// is no option of ours is an error, so that a mistyped option never starts
-// a run.
+// is no option of ours is an error, and so is any other argument that is
+// no switch (run/switches.h), so that a mistyped option or switch never
+// starts a run.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +43,12 @@ struct Options {
 };
 
 // The result of parsing: the options, or the one-line reason why the
-// command line cannot be used (empty when it can).
+// command line cannot be used (empty when it can) and the line that
+// follows it on standard error.
 struct CommandLine {
   Options options;
   std::string error;
+  std::string hint = "Try 'quorvale --help' for more information.";
 };
 
 // Parses argv (argv[0] is the program). Never touches a file.

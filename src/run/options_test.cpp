@@ -36,11 +36,10 @@ TEST(CommandLine, FormsAbbreviationsAndSwitchOrder) {
       {{"--directory", "board"}, {}, "board", false, false},
       {{"-Cboard", "--tim"}, {}, "board", false, true},
       {{"--qu", "--timing", "/L"}, {"/L"}, "", true, true},
-      {{"/X", "x", "-"}, {"/X", "x", "-"}, "", false, false},
       {{"--check", "/A", "/E5"}, {"/A", "/E5"}, "", false, false, "", false, true},
       {{"/A", "--che", "-q"}, {"/A"}, "", true, false, "", false, true},
-      // "--" ends the options: what follows is passed on as typed.
-      {{"/A", "--", "-q", "--bogus"}, {"/A", "-q", "--bogus"}, "", false, false},
+      // "--" ends the options: what follows are switches, as typed.
+      {{"/A", "--", "/e1", "/E5"}, {"/A", "/e1", "/E5"}, "", false, false},
       {{"/A", "--json", "out/t.json"}, {"/A"}, "", false, false, "out/t.json"},
       {{"--no-run", "--json=t.json"}, {}, "", false, false, "t.json", true},
       {{"--no", "--js", "t.json", "-q"}, {}, "", true, false, "t.json", true},
@@ -79,8 +78,6 @@ TEST(CommandLine, ShowAndColourForms) {
       {{"--color=no"}, {}, "", ColourMode::kNever},
       {{"--color=tty"}, {}, "", ColourMode::kAuto},
       {{"--color=if-tty", "/A"}, {"/A"}, "", ColourMode::kAuto},
-      // As in GNU tools, the value of --color follows "=" only.
-      {{"--color", "never"}, {"never"}, "", ColourMode::kAlways},
   };
   for (const ShowCase& c : cases) {
     CommandLine line = parse(c.words);
@@ -216,6 +213,33 @@ TEST(CommandLine, RejectedArguments) {
   for (const auto& [words, error] : cases) {
     EXPECT_EQ(parse(words).error, error) << ::testing::PrintToString(words);
   }
+}
+
+// An argument that is neither an option, nor an option's value, nor a
+// switch stops the command line, with the switches on the line after.
+TEST(CommandLine, UnknownSwitches) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"/X"}, "/X"},
+      {{"/A", "x"}, "x"},
+      {{"-"}, "-"},
+      {{"/A/E1"}, "/A/E1"},
+      {{"/E3x", "/A"}, "/E3x"},
+      {{""}, ""},
+      // "--" ends the options, not the check of the switches.
+      {{"/A", "--", "-q", "--bogus"}, "-q"},
+      // As in GNU tools, the value of --color follows "=" only.
+      {{"--color", "never"}, "never"},
+      {{"--no-run", "--json", "t.json", "A"}, "A"},
+  };
+  for (const auto& [words, argument] : cases) {
+    CommandLine line = parse(words);
+    SCOPED_TRACE(::testing::PrintToString(words));
+    EXPECT_EQ(line.error, "unknown switch '" + argument + "'");
+    EXPECT_EQ(line.hint,
+              "Switches: /A /L /E1 /E2 /E3 /E4 /E5 (upper or lower case). Try 'quorvale --help' "
+              "for more information.");
+  }
+  EXPECT_EQ(parse({"--bogus"}).hint, "Try 'quorvale --help' for more information.");
 }
 
 TEST(CommandLine, ExportsAfterTheRunOrWithout) {

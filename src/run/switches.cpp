@@ -35,6 +35,14 @@ const SwitchRule* matchSwitch(std::string_view arg) {
 
 }  // namespace
 
+bool isRunSwitch(std::string_view arg) {
+  return matchSwitch(arg) != nullptr;
+}
+
+const char* const kSwitchesHint =
+    "Switches: /A /L /E1 /E2 /E3 /E4 /E5 (upper or lower case). "
+    "Try 'quorvale --help' for more information.";
+
 RunSwitches parseSwitches(const std::vector<std::string>& args) {
   RunSwitches switches;
   for (const std::string& arg : args) {

@@ -73,5 +73,18 @@ TEST(Switches, MatchOnlyWholeUpperOrLowerCaseForms) {
   }
 }
 
+// What the command line takes as a switch: the whole upper or lower case
+// form, nothing longer, shorter or mixed.
+TEST(Switches, OnlyWholeFormsAreSwitches) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/A", true},   {"/a", true},     {"/L", true},    {"/l", true},   {"/E1", true},
+      {"/e5", true},  {"/A/E1", false}, {"/AE1", false}, {"\\A", false}, {"A", false},
+      {"/A:", false}, {"/A ", false},   {"/E3x", false}, {"-E3", false}, {"/e3 ", false},
+      {"/X", false},  {"/a1", false},   {"/Ee3", false}, {"/E6", false}, {"/E0", false},
+      {"", false},    {"/", false},
+  };
+  for (const auto& [arg, isSwitch] : cases) EXPECT_EQ(isRunSwitch(arg), isSwitch) << arg;
+}
+
 }  // namespace
 }  // namespace quorvale
