@@ -11,6 +11,7 @@
 #include "callerlog/caller_log.h"
 #include "callerlog/event_state.h"
 #include "common/console.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "common/text_reader.h"
 #include "program_fixture.h"
@@ -55,13 +56,21 @@ struct Outcome {
   std::string console;   // what the console showed
 };
 
+// How an analysis of the tests spreads: over a pool of `jobs`, in pieces
+// of `pieceBytes` (0: by the log's size).
+struct TestSpread {
+  unsigned jobs = 1;
+  std::uint64_t pieceBytes = 0;
+};
+
 // Runs analyseCallerLog over `log` in a fresh board directory holding the
 // given files (name, bytes) and the given door-pair lines of the
 // configuration, spread as given, and collects everything it left.
 inline Outcome analyse(const std::string& log,
                        const std::vector<std::pair<std::string, std::string>>& files = {},
                        const std::vector<std::string>& doorPairLines = {},
-                       const AnalysisSpread& spread = {}) {
+                       const TestSpread& spread = {}) {
+  WorkPool pool(spread.jobs);
   TempDir dir;
   dir.write("TRIBBS/MWORK/CALLERS.LOG", log);
   for (const auto& [name, bytes] : files) dir.write(name, bytes);
@@ -77,7 +86,7 @@ inline Outcome analyse(const std::string& log,
     TextReader reader = TextReader::openOrFail(dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
     console::captureInto(&outcome.console);
     try {
-      analyseCallerLog(reader, config, outcome.stats, spread);
+      analyseCallerLog(reader, config, outcome.stats, {&pool, spread.pieceBytes});
     } catch (...) {
       console::captureInto(nullptr);
       throw;

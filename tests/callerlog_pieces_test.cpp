@@ -17,7 +17,7 @@ struct Result {
   std::string failure;  // the message, when the analysis failed
 };
 
-Result analyseSpread(const std::string& log, const AnalysisSpread& spread,
+Result analyseSpread(const std::string& log, const TestSpread& spread,
                      const std::vector<std::pair<std::string, std::string>>& files = {}) {
   Result result;
   try {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/block_queue.h"
+#include "common/block_stream.h"
 
 namespace quorvale::testing {
 
@@ -122,17 +122,21 @@ std::vector<std::string> splitDosLines(const std::string& bytes);
 // lines of an extract file block after block.
 std::vector<std::string> blocksOfLines(const std::string& text, std::size_t linesPerBlock);
 
-// What `merge` (a merge beside the analysis) gives from the blocks of
-// blocksOfLines(): it runs on a thread of its own while they are put one at
-// a time into a stream that holds one block at most, so that a merge that
-// stops without dropping the stream leaves the writer waiting forever.
-template <typename Merge>
-auto mergedFromBlocks(const std::string& text, std::size_t linesPerBlock, Merge merge) {
-  BlockQueue blocks(1);
-  auto merged = std::async(std::launch::async, [&blocks, &merge] { return merge(blocks); });
+// What the merge that `start` starts (a merge beside the analysis) gives
+// from the blocks of blocksOfLines(): it runs on a pool of two jobs while
+// they are put one at a time into a stream that holds one block at most;
+// nothing when it refused the stream.
+template <typename Table, typename Start>
+std::optional<Table> mergedFromBlocks(const std::string& text, std::size_t linesPerBlock,
+                                      Start start) {
+  WorkPool pool(2);
+  Table table;
+  BlockStream blocks(1);
+  start(blocks, pool, table);
   for (std::string& block : blocksOfLines(text, linesPerBlock)) putBlock(blocks, std::move(block));
   closeBlocks(blocks);
-  return merged.get();
+  if (!finishBlocks(blocks)) return std::nullopt;
+  return table;
 }
 
 // One call of a caller in the caller log: logon, a download, a door, a

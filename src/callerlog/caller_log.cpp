@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -18,7 +17,6 @@
 #include "callerlog/progress.h"
 #include "common/parallel.h"
 #include "common/paths.h"
-#include "common/task_thread.h"
 
 namespace quorvale {
 
@@ -177,23 +175,24 @@ void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
   for (std::size_t k = 0; k < N; ++k) increase(to[k], added[k], "count of a piece");
 }
 
-// Tasks of piece output waiting at most on each of its threads.
+// Tasks of piece output waiting at most on each of its lines.
 constexpr std::size_t kOutputWaiting = 8;
 
 // The console lines and the extract lines of the pieces joined, put out on
-// two threads of their own while the joining goes on; the extract lines
-// that the analysis of the whole log holds belong to the thread of the
+// two lines of tasks of the pool while the joining goes on; the extract
+// lines that the analysis of the whole log holds belong to the line of the
 // files until it has written them (waitForOutput()). The console lines of
 // a piece are shown only once the extract lines of the pieces before it
 // are written, so that should a write fail the console shows what it shows
 // when one thread does all: the lines of every piece up to the failing one.
-// Of several failures the one met first in that order counts.
+// Of several failures the one met first in that order counts. The counts
+// and the failure are guarded by the pool's mutex.
 struct PieceOutput {
-  TaskThread console{kOutputWaiting};
-  TaskThread files{kOutputWaiting};
-  std::mutex mutex;
-  std::condition_variable filesWritten;
-  std::size_t filesHanded = 0;  // tasks handed to the files thread
+  explicit PieceOutput(WorkPool& workPool) : pool(workPool) {}
+  WorkPool& pool;
+  TaskLine console{kOutputWaiting};
+  TaskLine files{kOutputWaiting};
+  std::size_t filesHanded = 0;  // tasks handed to the files line
   std::size_t filesDone = 0;    // and run
   std::size_t steps = 0;        // tasks handed to either, in the order of one thread
   std::size_t failedAt = std::numeric_limits<std::size_t>::max();
@@ -202,36 +201,33 @@ struct PieceOutput {
 
 // Whether the step that would come at `step` follows a failure already.
 bool afterFailure(PieceOutput& out, std::size_t step) {
-  std::lock_guard<std::mutex> hold(out.mutex);
+  std::lock_guard<std::mutex> hold(out.pool.mutex);
   return out.failedAt < step;
 }
 
 void noteFailure(PieceOutput& out, std::size_t step) {
-  std::lock_guard<std::mutex> hold(out.mutex);
+  std::lock_guard<std::mutex> hold(out.pool.mutex);
   if (step < out.failedAt) {
     out.failedAt = step;
     out.failure = std::current_exception();
   }
-  out.filesWritten.notify_all();
+  poolChanged(out.pool);
 }
 
 // Shows a piece's console lines after `usersBefore` callers.
 void handShow(PieceOutput& out, ProgressLog shown, Count usersBefore) {
   std::size_t step = out.steps++;
   std::size_t filesBefore = out.filesHanded;
-  handTask(out.console, [&out, shown = std::move(shown), usersBefore, step, filesBefore]() mutable {
-    {
-      std::unique_lock<std::mutex> hold(out.mutex);
-      out.filesWritten.wait(hold,
-                            [&] { return out.filesDone >= filesBefore || out.failedAt < step; });
-      if (out.failedAt < step) return;
-    }
+  auto show = [&out, shown = std::move(shown), usersBefore, step, filesBefore]() mutable {
+    waitHelping(out.pool, [&] { return out.filesDone >= filesBefore || out.failedAt < step; });
+    if (afterFailure(out, step)) return;
     try {
       showHeld(shown, usersBefore);
     } catch (...) {
       noteFailure(out, step);
     }
-  });
+  };
+  handTask(out.pool, out.console, std::move(show));
 }
 
 // Hands a piece's extract lines on to those the whole analysis holds and
@@ -240,7 +236,7 @@ void handExtracts(PieceOutput& out, Extracts piece, Extracts& whole) {
   std::size_t step = out.steps++;
   ++out.filesHanded;
   auto lines = std::make_shared<Extracts>(std::move(piece));
-  handTask(out.files, [&out, lines, &whole, step] {
+  handTask(out.pool, out.files, [&out, lines, &whole, step] {
     if (!afterFailure(out, step)) {
       try {
         handOnExtracts(*lines, whole);
@@ -249,18 +245,18 @@ void handExtracts(PieceOutput& out, Extracts piece, Extracts& whole) {
         noteFailure(out, step);
       }
     }
-    std::lock_guard<std::mutex> hold(out.mutex);
+    std::lock_guard<std::mutex> hold(out.pool.mutex);
     ++out.filesDone;
-    out.filesWritten.notify_all();
+    poolChanged(out.pool);
   });
 }
 
 // Returns once everything handed is put out; then the first failure, if
 // any, stops the analysis.
 void waitForOutput(PieceOutput& out) {
-  waitForTasks(out.files);
-  waitForTasks(out.console);
-  std::lock_guard<std::mutex> hold(out.mutex);
+  waitForLine(out.pool, out.files);
+  waitForLine(out.pool, out.console);
+  std::lock_guard<std::mutex> hold(out.pool.mutex);
   if (out.failure) std::rethrow_exception(out.failure);
 }
 
@@ -323,7 +319,7 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
   std::atomic<bool> ended{false};  // a piece before reached the end of the log
   // With more than one job the joined pieces are put out beside the joining.
   std::optional<PieceOutput> output;
-  if (spread.jobs > 1) output.emplace();
+  if (jobsOf(spread) > 1) output.emplace(*spread.pool);
   PieceOutput* out = output ? &*output : nullptr;
   auto work = [&](std::size_t i) {
     if (ended.load()) return;
@@ -363,7 +359,15 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     }
   };
   try {
-    runInOrder(pieces.size(), spread.jobs, spread.jobs + 2, work, take);
+    unsigned jobs = jobsOf(spread);
+    if (jobs > 1) {
+      runInOrder(*spread.pool, pieces.size(), jobs, jobs + 2, work, take);
+    } else {
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        work(i);
+        take(i);
+      }
+    }
   } catch (...) {
     // What was handed to be put out comes before the failure met here, and
     // so does a failure in putting it out.
@@ -405,6 +409,10 @@ std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes) 
   return pieces;
 }
 
+unsigned jobsOf(const AnalysisSpread& spread) {
+  return spread.pool != nullptr ? spread.pool->jobs : 1;
+}
+
 std::uint64_t pieceSize(const AnalysisSpread& spread) {
   return spread.pieceBytes != 0 ? spread.pieceBytes : kPieceBytes;
 }
@@ -420,7 +428,7 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
   replaceFile(stage.path, "", FileKind::kWork);
 
   try {
-    if (spread.jobs <= 1 && spread.pieceBytes == 0) {
+    if (jobsOf(spread) <= 1 && spread.pieceBytes == 0) {
       analyseInPlace(log, analysis, stage, spread, report);
     } else {
       analyseInPieces(log, analysis, stage, spread, report);

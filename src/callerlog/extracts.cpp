@@ -30,7 +30,7 @@ std::string_view finishedLine(const Extracts& out, const char* end) {
 struct HeldLines {
   std::string Extracts::*lines;
   OutputFile ExtractFiles::*file;
-  BlockQueue* ExtractTaps::*tap;  // nullptr: the file has none
+  BlockStream* ExtractTaps::*tap;  // nullptr: the file has none
 };
 
 const HeldLines kHeldLines[] = {
@@ -41,7 +41,7 @@ const HeldLines kHeldLines[] = {
     {&Extracts::newUsers, &ExtractFiles::newUsers, nullptr},
 };
 
-BlockQueue* tapOf(const Extracts& out, const HeldLines& held) {
+BlockStream* tapOf(const Extracts& out, const HeldLines& held) {
   return held.tap == nullptr ? nullptr : out.taps.*held.tap;
 }
 
@@ -90,7 +90,7 @@ void writeExtracts(Extracts& out, std::size_t least) {
     std::string& lines = out.*held.lines;
     if (lines.empty() || lines.size() < least) continue;
     (out.files.get()->*held.file).write(lines);
-    if (BlockQueue* tap = tapOf(out, held)) {
+    if (BlockStream* tap = tapOf(out, held)) {
       putBlock(*tap, std::move(lines));
       lines = std::string();
     } else {
@@ -140,7 +140,7 @@ void closeExtracts(Extracts& out) {
   files.bulletins.commit();
   files.newUsers.commit();
   for (const HeldLines& held : kHeldLines) {
-    if (BlockQueue* tap = tapOf(out, held)) closeBlocks(*tap);
+    if (BlockStream* tap = tapOf(out, held)) closeBlocks(*tap);
   }
 }
 

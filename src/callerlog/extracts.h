@@ -11,7 +11,7 @@
 
 #include "board/exclusion_lists.h"
 #include "callerlog/event_state.h"
-#include "common/block_queue.h"
+#include "common/block_stream.h"
 #include "common/count.h"
 #include "common/files.h"
 #include "common/text_reader.h"
@@ -31,10 +31,10 @@ struct ExtractFiles {
 // Where the lines of an extract go besides its file, as they are written:
 // the merges that run beside the analysis read them there. nullptr: nowhere.
 struct ExtractTaps {
-  BlockQueue* users = nullptr;
-  BlockQueue* downloads = nullptr;
-  BlockQueue* doors = nullptr;
-  BlockQueue* conferences = nullptr;
+  BlockStream* users = nullptr;
+  BlockStream* downloads = nullptr;
+  BlockStream* doors = nullptr;
+  BlockStream* conferences = nullptr;
 };
 
 // The lines of the extracts as an analysis makes them. They are held here

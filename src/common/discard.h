@@ -2,7 +2,7 @@
 //
 // Deleting a large file whose pages are still cached keeps the kernel busy
 // for a while (it frees every page). A file renamed out of the way and
-// handed to discardFile() is deleted on a thread of its own while the
+// handed to discardFile() is deleted by a task of the run's pool while the
 // caller goes on; with one job it is deleted at once. A file that cannot be
 // deleted stays, and the next run removes it with the other leftovers.
 #pragma once

@@ -3,18 +3,142 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
+#include <system_error>
+
+#include "common/held_output.h"
 
 namespace quorvale {
 
 namespace {
 
-std::atomic<unsigned> jobsOfRun{1};
+// Runs `run` as a thread that holds no output: the work of the pool never
+// writes into the held output of the phase whose thread happens to run it.
+template <typename Run>
+void runUnheld(Run&& run) {
+  HeldOutput* held = heldOutput();
+  if (held == nullptr) {
+    run();
+    return;
+  }
+  holdOutput(nullptr);
+  run();
+  holdOutput(held);
+}
+
+// Takes the next waiting task and runs it; the lock is held again after.
+void runOneTask(WorkPool& pool, std::unique_lock<std::mutex>& lock) {
+  std::function<void()> task = std::move(pool.tasks.front());
+  pool.tasks.pop_front();
+  lock.unlock();
+  runUnheld(task);
+  lock.lock();
+}
+
+void workerLoop(WorkPool& pool) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  while (true) {
+    pool.changed.wait(lock, [&pool] { return pool.ending || !pool.tasks.empty(); });
+    if (pool.tasks.empty()) return;
+    runOneTask(pool, lock);
+  }
+}
+
+// Gives a task to the pool, with its mutex held; without workers it runs
+// at once (the lock is let go meanwhile).
+void submit(WorkPool& pool, std::unique_lock<std::mutex>& lock, std::function<void()> task) {
+  if (pool.workers.empty()) {
+    lock.unlock();
+    runUnheld(task);
+    lock.lock();
+    return;
+  }
+  pool.tasks.push_back(std::move(task));
+  pool.changed.notify_all();
+}
+
+// Runs the line's tasks until it has none; started once per busy spell.
+void runLine(WorkPool& pool, TaskLine& line) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  while (!line.tasks.empty()) {
+    auto [task, weight] = std::move(line.tasks.front());
+    line.tasks.pop_front();
+    line.waiting -= weight;
+    pool.changed.notify_all();
+    lock.unlock();
+    task();
+    lock.lock();
+  }
+  line.running = false;
+  pool.changed.notify_all();
+}
+
+void waitLocked(WorkPool& pool, std::unique_lock<std::mutex>& lock,
+                const std::function<bool()>& ready) {
+  while (!ready()) {
+    if (!pool.tasks.empty()) {
+      runOneTask(pool, lock);
+      continue;
+    }
+    pool.changed.wait(lock);
+  }
+}
+
+WorkPool*& currentPool() {
+  static WorkPool* pool = nullptr;
+  return pool;
+}
+
+// The items of one runInOrder, shared with the helper tasks it hands to
+// the pool: a helper that starts after the items are all taken finds
+// nothing to do and never touches the work, which may be gone by then.
+struct Items {
+  std::size_t count = 0;
+  std::size_t window = 1;
+  const std::function<void(std::size_t)>* work = nullptr;
+  std::vector<char> done;
+  std::size_t next = 0;     // the next item to start
+  std::size_t taken = 0;    // items taken so far
+  std::size_t running = 0;  // items started and not done
+  std::size_t helpers = 0;  // helper tasks handed and not ended
+  bool stop = false;
+};
+
+bool canStart(const Items& items) {
+  return !items.stop && items.next < items.count && items.next < items.taken + items.window;
+}
+
+// Runs the next item, with the pool's mutex held (let go meanwhile).
+void runNextItem(WorkPool& pool, std::unique_lock<std::mutex>& lock, Items& items) {
+  std::size_t item = items.next++;
+  ++items.running;
+  lock.unlock();
+  runUnheld([&items, item] { (*items.work)(item); });
+  lock.lock();
+  items.done[item] = 1;
+  --items.running;
+  pool.changed.notify_all();
+}
+
+// A helper task: runs items while there are items to start.
+void helpWith(WorkPool& pool, const std::shared_ptr<Items>& items) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  while (canStart(*items)) runNextItem(pool, lock, *items);
+  --items->helpers;
+  pool.changed.notify_all();
+}
+
+// Hands helper tasks to the pool until `wanted` are out or no item can
+// start.
+void handHelpers(WorkPool& pool, std::unique_lock<std::mutex>& lock,
+                 const std::shared_ptr<Items>& items, std::size_t wanted) {
+  while (items->helpers < wanted && items->next + items->helpers < items->count &&
+         canStart(*items)) {
+    ++items->helpers;
+    submit(pool, lock, [&pool, items] { helpWith(pool, items); });
+  }
+}
 
 }  // namespace
 
@@ -30,17 +154,57 @@ unsigned runJobs(unsigned requested) {
   return requested != 0 ? requested : availableCpus();
 }
 
-unsigned parallelJobs() {
-  return jobsOfRun.load(std::memory_order_relaxed);
+WorkPool::WorkPool(unsigned jobsAsked) {
+  unsigned wanted = std::max(jobsAsked, 1u);
+  workers.reserve(wanted - 1);
+  for (unsigned k = 1; k < wanted; ++k) {
+    try {
+      workers.emplace_back(workerLoop, std::ref(*this));
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the pool does with those it has
+    }
+  }
+  jobs = static_cast<unsigned>(workers.size()) + 1;
 }
 
-void setParallelJobs(unsigned jobs) {
-  jobsOfRun.store(jobs == 0 ? 1 : jobs, std::memory_order_relaxed);
+WorkPool::~WorkPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ending = true;
+  }
+  changed.notify_all();
+  for (std::thread& worker : workers) worker.join();
 }
 
-void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
+void handTask(WorkPool& pool, TaskLine& line, std::function<void()> task, std::size_t weight) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  waitLocked(pool, lock,
+             [&line, weight] { return line.tasks.empty() || line.waiting + weight <= line.most; });
+  line.tasks.emplace_back(std::move(task), weight);
+  line.waiting += weight;
+  if (line.running) return;
+  line.running = true;
+  submit(pool, lock, [&pool, &line] { runLine(pool, line); });
+}
+
+void waitForLine(WorkPool& pool, TaskLine& line) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  waitLocked(pool, lock, [&line] { return !line.running && line.tasks.empty(); });
+}
+
+void waitHelping(WorkPool& pool, const std::function<bool()>& ready) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  waitLocked(pool, lock, ready);
+}
+
+void poolChanged(WorkPool& pool) {
+  pool.changed.notify_all();
+}
+
+void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t window,
                 const std::function<void(std::size_t)>& work,
                 const std::function<void(std::size_t)>& take) {
+  jobs = std::min(jobs, pool.jobs);
   if (jobs <= 1 || count <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       work(i);
@@ -48,61 +212,52 @@ void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
     }
     return;
   }
-  window = std::max<std::size_t>(window, 1);
-  std::mutex mutex;
-  std::condition_variable roomMade;  // helpers wait for it
-  std::condition_variable itemDone;  // the calling thread waits for it
-  std::vector<char> done(count, 0);
-  std::size_t next = 0;   // the next item to hand out
-  std::size_t taken = 0;  // items taken so far
-  bool stop = false;
-
-  auto helper = [&] {
-    while (true) {
-      std::size_t item;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        roomMade.wait(lock, [&] { return stop || next >= count || next < taken + window; });
-        if (stop || next >= count) return;
-        item = next++;
-      }
-      work(item);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        done[item] = 1;
-      }
-      itemDone.notify_one();
-    }
-  };
-  std::size_t helpers = std::min<std::size_t>(jobs, count);
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(helper);
-
+  auto items = std::make_shared<Items>();
+  items->count = count;
+  items->window = std::max<std::size_t>(window, 1);
+  items->work = &work;
+  items->done.assign(count, 0);
+  std::size_t wanted = jobs - 1;  // the caller is one of the jobs
+  std::unique_lock<std::mutex> lock(pool.mutex);
   std::exception_ptr failure;
   try {
     for (std::size_t i = 0; i < count; ++i) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        itemDone.wait(lock, [&] { return done[i] != 0; });
+      handHelpers(pool, lock, items, wanted);
+      while (!items->done[i]) {
+        // An item no thread has started is run here rather than waited for.
+        if (canStart(*items)) {
+          runNextItem(pool, lock, *items);
+        } else {
+          pool.changed.wait(lock);
+        }
       }
+      lock.unlock();
       take(i);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        taken = i + 1;
-      }
-      roomMade.notify_one();
+      lock.lock();
+      items->taken = i + 1;
     }
   } catch (...) {
     failure = std::current_exception();
+    if (!lock.owns_lock()) lock.lock();
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    stop = true;
-  }
-  roomMade.notify_all();
-  for (std::thread& thread : threads) thread.join();
+  items->stop = true;
+  pool.changed.wait(lock, [&items] { return items->running == 0; });
+  lock.unlock();
   if (failure) std::rethrow_exception(failure);
+}
+
+WorkPool& runPool() {
+  static WorkPool single(1);
+  WorkPool* pool = currentPool();
+  return pool != nullptr ? *pool : single;
+}
+
+UsePool::UsePool(WorkPool& pool) : before(currentPool()) {
+  currentPool() = &pool;
+}
+
+UsePool::~UsePool() {
+  currentPool() = before;
 }
 
 }  // namespace quorvale

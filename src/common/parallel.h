@@ -1,15 +1,30 @@
-// Work spread over threads, results taken in order.
+// The run's one pool of threads, and the patterns of work on it.
 //
-// The program runs its independent work side by side on a number of jobs:
-// by default the CPUs the process may run on. The work is handed out in
-// order and its results are taken in the same order on the calling thread,
-// so whatever the results put out comes out as one thread would put it out.
-// With one job everything runs on the calling thread, one item after the
-// other.
+// A run does its work on `jobs` threads at most: the thread that made the
+// pool and jobs - 1 workers, started with the pool and ended with it. No
+// other thread does the run's work. Work is given to the pool in two
+// shapes, both of which the pool's workers and any thread waiting on them
+// run:
+//   - runInOrder(): items worked side by side and taken in their order on
+//     the calling thread;
+//   - a TaskLine: tasks that run one after the other, in the order handed,
+//     while the thread that hands them goes on.
+// A thread that waits for its own items runs them itself when no worker
+// has taken them, and a thread that waits for a line runs the pool's
+// waiting tasks meanwhile; so work handed inside other work (a runInOrder
+// inside an item of another) never waits for a thread that is not coming,
+// and never starts threads of its own. With one job the pool has no
+// workers and everything runs on the calling thread, in the order handed.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace quorvale {
 
@@ -19,20 +34,81 @@ unsigned availableCpus();
 // The jobs of this run: `requested` when it is not 0, else availableCpus().
 unsigned runJobs(unsigned requested);
 
-// The jobs set for the run (1 until setParallelJobs() is called).
-unsigned parallelJobs();
-void setParallelJobs(unsigned jobs);
+struct WorkPool {
+  // A pool of `jobs` threads: the caller's and jobs - 1 workers (fewer when
+  // the system gives no more).
+  explicit WorkPool(unsigned jobs);
+  // Runs every task handed, then ends the workers.
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  unsigned jobs = 1;  // the caller's thread and the workers
+  std::mutex mutex;   // guards the pool, its lines and the items of runInOrder
+  std::condition_variable changed;
+  std::deque<std::function<void()>> tasks;  // waiting for a thread
+  bool ending = false;
+  std::vector<std::thread> workers;
+};
+
+// Work handed one task after the other: the tasks run in the order handed,
+// never two at once, on whichever thread of the pool is free. What waits
+// is bounded: handing a task of weight w waits while the weights waiting
+// would go over `most` (one task of any weight always may wait). A task
+// must not throw; it keeps its failure for its owner to decide. The state
+// is the pool's (guarded by its mutex).
+struct TaskLine {
+  explicit TaskLine(std::size_t mostWeight) : most(mostWeight) {}
+  TaskLine(const TaskLine&) = delete;
+  TaskLine& operator=(const TaskLine&) = delete;
+
+  std::size_t most;
+  std::size_t waiting = 0;  // weight of the tasks waiting
+  std::deque<std::pair<std::function<void()>, std::size_t>> tasks;
+  bool running = false;  // a thread is running the line's tasks
+};
+
+// Hands a task to the line, waiting (and running the pool's tasks) while
+// the line is full. With one job the task runs at once.
+void handTask(WorkPool& pool, TaskLine& line, std::function<void()> task, std::size_t weight = 1);
+
+// Returns once every task handed to the line so far has run; runs the
+// pool's tasks meanwhile.
+void waitForLine(WorkPool& pool, TaskLine& line);
+
+// Waits until `ready()` (read under the pool's mutex) holds, running the
+// pool's tasks meanwhile; whoever makes it hold calls poolChanged().
+void waitHelping(WorkPool& pool, const std::function<bool()>& ready);
+
+// Wakes the threads waiting in waitHelping(); call with the pool's mutex
+// held, after changing what they wait for.
+void poolChanged(WorkPool& pool);
 
 // Runs work(i) for every i from 0 to count - 1 and take(i) for each i in
 // increasing order on the calling thread, as soon as work(i) has finished.
-// With `jobs` above 1 the work runs on that many helper threads, at most
-// `window` items ahead of the last one taken (so that what the items hold
-// stays bounded); with 1 job, work(i) and take(i) alternate on the calling
-// thread. work() must not throw (it keeps its failure for take() to decide);
-// when take() throws, the helpers stop after their current item and the
-// exception goes on once they have ended.
-void runInOrder(std::size_t count, unsigned jobs, std::size_t window,
+// With `jobs` above 1 (at most the pool's) the work is spread over that
+// many threads of the pool, the caller's among them, at most `window`
+// items ahead of the last one taken (so that what the items hold stays
+// bounded); with 1 job, work(i) and take(i) alternate on the calling
+// thread. work() must not throw (it keeps its failure for take() to
+// decide); when take() throws, no item starts any more and the exception
+// goes on once the items started have ended.
+void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t window,
                 const std::function<void(std::size_t)>& work,
                 const std::function<void(std::size_t)>& take);
+
+// The pool of the run for the code that is not handed one yet (the phases
+// after the analysis and the commit): the one made current by UsePool, or
+// a pool of one job.
+WorkPool& runPool();
+
+// Makes `pool` the run's pool while it lives.
+struct UsePool {
+  explicit UsePool(WorkPool& pool);
+  ~UsePool();
+  UsePool(const UsePool&) = delete;
+  UsePool& operator=(const UsePool&) = delete;
+  WorkPool* before;
+};
 
 }  // namespace quorvale

@@ -134,7 +134,8 @@ void appendDosTextByLines(TextReader& source, OutputFile& out) {
 }
 
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   unsigned jobs, std::uint64_t stretchBytes, std::uint64_t length) {
+                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes,
+                   std::uint64_t length) {
   TextReader reader = TextReader::openOrFail(sourcePath, name);
   reader.limitTo(length);
   std::uint64_t size = std::min(reader.byteSize(), length);
@@ -183,7 +184,7 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
       stretch.failure = std::current_exception();
     }
   };
-  runInOrder(count, jobs, count, work, [](std::size_t) {});
+  runInOrder(pool, count, jobs, count, work, [](std::size_t) {});
 
   std::size_t first = 0;  // the first stretch not yet where it belongs
   for (; first < count && stretches[first].needsNoChange; ++first) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
@@ -24,11 +25,11 @@ namespace quorvale {
 constexpr std::uint64_t kStretchBytes = std::uint64_t{1} << 18;
 
 // Appends the text of the host file `sourcePath` (named `name` in failure
-// messages) to `out`, checking stretches of `stretchBytes` on `jobs`
-// threads; the text ends at byte `length` of the file, as at its end, when
+// messages) to `out`, checking stretches of `stretchBytes` on up to `jobs`
+// threads of `pool`; the text ends at byte `length` of the file, as at its end, when
 // the file is longer. A missing file stops the run.
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   unsigned jobs, std::uint64_t stretchBytes = kStretchBytes,
+                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes = kStretchBytes,
                    std::uint64_t length = UINT64_MAX);
 
 // The same text, read and written line by line from where `source` stands.

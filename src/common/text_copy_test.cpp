@@ -22,7 +22,8 @@ std::string appended(const std::string& text, bool byStretches, unsigned jobs,
   OutputFile out = inPlace ? OutputFile::appendAt(dir.file("target"), 5)
                            : OutputFile::append(dir.file("target"), false);
   if (byStretches) {
-    appendDosText(dir.file("source"), "source", out, jobs, stretchBytes, length);
+    WorkPool pool(jobs);
+    appendDosText(dir.file("source"), "source", out, pool, jobs, stretchBytes, length);
   } else {
     TextReader reader = TextReader::openOrFail(dir.file("source"), "source");
     reader.limitTo(length);

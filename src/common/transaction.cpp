@@ -275,8 +275,8 @@ constexpr unsigned kHandOverJobs = 4;
 void appendLines(const DeferredAppend& append, std::uint64_t targetLength) {
   OutputFile out = OutputFile::appendAt(append.target, targetLength);
   if (append.sourceLength > 0) {
-    appendDosText(append.source, append.source, out, std::min(parallelJobs(), kHandOverJobs),
-                  kStretchBytes, append.sourceLength);
+    appendDosText(append.source, append.source, out, runPool(), kHandOverJobs, kStretchBytes,
+                  append.sourceLength);
   }
   out.commit();
 }
@@ -502,7 +502,7 @@ void syncStagedFiles(Registry& r) {
   }
   std::vector<std::exception_ptr> failures(unsynced.size());
   runInOrder(
-      unsynced.size(), parallelJobs(), unsynced.size(),
+      runPool(), unsynced.size(), runPool().jobs, unsynced.size(),
       [&](std::size_t i) {
         try {
           syncFile(stagedName(unsynced[i]->target), unsynced[i]->target);

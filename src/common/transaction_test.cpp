@@ -164,7 +164,8 @@ TEST(Transaction, AFileDeletedAndWrittenAgainKeepsTheLastContent) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
-    setParallelJobs(jobs);
+    WorkPool pool(jobs);
+    UsePool usePool(pool);
     beginTransaction("journal");
     for (const char* text : {"first\r\n", "second\r\n", "third\r\n"}) {
       replaceFile("work.txt", std::string(text) + std::string(1 << 20, 'x'), FileKind::kWork);
@@ -174,7 +175,6 @@ TEST(Transaction, AFileDeletedAndWrittenAgainKeepsTheLastContent) {
     }
     commitTransaction(std::nullopt);
     endTransaction();
-    setParallelJobs(1);
     EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"work.txt", "third\r\n"}}));
   }
 }

@@ -40,8 +40,8 @@ void runConferencesPhase(std::optional<ItemTableAhead> ahead) {
   runItemPhase(kConferences, kTopConferences, std::move(ahead));
 }
 
-std::optional<ItemTableAhead> mergeConferenceBlocks(BlockQueue& blocks) {
-  return mergeItemBlocks(kConferences, blocks);
+void startConferenceMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
+  startItemMerge(kConferences, blocks, pool, ahead);
 }
 
 std::vector<ItemRecord> conferencesRanking() {

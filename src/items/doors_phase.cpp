@@ -85,8 +85,8 @@ void runDoorsPhase(std::optional<ItemTableAhead> ahead) {
   saveRanking(kDoors, kDoorsRestingData, table);
 }
 
-std::optional<ItemTableAhead> mergeDoorBlocks(BlockQueue& blocks) {
-  return mergeItemBlocks(kDoors, blocks);
+void startDoorMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
+  startItemMerge(kDoors, blocks, pool, ahead);
 }
 
 DoorRankings doorRankings() {

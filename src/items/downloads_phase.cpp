@@ -49,8 +49,8 @@ void runDownloadsPhase(std::optional<ItemTableAhead> ahead) {
   runItemPhase(kDownloads, kTopDownloads, std::move(ahead));
 }
 
-std::optional<ItemTableAhead> mergeDownloadBlocks(BlockQueue& blocks) {
-  return mergeItemBlocks(kDownloads, blocks);
+void startDownloadMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
+  startItemMerge(kDownloads, blocks, pool, ahead);
 }
 
 std::vector<ItemRecord> downloadsRanking() {

@@ -136,24 +136,23 @@ void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, N
 
 }  // namespace
 
-std::optional<ItemTableAhead> mergeItemBlocks(const ItemPhase& phase, BlockQueue& blocks) {
-  ItemTableAhead ahead;
-  std::optional<NameEntries> index;
-  try {
+void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
+                    ItemTableAhead& ahead) {
+  struct Merge {
+    std::optional<NameEntries> index;
+    std::vector<BlockUse> uses;
+  };
+  auto merge = std::make_shared<Merge>();
+  auto load = [&phase, &ahead, merge] {
     std::optional<TextReader> reader = openItemDataFile(*phase.lines);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readItemEntries(*reader, *phase.lines);
-    index = indexOf(ahead.table);
-  } catch (...) {
-    dropBlocks(blocks);
-    return std::nullopt;
-  }
-  std::vector<BlockUse> uses;
-  bool whole = readTextBlocks(blocks, extractFileOf(*phase.lines), [&](TextReader& lines) {
-    mergeBlock(*phase.lines, lines, ahead.table, *index, uses);
-  });
-  if (!whole) return std::nullopt;
-  return ahead;
+    merge->index = indexOf(ahead.table);
+  };
+  auto fold = [&phase, &ahead, merge](TextReader& lines) {
+    mergeBlock(*phase.lines, lines, ahead.table, *merge->index, merge->uses);
+  };
+  startBlocks(blocks, pool, extractFileOf(*phase.lines), load, fold);
 }
 
 ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead) {

@@ -20,7 +20,7 @@
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/block_queue.h"
+#include "common/block_stream.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 
@@ -85,13 +85,15 @@ struct ItemTableAhead {
   bool dataFileMissing = false;  // the phase's data file was not there
 };
 
-// Reads the phase's data file as it stands, creating nothing (a missing
-// file gives an empty table), and merges into it the lines of its extract
-// taken from `blocks` as the analysis writes them (readTextBlocks()).
-// Nothing when the phase must load and merge on its own, so that it meets
-// a failure where it would: the file cannot be read, a sum leaves 32 bits,
-// a block holds a Ctrl-Z.
-std::optional<ItemTableAhead> mergeItemBlocks(const ItemPhase& phase, BlockQueue& blocks);
+// Starts reading the phase's data file as it stands into `ahead`, creating
+// nothing (a missing file gives an empty table), and merging into it the
+// lines of its extract put into `blocks` as the analysis writes them, on
+// the stream's line of `pool`. The table is complete when
+// finishBlocks(blocks) is true; otherwise the phase must load and merge on
+// its own, so that it meets a failure where it would: the file cannot be
+// read, a sum leaves 32 bits, a block holds a Ctrl-Z.
+void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
+                    ItemTableAhead& ahead);
 
 // Loads the phase's table and merges its extract file into it; with
 // `ahead`, its table, after the console line and the new file of a missing

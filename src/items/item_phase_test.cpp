@@ -228,9 +228,11 @@ std::optional<Merged> loadAndMergeCase(const AheadCase& c, std::size_t linesPerB
   board.write(extractFileOf(*c.lines), c.extract);
   std::optional<ItemTableAhead> ahead;
   if (linesPerBlock > 0) {
-    ahead = mergedFromBlocks(c.extract, linesPerBlock, [&phase](BlockQueue& blocks) {
-      return mergeItemBlocks(phase, blocks);
-    });
+    ahead = mergedFromBlocks<ItemTableAhead>(
+        c.extract, linesPerBlock,
+        [&phase](BlockStream& blocks, WorkPool& pool, ItemTableAhead& table) {
+          startItemMerge(phase, blocks, pool, table);
+        });
     EXPECT_EQ(board.console(), "");
     EXPECT_EQ(board.exists(dataFile), c.dataFile.has_value());
     EXPECT_EQ(board.read(dataFile), c.dataFile.value_or(""));

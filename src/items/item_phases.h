@@ -13,23 +13,23 @@ namespace quorvale {
 
 // The download, door and conference phases load and merge on their own,
 // or take the table loaded and merged beside the analysis
-// (mergeDownloadBlocks() and the like) when given.
+// (startDownloadMerge() and the like) when given.
 
 // Download totals per file: "DAT2.pas", "-= Top Downloads! =-".
 void runDownloadsPhase();
 void runDownloadsPhase(std::optional<ItemTableAhead> ahead);
-std::optional<ItemTableAhead> mergeDownloadBlocks(BlockQueue& blocks);
+void startDownloadMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 
 // Door totals, times opened and minutes of use: "DAT3.pas", "-= Top Doors
 // Opened =-" and "-= Top Doors by Usage Time =-".
 void runDoorsPhase();
 void runDoorsPhase(std::optional<ItemTableAhead> ahead);
-std::optional<ItemTableAhead> mergeDoorBlocks(BlockQueue& blocks);
+void startDoorMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 
 // Messages entered per conference: "DAT4.pas", "-= Top Conferences =-".
 void runConferencesPhase();
 void runConferencesPhase(std::optional<ItemTableAhead> ahead);
-std::optional<ItemTableAhead> mergeConferenceBlocks(BlockQueue& blocks);
+void startConferenceMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 
 // Reads per bulletin number, named from TriBBS's bulletin menu: "DAT5.pas",
 // "-= Top Bulletins =-". A missing menu ends the run with exit code 1.

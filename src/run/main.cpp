@@ -98,11 +98,10 @@ int main(int argc, char** argv) {
   std::vector<quorvale::StepTime> timings;
   quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
   try {
-    quorvale::RunSpread spread{quorvale::runJobs(options.jobs), options.chunkBytes};
-    quorvale::setParallelJobs(spread.jobs);
-    code = quorvale::runQuorvale(options.switches, {options.recount, options.rotate, spread},
-                                 options.timings ? &timings : nullptr,
-                                 options.unrecognised.empty() ? nullptr : &unrecognised);
+    code = quorvale::runQuorvale(
+        options.switches, {options.recount, options.rotate, options.jobs, options.chunkBytes},
+        options.timings ? &timings : nullptr,
+        options.unrecognised.empty() ? nullptr : &unrecognised);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();
     reportFailure(failure.what());

@@ -1,7 +1,5 @@
 #include "run/merges_ahead.h"
 
-#include <system_error>
-
 #include "items/item_phases.h"
 
 namespace quorvale {
@@ -11,49 +9,31 @@ namespace {
 // The item phases whose tables are merged ahead.
 struct ItemMerge {
   bool RunSwitches::*excludedBy;
-  BlockQueue MergesAhead::*stream;
-  BlockQueue* ExtractTaps::*tap;
-  std::future<std::optional<ItemTableAhead>> MergesAhead::*table;
-  std::optional<ItemTableAhead> (*merge)(BlockQueue& blocks);
+  MergeAhead<ItemTableAhead> MergesAhead::*merge;
+  BlockStream* ExtractTaps::*tap;
+  void (*start)(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 };
 
 const ItemMerge kItemMerges[] = {
-    {&RunSwitches::excludeDownloads, &MergesAhead::downloads, &ExtractTaps::downloads,
-     &MergesAhead::downloadTable, mergeDownloadBlocks},
-    {&RunSwitches::excludeDoors, &MergesAhead::doors, &ExtractTaps::doors, &MergesAhead::doorTable,
-     mergeDoorBlocks},
-    {&RunSwitches::excludeConferences, &MergesAhead::conferences, &ExtractTaps::conferences,
-     &MergesAhead::conferenceTable, mergeConferenceBlocks},
+    {&RunSwitches::excludeDownloads, &MergesAhead::downloadTable, &ExtractTaps::downloads,
+     startDownloadMerge},
+    {&RunSwitches::excludeDoors, &MergesAhead::doorTable, &ExtractTaps::doors, startDoorMerge},
+    {&RunSwitches::excludeConferences, &MergesAhead::conferenceTable, &ExtractTaps::conferences,
+     startConferenceMerge},
 };
-
-// Starts `merge` on a thread of its own and gives the stream to its tap;
-// without a thread, the phase merges on its own.
-template <typename Table, typename Merge>
-void start(std::future<Table>& table, BlockQueue& stream, BlockQueue*& tap, Merge&& merge) {
-  try {
-    table = std::async(std::launch::async, std::forward<Merge>(merge));
-    tap = &stream;
-  } catch (const std::system_error&) {
-    // No thread to be had.
-  }
-}
 
 }  // namespace
 
-MergesAhead::~MergesAhead() {
-  for (BlockQueue* stream : {&users, &downloads, &doors, &conferences}) closeBlocks(*stream);
-}
-
-void startMergesAhead(MergesAhead& ahead, const RunSwitches& switches) {
+void startMergesAhead(MergesAhead& ahead, WorkPool& pool, const RunSwitches& switches) {
   if (!switches.excludeUsers) {
-    start(ahead.userTable, ahead.users, ahead.taps.users,
-          [&ahead] { return mergeUserBlocks(ahead.users); });
+    startUserMerge(ahead.userTable.stream, pool, ahead.userTable.table);
+    ahead.taps.users = &ahead.userTable.stream;
   }
   for (const ItemMerge& item : kItemMerges) {
     if (switches.*item.excludedBy) continue;
-    BlockQueue& stream = ahead.*item.stream;
-    start(ahead.*item.table, stream, ahead.taps.*item.tap,
-          [&stream, merge = item.merge] { return merge(stream); });
+    MergeAhead<ItemTableAhead>& merge = ahead.*item.merge;
+    item.start(merge.stream, pool, merge.table);
+    ahead.taps.*item.tap = &merge.stream;
   }
 }
 

@@ -1,19 +1,19 @@
 // The merges beside the analysis. While the caller log is analysed, the
 // user statistics phase and the download, door and conference phases each
-// load their data file and merge their extract's lines on a thread of their
-// own, taking the lines as the analysis writes them (the taps of
-// callerlog/extracts.h), so that their tables are ready when they start. A
-// phase whose merge gave nothing (a failure, a line that reads otherwise on
-// its own) loads and merges on its own, as on one thread, and meets the
-// failure there.
+// load their data file and merge their extract's lines on a line of tasks
+// of the run's pool, taking the lines as the analysis writes them (the taps
+// of callerlog/extracts.h), so that their tables are ready when they
+// start. A phase whose merge gave nothing (a failure, a line that reads
+// otherwise on its own) loads and merges on its own, as on one thread, and
+// meets the failure there.
 #pragma once
 
 #include <cstddef>
-#include <future>
 #include <optional>
 
 #include "callerlog/extracts.h"
-#include "common/block_queue.h"
+#include "common/block_stream.h"
+#include "common/parallel.h"
 #include "items/item_phase.h"
 #include "run/switches.h"
 #include "users/user_store.h"
@@ -23,34 +23,37 @@ namespace quorvale {
 // What may wait in one stream of extract lines.
 constexpr std::size_t kMostLinesWaiting = std::size_t{4} << 20;
 
+// One merge: the stream of its extract's lines and the table it fills.
+// The stream ends (and waits for its folds) before the table goes.
+template <typename Table>
+struct MergeAhead {
+  Table table;
+  BlockStream stream{kMostLinesWaiting};
+};
+
 struct MergesAhead {
   MergesAhead() = default;
-  // Ends the streams and waits for the merges.
-  ~MergesAhead();
   MergesAhead(const MergesAhead&) = delete;
   MergesAhead& operator=(const MergesAhead&) = delete;
 
-  BlockQueue users{kMostLinesWaiting};
-  BlockQueue downloads{kMostLinesWaiting};
-  BlockQueue doors{kMostLinesWaiting};
-  BlockQueue conferences{kMostLinesWaiting};
+  MergeAhead<UserTableAhead> userTable;
+  MergeAhead<ItemTableAhead> downloadTable;
+  MergeAhead<ItemTableAhead> doorTable;
+  MergeAhead<ItemTableAhead> conferenceTable;
   ExtractTaps taps;  // the streams of the merges started
-  std::future<std::optional<UserTableAhead>> userTable;
-  std::future<std::optional<ItemTableAhead>> downloadTable;
-  std::future<std::optional<ItemTableAhead>> doorTable;
-  std::future<std::optional<ItemTableAhead>> conferenceTable;
 };
 
-// Starts the merge of each of those phases that the switches leave in.
-void startMergesAhead(MergesAhead& ahead, const RunSwitches& switches);
+// Starts on `pool` the merge of each of those phases that the switches
+// leave in.
+void startMergesAhead(MergesAhead& ahead, WorkPool& pool, const RunSwitches& switches);
 
 // What the merge `merge` of `ahead` gave, once it has ended; nothing when
-// there are no merges (nullptr) or that one was not started.
+// there are no merges (nullptr), that one was not started or it refused
+// its stream.
 template <typename Table>
-std::optional<Table> takeAhead(MergesAhead* ahead,
-                               std::future<std::optional<Table>> MergesAhead::*merge) {
-  if (ahead == nullptr || !(ahead->*merge).valid()) return std::nullopt;
-  return (ahead->*merge).get();
+std::optional<Table> takeAhead(MergesAhead* ahead, MergeAhead<Table> MergesAhead::*merge) {
+  if (ahead == nullptr || !finishBlocks((ahead->*merge).stream)) return std::nullopt;
+  return std::move((ahead->*merge).table);
 }
 
 }  // namespace quorvale

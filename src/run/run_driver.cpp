@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <optional>
-#include <system_error>
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
@@ -97,12 +95,16 @@ struct PhaseInputs {
   const Configuration& config;
   TextReader& log;
   GeneralStats& stats;
-  const RunSpread& spread;
-  LineReport* lineReport;  // nullptr: no report of unrecognised lines
-  MergesAhead* ahead;      // nullptr: every phase loads and merges on its own
-  // The hash of the bytes the analysis counted, taken on a thread of its own
+  WorkPool& pool;
+  std::uint64_t pieceBytes;  // of the analysis (0: by the log's size)
+  LineReport* lineReport;    // nullptr: no report of unrecognised lines
+  MergesAhead* ahead;        // nullptr: every phase loads and merges on its own
+  // The hash of the bytes the analysis counted, taken by a task of the pool
   // while the later phases run.
-  std::future<std::optional<ContentHash>> countedHash;
+  TaskLine hashing{1};
+  std::optional<ContentHash> countedHash = std::nullopt;
+  // However the run ends, the hash has ended first.
+  ~PhaseInputs() { waitForLine(pool, hashing); }
 };
 
 // Starts hashing the bytes of the log that the analysis counted: a second
@@ -110,43 +112,16 @@ struct PhaseInputs {
 void startHashOfCountedBytes(PhaseInputs& in) {
   std::string path = analysedLogPath(headLine(in.config, 5));
   std::uint64_t length = in.log.extentRead().length;
-  auto hash = [path = readablePath(path).value_or(path), length] {
-    return hashFilePrefix(path, length);
-  };
-  try {
-    in.countedHash = std::async(std::launch::async, hash);
-  } catch (const std::system_error&) {
-    in.countedHash = std::async(std::launch::deferred, hash);
-  }
+  handTask(in.pool, in.hashing, [&in, path = readablePath(path).value_or(path), length] {
+    in.countedHash = hashFilePrefix(path, length);
+  });
 }
 
 ContentHash countedHash(PhaseInputs& in) {
-  std::optional<ContentHash> hash = in.countedHash.get();
+  waitForLine(in.pool, in.hashing);
+  std::optional<ContentHash> hash = in.countedHash;
   if (!hash) failFile(analysedLogPath(headLine(in.config, 5)), "cannot read it again to hash it");
   return *hash;
-}
-
-// Threads that keep busy beside the analysis's own: the merges started
-// beside it and the two that put its joined pieces out.
-unsigned threadsBesideAnalysis(const PhaseInputs& in) {
-  if (in.spread.jobs <= 1) return 0;
-  unsigned merges = 0;
-  if (in.ahead != nullptr) {
-    const ExtractTaps& taps = in.ahead->taps;
-    for (BlockQueue* tap : {taps.users, taps.downloads, taps.doors, taps.conferences}) {
-      merges += tap != nullptr ? 1 : 0;
-    }
-  }
-  return merges + 2;
-}
-
-// The jobs of the analysis: with many jobs, those the threads beside it
-// leave, so that all of them together fit the CPUs (more only wait for each
-// other); with few, all of them, which is faster there.
-unsigned analysisJobs(const PhaseInputs& in) {
-  unsigned jobs = in.spread.jobs;
-  unsigned beside = threadsBesideAnalysis(in);
-  return jobs > beside && jobs - beside >= (jobs + 1) / 2 ? jobs - beside : jobs;
 }
 
 struct RunPhase {
@@ -159,8 +134,8 @@ struct RunPhase {
 static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
-       analyseCallerLog(in.log, in.config, in.stats, {analysisJobs(in), in.spread.pieceBytes},
-                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
+       analyseCallerLog(in.log, in.config, in.stats, {&in.pool, in.pieceBytes}, in.lineReport,
+                        in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
        startHashOfCountedBytes(in);
      },
      nullptr},
@@ -223,7 +198,7 @@ void runBesideEachOther(const std::vector<const RunPhase*>& phases, PhaseInputs&
     if (timings != nullptr) timings->push_back({phases[i]->name, seconds[i], true});
   };
   try {
-    runInOrder(count, inputs.spread.jobs, count, work, take);
+    runInOrder(inputs.pool, count, inputs.pool.jobs, count, work, take);
   } catch (...) {
     for (HeldOutput& output : held) discardHeldOutput(output);
     throw;
@@ -235,7 +210,7 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
   std::vector<const RunPhase*> later;
   for (const RunPhase& phase : kRunPhases) {
     if (phase.excludedBy != nullptr && switches.*phase.excludedBy) continue;
-    if (&phase != &kRunPhases[0] && inputs.spread.jobs > 1) {
+    if (&phase != &kRunPhases[0] && inputs.pool.jobs > 1) {
       later.push_back(&phase);
       continue;
     }
@@ -308,6 +283,9 @@ bool countedAlready(const Configuration& config, const RunSwitches& switches,
 int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
                 std::vector<StepTime>* timings, UnrecognisedReport* unrecognised) {
   Clock::time_point stepStart = Clock::now();
+  // The run's threads: every piece of its work runs on them.
+  WorkPool pool(runJobs(choices.jobs));
+  UsePool usePool(pool);
   BoardLock lock;
   std::optional<std::optional<RunRecord>> completed = completeInterruptedRun();
   RunTransaction transaction;
@@ -339,14 +317,15 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   LineReport lineReport;
   // With more than one job, the phases' tables are merged beside the analysis.
   MergesAhead ahead;
-  if (choices.spread.jobs > 1) startMergesAhead(ahead, switches);
+  bool beside = pool.jobs > 1;
+  if (beside) startMergesAhead(ahead, pool, switches);
   PhaseInputs inputs{config,
                      log,
                      stats,
-                     choices.spread,
+                     pool,
+                     choices.pieceBytes,
                      unrecognised != nullptr ? &lineReport : nullptr,
-                     choices.spread.jobs > 1 ? &ahead : nullptr,
-                     {}};
+                     beside ? &ahead : nullptr};
   runPhases(switches, inputs, stepStart, timings);
 
   deleteWorkFiles();

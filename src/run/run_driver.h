@@ -26,19 +26,14 @@ struct UnrecognisedReport {
   LineReport lines;     // what the analysis noted of the log's lines
 };
 
-// How a run spreads its work: `jobs` threads side by side (1: everything on
-// the calling thread) and the size of the pieces of the caller log (0: by
-// its size).
-struct RunSpread {
-  unsigned jobs = 1;
-  std::uint64_t pieceBytes = 0;
-};
-
 // What the GNU options ask of a run.
 struct RunChoices {
   bool recount = false;  // --recount: count a log that was counted already
   bool rotate = false;   // --rotate: the commit removes the counted bytes from the log
-  RunSpread spread;      // -j, --chunk-bytes
+  // -j: the threads of the run's pool (0: the CPUs the process may run on;
+  // 1: everything on the calling thread).
+  unsigned jobs = 1;
+  std::uint64_t pieceBytes = 0;  // --chunk-bytes: the pieces of the caller log (0: by its size)
 };
 
 // The journal of the run's commit, in the data directory.

@@ -74,7 +74,7 @@ void buildFrom(const UserTable& table) {
   std::array<std::unique_ptr<OutputFile>, kUserCounts> files;
   std::array<std::exception_ptr, kUserCounts> failures;
   runInOrder(
-      kUserCounts, parallelJobs(), kUserCounts,
+      runPool(), kUserCounts, runPool().jobs, kUserCounts,
       [&](std::size_t k) {
         try {
           std::string text = formatTopUserList(table, static_cast<UserCount>(k));

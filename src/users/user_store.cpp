@@ -45,7 +45,7 @@ UserTable readRecordsInPieces(TextReader& reader, unsigned jobs);
 UserTable readUserDataFile(TextReader& reader) {
   reader.skipLine();
   reader.skipLine();
-  return readRecordsInPieces(reader, parallelJobs());
+  return readRecordsInPieces(reader, runPool().jobs);
 }
 
 }  // namespace
@@ -189,7 +189,7 @@ void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
     done = piece.reachedEnd;
   };
   runInOrder(
-      pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
+      runPool(), pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
       [&](std::size_t i) { readPiece(reader, pieces[i]); }, take);
   if (!done) {
     reader.seek(pieces.empty() ? start : pieces.back().end, line);
@@ -263,14 +263,14 @@ std::string formatUserData(const UserTable& table) {
   std::string out = savedUserDataHeader();
   out.reserve(out.size() + table.size() * 103);
   std::size_t pieces = (table.size() + kFormatPiece - 1) / kFormatPiece;
-  unsigned jobs = parallelJobs();
+  unsigned jobs = runPool().jobs;
   if (jobs <= 1 || pieces <= 1) {
     appendRecords(out, table, 0, table.size());
     return out;
   }
   std::vector<std::string> texts(pieces);
   runInOrder(
-      pieces, jobs, jobs + 2,
+      runPool(), pieces, jobs, jobs + 2,
       [&](std::size_t i) {
         texts[i].reserve(kFormatPiece * 103);
         appendRecords(texts[i], table, i * kFormatPiece,
@@ -327,7 +327,7 @@ UserTable readUserDataIfAny() {
 void mergeUserExtract(UserTable& table) {
   std::string path = hostPath(kUserExtractFile);
   TextReader extract = TextReader::openOrFail(path, path);
-  mergeUserLines(table, extract, parallelJobs());
+  mergeUserLines(table, extract, runPool().jobs);
 }
 
 namespace {
@@ -366,25 +366,23 @@ void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRec
 
 }  // namespace
 
-std::optional<UserTableAhead> mergeUserBlocks(BlockQueue& blocks) {
-  UserTableAhead ahead;
-  std::optional<EntryIndex> index;
-  try {
+void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) {
+  struct Merge {
+    std::optional<EntryIndex> index;
+    BlockRecords block;
+  };
+  auto merge = std::make_shared<Merge>();
+  auto load = [&ahead, merge] {
     std::string path = hostPath(kUserDataFile);
     std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readUserDataFile(*reader);
-    index = indexOf(ahead.table);
-  } catch (...) {
-    dropBlocks(blocks);
-    return std::nullopt;
-  }
-  BlockRecords block;
-  bool whole = readTextBlocks(blocks, kUserExtractFile, [&](TextReader& lines) {
-    mergeBlock(ahead.table, *index, lines, block);
-  });
-  if (!whole) return std::nullopt;
-  return ahead;
+    merge->index = indexOf(ahead.table);
+  };
+  auto fold = [&ahead, merge](TextReader& lines) {
+    mergeBlock(ahead.table, *merge->index, lines, merge->block);
+  };
+  startBlocks(blocks, pool, kUserExtractFile, load, fold);
 }
 
 UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead) {

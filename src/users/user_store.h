@@ -15,7 +15,7 @@
 
 #include "board/run_files.h"
 #include "board/user_line.h"
-#include "common/block_queue.h"
+#include "common/block_stream.h"
 #include "common/count.h"
 #include "common/text_reader.h"
 
@@ -105,13 +105,14 @@ struct UserTableAhead {
   bool dataFileMissing = false;  // "DAT1.pas" was not there
 };
 
-// Reads "DAT1.pas" as it stands, creating nothing (a missing file gives an
-// empty table), and merges into it the lines of the user extract taken
-// from `blocks` as the analysis writes them (readTextBlocks()). Nothing
-// when the phase must load and merge on its own, so that it meets a
-// failure where it would: the file cannot be read, a sum leaves 32 bits, a
-// block holds a Ctrl-Z.
-std::optional<UserTableAhead> mergeUserBlocks(BlockQueue& blocks);
+// Starts reading "DAT1.pas" as it stands into `ahead`, creating nothing (a
+// missing file gives an empty table), and merging into it the lines of the
+// user extract put into `blocks` as the analysis writes them, on the
+// stream's line of `pool`. The table is complete when finishBlocks(blocks)
+// is true; otherwise the phase must load and merge on its own, so that it
+// meets a failure where it would: the file cannot be read, a sum leaves 32
+// bits, a block holds a Ctrl-Z.
+void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead);
 
 // loadUserData() and mergeUserExtract(); with `ahead`, its table, after the
 // console line and the new file of a missing "DAT1.pas".

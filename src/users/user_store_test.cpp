@@ -284,7 +284,7 @@ TEST(UserStore, MergeTable) {
       console::captureInto(&console);
       std::optional<UserTableAhead> ahead;
       if (linesPerBlock > 0) {
-        ahead = testing::mergedFromBlocks(c.extract, linesPerBlock, mergeUserBlocks);
+        ahead = testing::mergedFromBlocks<UserTableAhead>(c.extract, linesPerBlock, startUserMerge);
         ASSERT_TRUE(ahead.has_value());
         EXPECT_EQ(console, "");
         EXPECT_EQ(dir.read("DAT1.pas"), c.dataFile.value_or(""));
@@ -339,7 +339,8 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
     ScopedCurrentDirectory cd(dir.path());
     dir.write("DAT1.pas", c.dataFile);
     dir.write("Tem1.pas", c.extract);
-    EXPECT_FALSE(testing::mergedFromBlocks(c.extract, 1, mergeUserBlocks).has_value());
+    EXPECT_FALSE(
+        testing::mergedFromBlocks<UserTableAhead>(c.extract, 1, startUserMerge).has_value());
     try {
       runUserStatisticsPhase();
       ADD_FAILURE() << "the phase did not stop";
@@ -397,14 +398,14 @@ TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
     dir.write("DAT1.pas", kSavedHeader + body);
     ScopedCurrentDirectory here(dir.path());
     auto load = [](unsigned jobs) {
-      setParallelJobs(jobs);
+      WorkPool pool(jobs);
+      UsePool usePool(pool);
       std::string out;
       try {
         out = formatUserData(loadUserData());
       } catch (const Failure& f) {
         out = f.what();
       }
-      setParallelJobs(1);
       return out;
     };
     std::string one = load(1);

@@ -1,0 +1,64 @@
+#include "common/block_stream.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace quorvale {
+
+namespace {
+
+// Runs a step of the stream unless it was refused; a step that throws
+// refuses it.
+template <typename Step>
+void runStep(BlockStream& stream, Step&& step) {
+  if (stream.refused.load()) return;
+  try {
+    step();
+  } catch (...) {
+    stream.refused.store(true);
+  }
+}
+
+}  // namespace
+
+BlockStream::~BlockStream() {
+  if (pool != nullptr) waitForLine(*pool, line);
+}
+
+void startBlocks(BlockStream& stream, WorkPool& pool, std::string name, std::function<void()> begin,
+                 std::function<void(TextReader&)> fold) {
+  stream.pool = &pool;
+  stream.name = std::move(name);
+  stream.fold = std::move(fold);
+  handTask(pool, stream.line, [&stream, begin = std::move(begin)] { runStep(stream, begin); });
+}
+
+void putBlock(BlockStream& stream, std::string block) {
+  if (stream.pool == nullptr || stream.closed || stream.refused.load()) return;
+  std::size_t size = block.size();
+  auto bytes = std::make_shared<std::string>(std::move(block));
+  auto fold = [&stream, bytes] {
+    runStep(stream, [&stream, &bytes] {
+      if (std::memchr(bytes->data(), 0x1A, bytes->size()) != nullptr) {
+        stream.refused.store(true);
+        return;
+      }
+      TextReader reader = TextReader::fromBytes(std::move(*bytes), stream.name);
+      stream.fold(reader);
+    });
+  };
+  handTask(*stream.pool, stream.line, std::move(fold), size);
+}
+
+void closeBlocks(BlockStream& stream) {
+  stream.closed = true;
+}
+
+bool finishBlocks(BlockStream& stream) {
+  if (stream.pool == nullptr) return false;
+  waitForLine(*stream.pool, stream.line);
+  return stream.closed && !stream.refused.load();
+}
+
+}  // namespace quorvale
