@@ -175,87 +175,64 @@ void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
   for (std::size_t k = 0; k < N; ++k) increase(to[k], added[k], "count of a piece");
 }
 
-// Tasks of piece output waiting at most on each of its lines.
-constexpr std::size_t kOutputWaiting = 8;
+// Tasks of piece output waiting at most.
+constexpr std::size_t kOutputWaiting = 16;
 
-// The console lines and the extract lines of the pieces joined, put out on
-// two lines of tasks of the pool while the joining goes on; the extract
-// lines that the analysis of the whole log holds belong to the line of the
-// files until it has written them (waitForOutput()). The console lines of
-// a piece are shown only once the extract lines of the pieces before it
-// are written, so that should a write fail the console shows what it shows
-// when one thread does all: the lines of every piece up to the failing one.
-// Of several failures the one met first in that order counts. The counts
-// and the failure are guarded by the pool's mutex.
+// The console lines and the extract lines of the pieces joined, put out by
+// one line of tasks of the pool while the joining goes on, in the order
+// one thread puts them out: so the console lines of a piece are shown only
+// once the extract lines of the pieces before it are written, and should a
+// write fail the console shows what it shows when one thread does all:
+// the lines of every piece up to the failing one. The extract lines that
+// the analysis of the whole log holds belong to the line until it has
+// written them (waitForOutput()). The failure met first stops what comes
+// after it; it is guarded by the pool's mutex.
 struct PieceOutput {
   explicit PieceOutput(WorkPool& workPool) : pool(workPool) {}
   WorkPool& pool;
-  TaskLine console{kOutputWaiting};
-  TaskLine files{kOutputWaiting};
-  std::size_t filesHanded = 0;  // tasks handed to the files line
-  std::size_t filesDone = 0;    // and run
-  std::size_t steps = 0;        // tasks handed to either, in the order of one thread
-  std::size_t failedAt = std::numeric_limits<std::size_t>::max();
+  TaskLine line{kOutputWaiting};
   std::exception_ptr failure;
 };
 
-// Whether the step that would come at `step` follows a failure already.
-bool afterFailure(PieceOutput& out, std::size_t step) {
-  std::lock_guard<std::mutex> hold(out.pool.mutex);
-  return out.failedAt < step;
-}
-
-void noteFailure(PieceOutput& out, std::size_t step) {
-  std::lock_guard<std::mutex> hold(out.pool.mutex);
-  if (step < out.failedAt) {
-    out.failedAt = step;
+// Runs a step of the output unless one before it failed.
+template <typename Step>
+void putOut(PieceOutput& out, Step&& step) {
+  {
+    std::lock_guard<std::mutex> hold(out.pool.mutex);
+    if (out.failure) return;
+  }
+  try {
+    step();
+  } catch (...) {
+    std::lock_guard<std::mutex> hold(out.pool.mutex);
     out.failure = std::current_exception();
   }
-  poolChanged(out.pool);
 }
 
 // Shows a piece's console lines after `usersBefore` callers.
 void handShow(PieceOutput& out, ProgressLog shown, Count usersBefore) {
-  std::size_t step = out.steps++;
-  std::size_t filesBefore = out.filesHanded;
-  auto show = [&out, shown = std::move(shown), usersBefore, step, filesBefore]() mutable {
-    waitHelping(out.pool, [&] { return out.filesDone >= filesBefore || out.failedAt < step; });
-    if (afterFailure(out, step)) return;
-    try {
-      showHeld(shown, usersBefore);
-    } catch (...) {
-      noteFailure(out, step);
-    }
+  auto show = [&out, shown = std::move(shown), usersBefore]() mutable {
+    putOut(out, [&] { showHeld(shown, usersBefore); });
   };
-  handTask(out.pool, out.console, std::move(show));
+  handTask(out.pool, out.line, std::move(show));
 }
 
 // Hands a piece's extract lines on to those the whole analysis holds and
 // writes what is due.
 void handExtracts(PieceOutput& out, Extracts piece, Extracts& whole) {
-  std::size_t step = out.steps++;
-  ++out.filesHanded;
   auto lines = std::make_shared<Extracts>(std::move(piece));
-  handTask(out.pool, out.files, [&out, lines, &whole, step] {
-    if (!afterFailure(out, step)) {
-      try {
-        handOnExtracts(*lines, whole);
-        writeExtracts(whole, kWriteBlock);
-      } catch (...) {
-        noteFailure(out, step);
-      }
-    }
-    std::lock_guard<std::mutex> hold(out.pool.mutex);
-    ++out.filesDone;
-    poolChanged(out.pool);
+  handTask(out.pool, out.line, [&out, lines, &whole] {
+    putOut(out, [&] {
+      handOnExtracts(*lines, whole);
+      writeExtracts(whole, kWriteBlock);
+    });
   });
 }
 
 // Returns once everything handed is put out; then the first failure, if
 // any, stops the analysis.
 void waitForOutput(PieceOutput& out) {
-  waitForLine(out.pool, out.files);
-  waitForLine(out.pool, out.console);
+  waitForLine(out.pool, out.line);
   std::lock_guard<std::mutex> hold(out.pool.mutex);
   if (out.failure) std::rethrow_exception(out.failure);
 }
