@@ -150,22 +150,12 @@ bool allFitOn(const std::array<Count, N>& base, const std::array<Count, N>& adde
 // every step.
 bool followsOn(const CallerLogAnalysis& whole, const PieceAnalysis& piece) {
   const CallerLogAnalysis& p = piece.analysis;
-  for (const TallyField& field : kTallyOrder) {
-    if (field.field != &CallTally::calls && whole.tally.*field.field != 0) return false;
-  }
-  const AnalysisState& state = whole.state;
-  if (state.newUserMark) return false;
-  if (p.start.logonReadFirst && (state.logonHour != 0 || state.logonMinute != 0)) return false;
-  if (p.start.doorReadFirst &&
-      (state.doorStartHour != 0 || state.doorStartMinute != 0 || !state.currentDoorName.empty())) {
-    return false;
-  }
+  if (!canFollow(whole.tally, whole.state, p.state, p.start)) return false;
   for (std::size_t n = 0; n < whole.stats.counters.size(); ++n) {
     if (!fitsOn(whole.stats.counters[n], p.highest[n], p.lowest[n])) return false;
   }
   return allFitOn(whole.stats.speedCounts, p.stats.speedCounts) &&
          allFitOn(whole.stats.hourCounts, p.stats.hourCounts) &&
-         allFitOn(state.bulletinReads, p.state.bulletinReads) &&
          fitsOn(whole.progress.usersProcessed, p.progress.usersProcessed, 0) &&
          fitsOn(whole.progress.newUsers, p.progress.newUsers, 0);
 }
@@ -246,25 +236,11 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, Lin
   addAll(stats.counters, p.stats.counters);
   addAll(stats.speedCounts, p.stats.speedCounts);
   addAll(stats.hourCounts, p.stats.hourCounts);
-  addAll(whole.state.bulletinReads, p.state.bulletinReads);
   bool closedCalls = p.progress.usersProcessed > 0;
   if (stats.firstDate.empty()) stats.firstDate = p.stats.firstDate;
   if (closedCalls) stats.lastDate = p.stats.lastDate;
 
-  Count calls = whole.tally.calls;
-  whole.tally = p.tally;
-  if (!closedCalls) whole.tally.calls = calls;
-  AnalysisState& state = whole.state;
-  if (p.start.logonSet) {
-    state.logonHour = p.state.logonHour;
-    state.logonMinute = p.state.logonMinute;
-  }
-  if (p.start.doorSet) {
-    state.doorStartHour = p.state.doorStartHour;
-    state.doorStartMinute = p.state.doorStartMinute;
-    state.currentDoorName = p.state.currentDoorName;
-  }
-  state.newUserMark = p.state.newUserMark;
+  joinState(whole.tally, whole.state, p.tally, p.state, p.start, closedCalls);
 
   if (output != nullptr) {
     handShow(*output, std::move(p.shown), whole.progress.usersProcessed);

@@ -224,7 +224,7 @@ void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   LogTime at = parseLogTime(time);
   a.state.logonHour = at.hour;
   a.state.logonMinute = at.minute;
-  a.start.logonSet = true;
+  noteSet(a.start, StatePart::kLogon);
   if (!local && time.size() >= 2 && isDigit(time[0]) && isDigit(time[1])) {
     int hour = (time[0] - '0') * 10 + (time[1] - '0');
     if (hour < kHours) {
@@ -258,13 +258,13 @@ bool doorStart(const WordList& words, CallerLogAnalysis& a) {
   a.state.doorStartHour = start.hour;
   a.state.doorStartMinute = start.minute;
   a.state.currentDoorName = translateDoorName(a.doorTitles, a.name);
-  a.start.doorSet = true;
+  noteSet(a.start, StatePart::kDoor);
   shortenName(a.state.currentDoorName, "Invalid Door Name:", a.shown);
   return true;
 }
 
 void doorReturn(const WordList& words, CallerLogAnalysis& a) {
-  if (!a.start.doorSet) a.start.doorReadFirst = true;
+  noteRead(a.start, StatePart::kDoor);
   LogTime start{a.state.doorStartHour, a.state.doorStartMinute};
   Count minutes = minutesBetween(start, parseLogTime(words.word(5)));
   const std::string& door = a.state.currentDoorName;
@@ -435,7 +435,7 @@ void closeCall(const WordList& words, int r, CallerLogAnalysis& analysis) {
   std::string& name = a.name;
   joinWords(name, words, 1, r - 1);
   a.tally.calls = 1;
-  if (!a.start.logonSet) a.start.logonReadFirst = true;
+  noteRead(a.start, StatePart::kLogon);
   LogTime logon{a.state.logonHour, a.state.logonMinute};
   a.tally.onlineMinutes = minutesBetween(logon, parseLogTime(words.word(r + 4)));
   if (name.size() > kMaxUserName) name = "Invalid Logon";

@@ -17,16 +17,6 @@
 
 namespace quorvale {
 
-// What an analysis that starts after the start of the log took from the
-// state it started in: whether it read the logon time or the door of a call
-// begun before it, before it set them itself.
-struct PieceStart {
-  bool logonSet = false;
-  bool doorSet = false;
-  bool logonReadFirst = false;
-  bool doorReadFirst = false;
-};
-
 // Everything one analysis works on, from set-up to wrap-up: the analysis of
 // the whole log, or of one piece of it into totals of its own.
 struct CallerLogAnalysis {
