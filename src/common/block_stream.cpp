@@ -34,8 +34,12 @@ void startBlocks(BlockStream& stream, WorkPool& pool, std::string name, std::fun
   handTask(pool, stream.line, [&stream, begin = std::move(begin)] { runStep(stream, begin); });
 }
 
-void putBlock(BlockStream& stream, std::string block) {
-  if (stream.pool == nullptr || stream.closed || stream.refused.load()) return;
+namespace {
+
+// Hands the blocks put since the last hand-over to be folded as one.
+void handPending(BlockStream& stream) {
+  std::string block = std::move(stream.pending);
+  stream.pending = std::string();
   std::size_t size = block.size();
   auto bytes = std::make_shared<std::string>(std::move(block));
   auto fold = [&stream, bytes] {
@@ -51,7 +55,23 @@ void putBlock(BlockStream& stream, std::string block) {
   handTask(*stream.pool, stream.line, std::move(fold), size);
 }
 
+}  // namespace
+
+void putBlock(BlockStream& stream, std::string block) {
+  if (stream.pool == nullptr || stream.closed || stream.refused.load()) return;
+  if (stream.pending.empty()) {
+    stream.pending = std::move(block);
+  } else {
+    stream.pending += block;
+  }
+  if (stream.pending.size() >= stream.line.most / kBlocksPerBound) handPending(stream);
+}
+
 void closeBlocks(BlockStream& stream) {
+  if (stream.pool != nullptr && !stream.closed && !stream.refused.load() &&
+      !stream.pending.empty()) {
+    handPending(stream);
+  }
   stream.closed = true;
 }
 

@@ -2,8 +2,10 @@
 // a line of tasks of the pool while the writer goes on.
 //
 // The writer puts blocks in and closes the stream when it has no more; the
-// stream's `begin` runs first, then `fold` reads each block, in the order
-// they were put in, as a reader over its bytes. What waits is bounded: a
+// stream's `begin` runs first, then `fold` reads the blocks, in the order
+// they were put in, as readers over their bytes: blocks put one after the
+// other are joined up to a quarter of the bound, so that each fold has
+// enough to do. What waits is bounded: a
 // writer that would go over the bound waits (running the pool's tasks)
 // until the folds have caught up. A block with a Ctrl-Z, or a `begin` or
 // `fold` that throws, refuses the stream: from then on the blocks are
@@ -21,6 +23,9 @@
 
 namespace quorvale {
 
+// Blocks are handed to the folds once they make this part of the bound.
+constexpr std::size_t kBlocksPerBound = 4;
+
 struct BlockStream {
   explicit BlockStream(std::size_t mostBytes) : line(mostBytes) {}
   // Waits for the folds handed.
@@ -31,13 +36,14 @@ struct BlockStream {
   WorkPool* pool = nullptr;  // nullptr: not started, every block is thrown away
   std::string name;          // of the file whose lines the blocks are
   std::function<void(TextReader&)> fold;
-  TaskLine line;  // its bound: what may wait at most (one block of any size always may)
+  TaskLine line;        // its bound: what may wait at most (one block of any size always may)
+  std::string pending;  // blocks put and not yet handed to the line
   std::atomic<bool> refused{false};
   bool closed = false;  // the writer put its last block in
 };
 
 // Starts the stream on `pool`: hands `begin` to its line, and `fold`
-// will read each block of the lines of the file `name`.
+// will read the blocks of the lines of the file `name`.
 void startBlocks(BlockStream& stream, WorkPool& pool, std::string name, std::function<void()> begin,
                  std::function<void(TextReader&)> fold);
 

@@ -25,11 +25,13 @@ struct BlockLines {
   std::vector<std::string> names;  // of each block's reader
 };
 
+// Folds the blocks through a stream of the bound `most` (1: each block is
+// folded on its own).
 BlockLines foldBlocks(const std::vector<std::string>& blocks, bool throwOnSecond = false,
-                      bool close = true) {
+                      bool close = true, std::size_t most = 1) {
   WorkPool pool(3);
   BlockLines got;
-  BlockStream stream(1 << 20);
+  BlockStream stream(most);
   startBlocks(
       stream, pool, "Tem9.pas", [&got] { got.begun = true; },
       [&](TextReader& reader) {
@@ -67,6 +69,13 @@ TEST(BlockStream, TheLinesOfTheBlocksAreThoseOfTheFileInOrder) {
   EXPECT_EQ(got.lines, linesOf(file));
   EXPECT_EQ(got.lines.size(), 7u);
   EXPECT_EQ(got.names, std::vector<std::string>(blocks.size(), "Tem9.pas"));
+
+  // Blocks that make less than a quarter of the bound are folded as one,
+  // which reads the same lines.
+  BlockLines joined = foldBlocks(blocks, false, true, 1 << 20);
+  EXPECT_TRUE(joined.whole);
+  EXPECT_EQ(joined.lines, got.lines);
+  EXPECT_EQ(joined.names.size(), 1u);
 }
 
 // A Ctrl-Z ends a file, but ends only its block in a stream: the stream is

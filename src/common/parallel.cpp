@@ -27,10 +27,24 @@ void runUnheld(Run&& run) {
   holdOutput(held);
 }
 
-// Takes the next waiting task and runs it; the lock is held again after.
-void runOneTask(WorkPool& pool, std::unique_lock<std::mutex>& lock) {
-  std::function<void()> task = std::move(pool.tasks.front());
-  pool.tasks.pop_front();
+// Wakes the threads waiting for a change of items or lines, if any; with
+// the pool's mutex held.
+void tellWaiting(WorkPool& pool) {
+  if (pool.waiting > 0) pool.changed.notify_all();
+}
+
+void waitForChange(WorkPool& pool, std::unique_lock<std::mutex>& lock) {
+  ++pool.waiting;
+  pool.changed.wait(lock);
+  --pool.waiting;
+}
+
+// Takes the waiting task at `at` and runs it; the lock is held again after.
+void runOneTask(WorkPool& pool, std::unique_lock<std::mutex>& lock,
+                std::deque<std::pair<std::function<void()>, TaskLine*>>::iterator at) {
+  std::function<void()> task = std::move(at->first);
+  if (at->second != nullptr) --pool.linesWaiting;
+  pool.tasks.erase(at);
   lock.unlock();
   runUnheld(task);
   lock.lock();
@@ -39,23 +53,32 @@ void runOneTask(WorkPool& pool, std::unique_lock<std::mutex>& lock) {
 void workerLoop(WorkPool& pool) {
   std::unique_lock<std::mutex> lock(pool.mutex);
   while (true) {
-    pool.changed.wait(lock, [&pool] { return pool.ending || !pool.tasks.empty(); });
+    ++pool.idle;
+    pool.taskReady.wait(lock, [&pool] { return pool.ending || !pool.tasks.empty(); });
+    --pool.idle;
     if (pool.tasks.empty()) return;
-    runOneTask(pool, lock);
+    runOneTask(pool, lock, pool.tasks.begin());
   }
 }
 
 // Gives a task to the pool, with its mutex held; without workers it runs
 // at once (the lock is let go meanwhile).
-void submit(WorkPool& pool, std::unique_lock<std::mutex>& lock, std::function<void()> task) {
+void submit(WorkPool& pool, std::unique_lock<std::mutex>& lock, std::function<void()> task,
+            TaskLine* line) {
   if (pool.workers.empty()) {
     lock.unlock();
     runUnheld(task);
     lock.lock();
     return;
   }
-  pool.tasks.push_back(std::move(task));
-  pool.changed.notify_all();
+  if (line != nullptr) {
+    auto at = pool.tasks.begin() + static_cast<std::ptrdiff_t>(pool.linesWaiting);
+    pool.tasks.emplace(at, std::move(task), line);
+    ++pool.linesWaiting;
+  } else {
+    pool.tasks.emplace_back(std::move(task), nullptr);
+  }
+  pool.taskReady.notify_one();
 }
 
 // Runs the line's tasks until it has none; started once per busy spell.
@@ -65,23 +88,28 @@ void runLine(WorkPool& pool, TaskLine& line) {
     auto [task, weight] = std::move(line.tasks.front());
     line.tasks.pop_front();
     line.waiting -= weight;
-    pool.changed.notify_all();
+    tellWaiting(pool);
     lock.unlock();
     task();
     lock.lock();
   }
   line.running = false;
-  pool.changed.notify_all();
+  tellWaiting(pool);
 }
 
-void waitLocked(WorkPool& pool, std::unique_lock<std::mutex>& lock,
-                const std::function<bool()>& ready) {
+// Waits until `ready()` holds, running the tasks of `line` that no worker
+// has taken meanwhile.
+template <typename Ready>
+void waitForRoom(WorkPool& pool, std::unique_lock<std::mutex>& lock, TaskLine& line,
+                 Ready&& ready) {
   while (!ready()) {
-    if (!pool.tasks.empty()) {
-      runOneTask(pool, lock);
+    auto own = std::find_if(pool.tasks.begin(), pool.tasks.end(),
+                            [&line](const auto& task) { return task.second == &line; });
+    if (own != pool.tasks.end()) {
+      runOneTask(pool, lock, own);
       continue;
     }
-    pool.changed.wait(lock);
+    waitForChange(pool, lock);
   }
 }
 
@@ -118,15 +146,24 @@ void runNextItem(WorkPool& pool, std::unique_lock<std::mutex>& lock, Items& item
   lock.lock();
   items.done[item] = 1;
   --items.running;
-  pool.changed.notify_all();
+  tellWaiting(pool);
 }
 
-// A helper task: runs items while there are items to start.
+// A helper task: runs items while there are items to start and no line
+// waits for a thread; when one does, the helper gives its thread up and
+// waits at the end of the pool's tasks.
 void helpWith(WorkPool& pool, const std::shared_ptr<Items>& items) {
   std::unique_lock<std::mutex> lock(pool.mutex);
-  while (canStart(*items)) runNextItem(pool, lock, *items);
+  while (canStart(*items)) {
+    if (pool.linesWaiting > 0) {
+      submit(
+          pool, lock, [&pool, items] { helpWith(pool, items); }, nullptr);
+      return;
+    }
+    runNextItem(pool, lock, *items);
+  }
   --items->helpers;
-  pool.changed.notify_all();
+  tellWaiting(pool);
 }
 
 // Hands helper tasks to the pool until `wanted` are out or no item can
@@ -136,7 +173,8 @@ void handHelpers(WorkPool& pool, std::unique_lock<std::mutex>& lock,
   while (items->helpers < wanted && items->next + items->helpers < items->count &&
          canStart(*items)) {
     ++items->helpers;
-    submit(pool, lock, [&pool, items] { helpWith(pool, items); });
+    submit(
+        pool, lock, [&pool, items] { helpWith(pool, items); }, nullptr);
   }
 }
 
@@ -172,33 +210,25 @@ WorkPool::~WorkPool() {
     std::lock_guard<std::mutex> lock(mutex);
     ending = true;
   }
-  changed.notify_all();
+  taskReady.notify_all();
   for (std::thread& worker : workers) worker.join();
 }
 
 void handTask(WorkPool& pool, TaskLine& line, std::function<void()> task, std::size_t weight) {
   std::unique_lock<std::mutex> lock(pool.mutex);
-  waitLocked(pool, lock,
-             [&line, weight] { return line.tasks.empty() || line.waiting + weight <= line.most; });
+  waitForRoom(pool, lock, line,
+              [&line, weight] { return line.tasks.empty() || line.waiting + weight <= line.most; });
   line.tasks.emplace_back(std::move(task), weight);
   line.waiting += weight;
   if (line.running) return;
   line.running = true;
-  submit(pool, lock, [&pool, &line] { runLine(pool, line); });
+  submit(
+      pool, lock, [&pool, &line] { runLine(pool, line); }, &line);
 }
 
 void waitForLine(WorkPool& pool, TaskLine& line) {
   std::unique_lock<std::mutex> lock(pool.mutex);
-  waitLocked(pool, lock, [&line] { return !line.running && line.tasks.empty(); });
-}
-
-void waitHelping(WorkPool& pool, const std::function<bool()>& ready) {
-  std::unique_lock<std::mutex> lock(pool.mutex);
-  waitLocked(pool, lock, ready);
-}
-
-void poolChanged(WorkPool& pool) {
-  pool.changed.notify_all();
+  waitForRoom(pool, lock, line, [&line] { return !line.running && line.tasks.empty(); });
 }
 
 void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t window,
@@ -224,11 +254,12 @@ void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t wi
     for (std::size_t i = 0; i < count; ++i) {
       handHelpers(pool, lock, items, wanted);
       while (!items->done[i]) {
-        // An item no thread has started is run here rather than waited for.
-        if (canStart(*items)) {
+        // An item that no thread has started, while no worker is free to
+        // start it, is run here rather than waited for.
+        if (canStart(*items) && pool.idle == 0) {
           runNextItem(pool, lock, *items);
         } else {
-          pool.changed.wait(lock);
+          waitForChange(pool, lock);
         }
       }
       lock.unlock();
@@ -241,7 +272,7 @@ void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t wi
     if (!lock.owns_lock()) lock.lock();
   }
   items->stop = true;
-  pool.changed.wait(lock, [&items] { return items->running == 0; });
+  while (items->running != 0) waitForChange(pool, lock);
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
 }

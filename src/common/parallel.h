@@ -10,10 +10,13 @@
 //   - a TaskLine: tasks that run one after the other, in the order handed,
 //     while the thread that hands them goes on.
 // A thread that waits for its own items runs them itself when no worker
-// has taken them, and a thread that waits for a line runs the pool's
-// waiting tasks meanwhile; so work handed inside other work (a runInOrder
-// inside an item of another) never waits for a thread that is not coming,
-// and never starts threads of its own. With one job the pool has no
+// has taken them, and a thread that waits for a line (for room in it, or
+// for its end) runs that line's tasks itself when no worker has taken
+// them; so work handed inside other work (a runInOrder inside an item of
+// another, a line that hands to another line) never waits for a thread
+// that is not coming, and never starts threads of its own. A waiting
+// thread runs nothing but what it waits for, so a task that waits can
+// never end up waiting for itself further down its own stack. With one job the pool has no
 // workers and everything runs on the calling thread, in the order handed.
 #pragma once
 
@@ -34,6 +37,8 @@ unsigned availableCpus();
 // The jobs of this run: `requested` when it is not 0, else availableCpus().
 unsigned runJobs(unsigned requested);
 
+struct TaskLine;
+
 struct WorkPool {
   // A pool of `jobs` threads: the caller's and jobs - 1 workers (fewer when
   // the system gives no more).
@@ -43,11 +48,19 @@ struct WorkPool {
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  unsigned jobs = 1;  // the caller's thread and the workers
-  std::mutex mutex;   // guards the pool, its lines and the items of runInOrder
-  std::condition_variable changed;
-  std::deque<std::function<void()>> tasks;  // waiting for a thread
+  unsigned jobs = 1;                  // the caller's thread and the workers
+  std::mutex mutex;                   // guards the pool, its lines and the items of runInOrder
+  std::condition_variable taskReady;  // the idle workers wait for it
+  std::condition_variable changed;    // the threads waiting for items or lines wait for it
+  unsigned waiting = 0;               // threads waiting for `changed`
+  // Waiting for a thread, each with the line whose tasks it runs (nullptr:
+  // the helper of a runInOrder). The lines' tasks come first: what the
+  // items hand on to lines is taken as it comes, and the items go on
+  // when the lines have a thread.
+  std::deque<std::pair<std::function<void()>, TaskLine*>> tasks;
+  std::size_t linesWaiting = 0;  // of `tasks`, those of lines (at the front)
   bool ending = false;
+  unsigned idle = 0;  // workers waiting for a task
   std::vector<std::thread> workers;
 };
 
@@ -68,21 +81,13 @@ struct TaskLine {
   bool running = false;  // a thread is running the line's tasks
 };
 
-// Hands a task to the line, waiting (and running the pool's tasks) while
+// Hands a task to the line, waiting (and running the line's tasks) while
 // the line is full. With one job the task runs at once.
 void handTask(WorkPool& pool, TaskLine& line, std::function<void()> task, std::size_t weight = 1);
 
 // Returns once every task handed to the line so far has run; runs the
-// pool's tasks meanwhile.
+// line's tasks meanwhile when no worker has taken them.
 void waitForLine(WorkPool& pool, TaskLine& line);
-
-// Waits until `ready()` (read under the pool's mutex) holds, running the
-// pool's tasks meanwhile; whoever makes it hold calls poolChanged().
-void waitHelping(WorkPool& pool, const std::function<bool()>& ready);
-
-// Wakes the threads waiting in waitHelping(); call with the pool's mutex
-// held, after changing what they wait for.
-void poolChanged(WorkPool& pool);
 
 // Runs work(i) for every i from 0 to count - 1 and take(i) for each i in
 // increasing order on the calling thread, as soon as work(i) has finished.

@@ -168,6 +168,37 @@ TEST(TaskLine, HandingWaitsWhileTheMostWait) {
   waitForLine(pool, line);
 }
 
+// A task that waits for room in another line while no worker is free runs
+// that line's tasks itself, and only those: here the one worker runs the
+// task of line A, which fills line B; what waits before B's tasks is a task
+// of line C that waits for A, which A's thread must not take up (it would
+// wait for itself).
+TEST(TaskLine, AWaitForRoomRunsOnlyTheLineWaitedFor) {
+  WorkPool pool(2);
+  TaskLine a(8);
+  TaskLine b(1);
+  TaskLine c(8);
+  std::atomic<bool> cHanded{false};
+  std::vector<int> ranOnB;  // written by one task of B at a time
+  std::atomic<bool> aDone{false};
+  handTask(pool, a, [&] {
+    awaitFlag(cHanded);
+    for (int k = 0; k < 5; ++k) handTask(pool, b, [&ranOnB, k] { ranOnB.push_back(k); });
+    aDone = true;
+  });
+  std::atomic<bool> cRan{false};
+  handTask(pool, c, [&] {
+    waitForLine(pool, a);
+    cRan = true;
+  });
+  cHanded = true;
+  awaitFlag(aDone);  // the calling thread takes no task meanwhile
+  waitForLine(pool, c);
+  EXPECT_TRUE(cRan.load());
+  waitForLine(pool, b);
+  EXPECT_EQ(ranOnB, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 // Ending the pool runs what was handed first.
 TEST(TaskLine, EndingThePoolRunsEveryTaskHanded) {
   int ran = 0;
