@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "board/tribbs_files.h"
 #include "callerlog/event_rules.h"
@@ -165,64 +167,132 @@ void addAll(std::array<Count, N>& to, const std::array<Count, N>& added) {
   for (std::size_t k = 0; k < N; ++k) increase(to[k], added[k], "count of a piece");
 }
 
-// Tasks of piece output waiting at most.
-constexpr std::size_t kOutputWaiting = 16;
+// Tasks of piece output waiting at most on each of its lines.
+constexpr std::size_t kOutputWaiting = 8;
 
-// The console lines and the extract lines of the pieces joined, put out by
-// one line of tasks of the pool while the joining goes on, in the order
-// one thread puts them out: so the console lines of a piece are shown only
-// once the extract lines of the pieces before it are written, and should a
-// write fail the console shows what it shows when one thread does all:
-// the lines of every piece up to the failing one. The extract lines that
-// the analysis of the whole log holds belong to the line until it has
-// written them (waitForOutput()). The failure met first stops what comes
-// after it; it is guarded by the pool's mutex.
+// A piece's console lines, waiting for the extract lines before them.
+struct PendingShow {
+  ProgressLog shown;
+  Count usersBefore = 0;
+  std::size_t step = 0;
+  std::size_t filesBefore = 0;  // extract tasks handed before it
+};
+
+// The console lines and the extract lines of the pieces joined, put out on
+// two lines of tasks of the pool while the joining goes on; the extract
+// lines that the analysis of the whole log holds belong to the line of the
+// files until it has written them (waitForOutput()). The console lines of
+// a piece are handed to their line only once the extract lines of the
+// pieces before it are written, so that should a write fail the console
+// shows what it shows when one thread does all: the lines of every piece
+// up to the failing one. Of several failures the one met first in that
+// order counts. The counts, the shows waiting and the failure are guarded
+// by the pool's mutex.
 struct PieceOutput {
   explicit PieceOutput(WorkPool& workPool) : pool(workPool) {}
   WorkPool& pool;
-  TaskLine line{kOutputWaiting};
+  TaskLine console{kOutputWaiting};
+  TaskLine files{kOutputWaiting};
+  std::size_t filesHanded = 0;  // tasks handed to the files line
+  std::size_t filesDone = 0;    // and run
+  std::size_t steps = 0;        // tasks handed to either, in the order of one thread
+  std::deque<PendingShow> shows;
+  bool handingShows = false;  // a thread hands the shows that are due
+  bool moreShowsDue = false;  // and must look again before it stops
+  std::size_t failedAt = std::numeric_limits<std::size_t>::max();
   std::exception_ptr failure;
 };
 
-// Runs a step of the output unless one before it failed.
-template <typename Step>
-void putOut(PieceOutput& out, Step&& step) {
-  {
-    std::lock_guard<std::mutex> hold(out.pool.mutex);
-    if (out.failure) return;
-  }
-  try {
-    step();
-  } catch (...) {
-    std::lock_guard<std::mutex> hold(out.pool.mutex);
+// Whether the step that would come at `step` follows a failure already.
+bool afterFailure(PieceOutput& out, std::size_t step) {
+  std::lock_guard<std::mutex> hold(out.pool.mutex);
+  return out.failedAt < step;
+}
+
+void noteFailure(PieceOutput& out, std::size_t step) {
+  std::lock_guard<std::mutex> hold(out.pool.mutex);
+  if (step < out.failedAt) {
+    out.failedAt = step;
     out.failure = std::current_exception();
   }
 }
 
+void showPiece(PieceOutput& out, PendingShow& show) {
+  if (afterFailure(out, show.step)) return;
+  try {
+    showHeld(show.shown, show.usersBefore);
+  } catch (...) {
+    noteFailure(out, show.step);
+  }
+}
+
+// Hands the console line the shows whose extract lines before them are
+// written, in their order; one thread at a time does so.
+void handShowsDue(PieceOutput& out) {
+  std::unique_lock<std::mutex> lock(out.pool.mutex);
+  if (out.handingShows) {
+    out.moreShowsDue = true;
+    return;
+  }
+  out.handingShows = true;
+  do {
+    out.moreShowsDue = false;
+    std::vector<std::shared_ptr<PendingShow>> due;
+    while (!out.shows.empty() && out.shows.front().filesBefore <= out.filesDone) {
+      due.push_back(std::make_shared<PendingShow>(std::move(out.shows.front())));
+      out.shows.pop_front();
+    }
+    lock.unlock();
+    for (const std::shared_ptr<PendingShow>& show : due) {
+      handTask(out.pool, out.console, [&out, show] { showPiece(out, *show); });
+    }
+    lock.lock();
+  } while (out.moreShowsDue);
+  out.handingShows = false;
+}
+
 // Shows a piece's console lines after `usersBefore` callers.
 void handShow(PieceOutput& out, ProgressLog shown, Count usersBefore) {
-  auto show = [&out, shown = std::move(shown), usersBefore]() mutable {
-    putOut(out, [&] { showHeld(shown, usersBefore); });
-  };
-  handTask(out.pool, out.line, std::move(show));
+  {
+    std::lock_guard<std::mutex> hold(out.pool.mutex);
+    out.shows.push_back({std::move(shown), usersBefore, out.steps++, out.filesHanded});
+  }
+  handShowsDue(out);
 }
 
 // Hands a piece's extract lines on to those the whole analysis holds and
 // writes what is due.
 void handExtracts(PieceOutput& out, Extracts piece, Extracts& whole) {
+  std::size_t step;
+  {
+    std::lock_guard<std::mutex> hold(out.pool.mutex);
+    step = out.steps++;
+    ++out.filesHanded;
+  }
   auto lines = std::make_shared<Extracts>(std::move(piece));
-  handTask(out.pool, out.line, [&out, lines, &whole] {
-    putOut(out, [&] {
-      handOnExtracts(*lines, whole);
-      writeExtracts(whole, kWriteBlock);
-    });
+  handTask(out.pool, out.files, [&out, lines, &whole, step] {
+    if (!afterFailure(out, step)) {
+      try {
+        handOnExtracts(*lines, whole);
+        writeExtracts(whole, kWriteBlock);
+      } catch (...) {
+        noteFailure(out, step);
+      }
+    }
+    {
+      std::lock_guard<std::mutex> hold(out.pool.mutex);
+      ++out.filesDone;
+    }
+    handShowsDue(out);
   });
 }
 
 // Returns once everything handed is put out; then the first failure, if
 // any, stops the analysis.
 void waitForOutput(PieceOutput& out) {
-  waitForLine(out.pool, out.line);
+  waitForLine(out.pool, out.files);
+  handShowsDue(out);
+  waitForLine(out.pool, out.console);
   std::lock_guard<std::mutex> hold(out.pool.mutex);
   if (out.failure) std::rethrow_exception(out.failure);
 }
@@ -314,7 +384,12 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
   try {
     unsigned jobs = jobsOf(spread);
     if (jobs > 1) {
-      runInOrder(*spread.pool, pieces.size(), jobs, jobs + 2, work, take);
+      // With many jobs the pieces take those that the two lines of output
+      // and the lines beside the analysis leave, so that those keep up;
+      // with few, all of them.
+      unsigned lines = 2 + spread.linesBeside;
+      unsigned pieceJobs = jobs > lines && jobs - lines >= (jobs + 1) / 2 ? jobs - lines : jobs;
+      runInOrder(*spread.pool, pieces.size(), pieceJobs, pieceJobs + 2, work, take);
     } else {
       for (std::size_t i = 0; i < pieces.size(); ++i) {
         work(i);

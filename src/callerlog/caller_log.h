@@ -165,6 +165,7 @@ struct WorkPool;
 struct AnalysisSpread {
   WorkPool* pool = nullptr;
   std::uint64_t pieceBytes = 0;
+  unsigned linesBeside = 0;  // lines of tasks of the pool that the extract lines feed
 };
 
 // The jobs of the pool of `spread`, 1 without one.

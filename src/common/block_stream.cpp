@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace quorvale {
 
@@ -36,21 +37,24 @@ void startBlocks(BlockStream& stream, WorkPool& pool, std::string name, std::fun
 
 namespace {
 
-// Hands the blocks put since the last hand-over to be folded as one.
+// Hands the blocks put since the last hand-over to one task, which folds
+// them one after the other.
 void handPending(BlockStream& stream) {
-  std::string block = std::move(stream.pending);
-  stream.pending = std::string();
-  std::size_t size = block.size();
-  auto bytes = std::make_shared<std::string>(std::move(block));
-  auto fold = [&stream, bytes] {
-    runStep(stream, [&stream, &bytes] {
-      if (std::memchr(bytes->data(), 0x1A, bytes->size()) != nullptr) {
-        stream.refused.store(true);
-        return;
-      }
-      TextReader reader = TextReader::fromBytes(std::move(*bytes), stream.name);
-      stream.fold(reader);
-    });
+  auto blocks = std::make_shared<std::vector<std::string>>(std::move(stream.pending));
+  stream.pending.clear();
+  std::size_t size = stream.pendingBytes;
+  stream.pendingBytes = 0;
+  auto fold = [&stream, blocks] {
+    for (std::string& bytes : *blocks) {
+      runStep(stream, [&stream, &bytes] {
+        if (std::memchr(bytes.data(), 0x1A, bytes.size()) != nullptr) {
+          stream.refused.store(true);
+          return;
+        }
+        TextReader reader = TextReader::fromBytes(std::move(bytes), stream.name);
+        stream.fold(reader);
+      });
+    }
   };
   handTask(*stream.pool, stream.line, std::move(fold), size);
 }
@@ -59,12 +63,9 @@ void handPending(BlockStream& stream) {
 
 void putBlock(BlockStream& stream, std::string block) {
   if (stream.pool == nullptr || stream.closed || stream.refused.load()) return;
-  if (stream.pending.empty()) {
-    stream.pending = std::move(block);
-  } else {
-    stream.pending += block;
-  }
-  if (stream.pending.size() >= stream.line.most / kBlocksPerBound) handPending(stream);
+  stream.pendingBytes += block.size();
+  stream.pending.push_back(std::move(block));
+  if (stream.pendingBytes >= stream.line.most / kBlocksPerBound) handPending(stream);
 }
 
 void closeBlocks(BlockStream& stream) {

@@ -2,10 +2,10 @@
 // a line of tasks of the pool while the writer goes on.
 //
 // The writer puts blocks in and closes the stream when it has no more; the
-// stream's `begin` runs first, then `fold` reads the blocks, in the order
-// they were put in, as readers over their bytes: blocks put one after the
-// other are joined up to a quarter of the bound, so that each fold has
-// enough to do. What waits is bounded: a
+// stream's `begin` runs first, then `fold` reads each block, in the order
+// they were put in, as a reader over its bytes; blocks put one after the
+// other are handed on together, up to a quarter of the bound, so that each
+// task has enough to do. What waits is bounded: a
 // writer that would go over the bound waits (running the pool's tasks)
 // until the folds have caught up. A block with a Ctrl-Z, or a `begin` or
 // `fold` that throws, refuses the stream: from then on the blocks are
@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/parallel.h"
 #include "common/text_reader.h"
@@ -36,8 +37,9 @@ struct BlockStream {
   WorkPool* pool = nullptr;  // nullptr: not started, every block is thrown away
   std::string name;          // of the file whose lines the blocks are
   std::function<void(TextReader&)> fold;
-  TaskLine line;        // its bound: what may wait at most (one block of any size always may)
-  std::string pending;  // blocks put and not yet handed to the line
+  TaskLine line;  // its bound: what may wait at most (one block of any size always may)
+  std::vector<std::string> pending;  // blocks put and not yet handed to the line
+  std::size_t pendingBytes = 0;
   std::atomic<bool> refused{false};
   bool closed = false;  // the writer put its last block in
 };

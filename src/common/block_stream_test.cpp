@@ -70,12 +70,12 @@ TEST(BlockStream, TheLinesOfTheBlocksAreThoseOfTheFileInOrder) {
   EXPECT_EQ(got.lines.size(), 7u);
   EXPECT_EQ(got.names, std::vector<std::string>(blocks.size(), "Tem9.pas"));
 
-  // Blocks that make less than a quarter of the bound are folded as one,
-  // which reads the same lines.
-  BlockLines joined = foldBlocks(blocks, false, true, 1 << 20);
-  EXPECT_TRUE(joined.whole);
-  EXPECT_EQ(joined.lines, got.lines);
-  EXPECT_EQ(joined.names.size(), 1u);
+  // Blocks that make less than a quarter of the bound are handed on
+  // together, which reads the same lines.
+  BlockLines together = foldBlocks(blocks, false, true, 1 << 20);
+  EXPECT_TRUE(together.whole);
+  EXPECT_EQ(together.lines, got.lines);
+  EXPECT_EQ(together.names, got.names);
 }
 
 // A Ctrl-Z ends a file, but ends only its block in a stream: the stream is

@@ -124,6 +124,17 @@ ContentHash countedHash(PhaseInputs& in) {
   return *hash;
 }
 
+// The merges started beside the analysis.
+unsigned mergesBeside(const PhaseInputs& in) {
+  if (in.ahead == nullptr) return 0;
+  const ExtractTaps& taps = in.ahead->taps;
+  unsigned merges = 0;
+  for (BlockStream* tap : {taps.users, taps.downloads, taps.doors, taps.conferences}) {
+    merges += tap != nullptr ? 1 : 0;
+  }
+  return merges;
+}
+
 struct RunPhase {
   const char* name;  // as --timings shows it
   void (*run)(PhaseInputs& inputs);
@@ -134,8 +145,8 @@ struct RunPhase {
 static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
-       analyseCallerLog(in.log, in.config, in.stats, {&in.pool, in.pieceBytes}, in.lineReport,
-                        in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
+       analyseCallerLog(in.log, in.config, in.stats, {&in.pool, in.pieceBytes, mergesBeside(in)},
+                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
        startHashOfCountedBytes(in);
      },
      nullptr},
