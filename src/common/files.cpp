@@ -63,7 +63,7 @@ int openForAppending(const std::string& path, const std::string& name, int flags
 // Copies the content of `source` (up to a Ctrl-Z within its last 128
 // bytes) to the open file; a missing source copies nothing.
 void copyKeptContent(const std::string& source, const std::string& name, int to) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = openRegularForReading(source, name);
   if (in < 0) {
     if (errno == ENOENT) return;
     failFile(name, reason("cannot open for reading"));
@@ -154,6 +154,35 @@ std::optional<std::string> readablePath(const std::string& hostPath) {
   return hostPath;
 }
 
+const char* notRegularReason(unsigned mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "is a directory, not a file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
+}
+
+const char* notRegularFile(const std::string& hostPath) {
+  std::optional<std::string> path = readablePath(hostPath);
+  struct stat info;
+  if (!path || ::stat(path->c_str(), &info) != 0) return nullptr;
+  return notRegularReason(info.st_mode);
+}
+
+int openRegularForReading(const std::string& path, const std::string& name) {
+  // Without waiting for a writer of a FIFO; what is not a regular file is
+  // closed again unread.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fd;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    failFile(name, notRegularReason(info.st_mode));
+  }
+  return fd;
+}
+
 bool fileExists(const std::string& hostPath) {
   std::optional<std::string> path = readablePath(hostPath);
   struct stat info;
@@ -166,7 +195,7 @@ bool directoryExists(const std::string& hostPath) {
 }
 
 std::uint64_t appendPosition(const std::string& hostPath) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info;
   off_t z = trailingCtrlZ(fd);
@@ -313,7 +342,7 @@ OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t lengt
 }
 
 std::string readWholeFile(const std::string& hostPath) {
-  int in = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = openRegularForReading(hostPath, hostPath);
   if (in < 0) failFile(hostPath, reason("cannot open for reading"));
   std::string bytes;
   std::vector<char> chunk(kFlushSize);

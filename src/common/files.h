@@ -30,6 +30,16 @@ constexpr int kHiddenAttribute = 2;
 
 bool fileExists(const std::string& hostPath);
 
+// Why a file of this mode (st_mode) cannot be read or written as a file:
+// "is a directory, not a file", "is a FIFO, not a regular file", "is a
+// device, not a regular file" or "is a socket, not a regular file";
+// nullptr for a regular file.
+const char* notRegularReason(unsigned mode);
+
+// notRegularReason() for what `hostPath` leads to (links followed);
+// nullptr when it is a regular file or nothing is there.
+const char* notRegularFile(const std::string& hostPath);
+
 // Where a reader finds the content of a file: on a thread that holds its
 // output, the temporary file of one it replaced; its staged copy while the
 // transaction stages one, nothing when the run has deleted it, else the
@@ -152,8 +162,14 @@ class OutputFile {
   bool committed_ = false;
 };
 
-// All bytes of a file; a file that cannot be opened or read (missing, a
-// directory, no permission) stops the run naming it and the reason.
+// Opens a file for reading (open(2)'s result); what is not a regular file
+// (a FIFO, a device, a directory) is never waited for and stops the run
+// naming `name` and what it is.
+int openRegularForReading(const std::string& path, const std::string& name);
+
+// All bytes of a file; a file that cannot be opened or read (missing, not
+// a regular file, no permission) stops the run naming it and the reason.
+// A FIFO or device is never waited for.
 std::string readWholeFile(const std::string& hostPath);
 
 // Writes all of `size` bytes to an open file descriptor; a failure stops the

@@ -437,7 +437,7 @@ CommitReport applyJournal(const std::string& journalPath, const Journal& journal
 }
 
 std::string readWhole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openRegularForReading(path, path);
   if (fd < 0) failFile(path, reason("cannot open for reading"));
   std::string text;
   char chunk[4096];

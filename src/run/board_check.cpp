@@ -10,12 +10,14 @@
 #include "board/exclusion_lists.h"
 #include "board/general_stats.h"
 #include "board/new_users.h"
+#include "board/run_files.h"
 #include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "items/item_phases.h"
+#include "run/run_record.h"
 #include "users/user_bulletins.h"
 #include "users/user_store.h"
 
@@ -32,6 +34,7 @@ enum class PathUse {
   kReadOrCreated,  // read, created empty when missing: its directory must exist
   kAppended,       // appended to, created when missing
   kMenu,           // read; must exist
+  kRotated,        // a directory in which --rotate replaces the analysed log
 };
 
 // A path the program makes of a configuration line.
@@ -145,13 +148,18 @@ struct Checker {
 
   void checkUse(const PathRow& row, const std::string& host) {
     std::string directory = parentDirectory(host);
+    // A FIFO, a device or a directory where a file is read or written is
+    // named at once, never opened: reading it could wait for ever.
+    const char* notRegular = row.use == PathUse::kDirectory || row.use == PathUse::kRotated
+                                 ? nullptr
+                                 : notRegularFile(host);
+    if (notRegular != nullptr) {
+      problemAt(row, host, notRegular);
+      return;
+    }
     switch (row.use) {
       case PathUse::kReplaced:
-        if (directoryExists(host)) {
-          problemAt(row, host, "is a directory, not a file");
-        } else {
-          requireDirectory(row, directory);
-        }
+        requireDirectory(row, directory);
         break;
       case PathUse::kDirectory:
         // A missing TriBBS directory is named with its Mwork folder, below.
@@ -172,9 +180,7 @@ struct Checker {
         }
         break;
       case PathUse::kAppended:
-        if (directoryExists(host)) {
-          problemAt(row, host, "is a directory, not a file");
-        } else if (fileExists(host) && !mayWrite(host)) {
+        if (fileExists(host) && !mayWrite(host)) {
           problemAt(row, host, "not writable");
         } else if (!fileExists(host)) {
           requireDirectory(row, directory);
@@ -183,6 +189,10 @@ struct Checker {
       case PathUse::kMenu:
         if (!fileExists(host) || !mayRead(host))
           problem(missingMenuMessage(host, row.lineText), true);
+        break;
+      case PathUse::kRotated:
+        // A missing Mwork folder is named with the analysed log, above.
+        if (directoryExists(host)) requireDirectory(row, host);
         break;
     }
   }
@@ -216,12 +226,31 @@ std::string emptyLineMessage(int line) {
          " must name a file of the main bulletin, but it is empty";
 }
 
+// The files of the data directory that a run reads.
+std::vector<std::string> dataDirectoryInputs() {
+  std::vector<std::string> names = {kConfigurationFile, kStoreFile};
+  names.insert(names.end(), std::begin(kDataFiles), std::end(kDataFiles));
+  names.insert(names.end(), {kNewUsersFile, kRunRecordFile});
+  names.insert(names.end(), std::begin(kExclusionListFiles), std::end(kExclusionListFiles));
+  return names;
+}
+
 void checkDataFiles(Checker& checker, const RunSwitches& switches) {
   if (!mayWrite(".")) {
     checker.problem(currentDirectory() +
                     ": directory not writable (the board's data directory: the store, the data "
                     "files and the work files of a run are written there)");
   }
+  // What is not a regular file is named unread, and then nothing is read.
+  bool allRegular = true;
+  for (const std::string& name : dataDirectoryInputs()) {
+    std::string host = hostPath(name);
+    if (const char* notRegular = notRegularFile(host)) {
+      checker.problem(host + ": " + notRegular + " (a file of the board's data directory)");
+      allRegular = false;
+    }
+  }
+  if (!allRegular) return;
   for (const char* list : kExclusionListFiles) {
     std::string host = hostPath(list);
     if (fileExists(host) && !mayRead(host)) checker.problem(host + ": cannot open for reading");
@@ -239,7 +268,8 @@ void checkDataFiles(Checker& checker, const RunSwitches& switches) {
 
 }  // namespace
 
-BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches) {
+BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches,
+                      const RunRequests& requests) {
   Checker checker;
   auto lineText = [&configLines](int line) -> const std::string& {
     return configLines.at(static_cast<std::size_t>(line - 1));
@@ -258,6 +288,11 @@ BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwit
     std::string written = rule.suffix == nullptr ? text : dosJoin(text, rule.suffix);
     checker.checkPath(
         {rule.line, text, written, rule.what, rule.use, excluded(switches, rule.excludedBy)});
+    if (rule.suffix == kAnalysedLog && requests.rotate) {
+      checker.checkPath({rule.line, text, dosJoin(text, kAnalysedLogFolder),
+                         "the folder from whose caller log --rotate removes the counted lines",
+                         PathUse::kRotated, false});
+    }
   }
   std::vector<ListBulletin> lists;
   for (const UserSection& section : userSections())
@@ -276,16 +311,22 @@ BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwit
   return checker.result;
 }
 
-void requireRunnableBoard(const RunSwitches& switches) {
-  BoardCheck check = checkBoard(configurationLines(kCheckedLines), switches);
+void requireRunnableBoard(const RunSwitches& switches, const RunRequests& requests) {
+  BoardCheck check = checkBoard(configurationLines(kCheckedLines), switches, requests);
   if (check.problems.empty()) return;
   const BoardProblem& first = check.problems.front();
   if (first.missingMenu) endRunForMissingMenu(first.message);
   fail(first.message);
 }
 
-BoardCheck checkBoardForRun(const std::vector<std::string>& args) {
+BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunRequests& requests) {
   std::string host = hostPath(kConfigurationFile);
+  if (const char* notRegular = notRegularFile(host)) {
+    BoardCheck check;
+    check.paths.push_back({0, kConfigurationFile, host, true});
+    check.problems.push_back({host + ": " + notRegular, false});
+    return check;
+  }
   if (!fileExists(host)) {
     BoardCheck check;
     check.paths.push_back({0, kConfigurationFile, host, false});
@@ -302,7 +343,7 @@ BoardCheck checkBoardForRun(const std::vector<std::string>& args) {
     check.problems.push_back({failure.what(), false});
     return check;
   }
-  BoardCheck check = checkBoard(lines, parseSwitches(args));
+  BoardCheck check = checkBoard(lines, parseSwitches(args), requests);
   check.paths.insert(check.paths.begin(), {0, kConfigurationFile, host, true});
   return check;
 }

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   }
   quorvale::setDriveMap(options.drives);
   if (options.check) {
-    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches);
+    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches, {options.rotate});
     if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
     for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
     return check.problems.empty() ? 0 : quorvale::kFailureExitCode;

@@ -316,7 +316,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   Configuration config = readConfiguration();
   removeLeftoversOfKilledRuns(config);
   if (countedAlready(config, switches, choices, completed)) return 0;
-  requireRunnableBoard(switches);
+  requireRunnableBoard(switches, {choices.rotate});
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
