@@ -4,11 +4,15 @@
 // line on standard error, and leaves every file of the board (bytes, mode,
 // group, DOS attribute) as it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +141,260 @@ TEST(CheckedInputs, RotateNeedsTheMworkFolderWritable) {
   ::chmod(dir.file("TRIBBS/MWORK").c_str(), 0755);
   ProgramResult result = run({"-q", "--rotate", "/A"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// The text with every "<dir>" replaced by `dir`.
+std::string inDirectory(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find("<dir>")) != std::string::npos;) text.replace(at, 5, dir);
+  return text;
+}
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n') + 1);
+}
+
+// A configured output is checked like an input: one that is another file
+// of the board (by its spelling, by the case-insensitive lookup or through
+// a link), one that another line names too, or one the file system cannot
+// hold, stops the run and --check before anything changes.
+TEST(CheckedOutputs, AConfiguredOutputIsNeverAnotherFileOfTheBoard) {
+  struct Accident {
+    const char* what;
+    int line;
+    std::string text;     // the line's new text
+    std::string message;  // standard error after "quorvale: "; "<dir>": the board
+  };
+  const std::string longName(252, 'L');
+  const Accident accidents[] = {
+      {"line 4 names the main caller log", 4, "TRIBBS\\Callers.log",
+       "TRIBBS/Callers.log: configuration line 4 names \"TRIBBS\\Callers.log\" as the ASCII file "
+       "of the main bulletin, but it is also the main caller log (configuration line 5 names "
+       "\"TRIBBS\\Callers.log\")"},
+      {"line 3 names the analysed log", 3, "tribbs\\mwork\\callers.log",
+       "TRIBBS/MWORK/CALLERS.LOG: configuration line 3 names \"tribbs\\mwork\\callers.log\" as "
+       "the ANSI file of the main bulletin, but it is also the analysed caller log (configuration "
+       "line 5 names \"TRIBBS\\Mwork\\Callers.log\")"},
+      {"line 4 names the menu", 4, "TRIBBS\\NWORK\\BULLETIN.MNU",
+       "TRIBBS/NWORK/BULLETIN.MNU: configuration line 4 names \"TRIBBS\\NWORK\\BULLETIN.MNU\" as "
+       "the ASCII file of the main bulletin, but it is also the bulletin menu (configuration line "
+       "5 names \"TRIBBS\\nwork\\bulletin.mnu\")"},
+      {"line 4 names an exclusion list", 4, "Quorvale.D1",
+       "Quorvale.D1: configuration line 4 names \"Quorvale.D1\" as the ASCII file of the main "
+       "bulletin, but it is also a file of the board's data directory (\"Quorvale.D1\")"},
+      {"line 4 names the totals", 4, "quorvale.dat",
+       "Quorvale.Dat: configuration line 4 names \"quorvale.dat\" as the ASCII file of the main "
+       "bulletin, but it is also a file of the board's data directory (\"Quorvale.Dat\")"},
+      {"line 3 names the file of line 4 in other letters", 3, "bulletin.bbs",
+       "BULLETIN.BBS: configuration line 4 names \"BULLETIN.BBS\" as the ASCII file of the main "
+       "bulletin, but it is also the ANSI file of the main bulletin (configuration line 3 names "
+       "\"bulletin.bbs\")"},
+      {"line 6 names a link to the main bulletin", 6, "SAME",
+       "SAME.ANS: configuration line 6 names \"SAME.ANS\" as the list bulletin of \"-= Top "
+       "Uploader(s) =-\", but it is also the ANSI file of the main bulletin (configuration line 3 "
+       "names \"BULLETIN.ANS\")"},
+      {"a NUL in line 3", 3, std::string("TOP\0UP.ANS", 10),
+       "QUORVALE.CFG: line 3 holds a NUL byte, which no file name can hold"},
+      {"a name longer than the file system takes", 6, longName,
+       longName +
+           ".ANS: a name of 256 bytes, longer than the file system takes (255) "
+           "(configuration line 6 names \"" +
+           longName + ".ANS\", the list bulletin of \"-= Top Uploader(s) =-\")"},
+      {"a .. that leaves drive C:", 3, "C:\\..\\BULLETIN.ANS",
+       "path \"C:\\..\\BULLETIN.ANS\" leaves the directory of drive C: (<dir>/TRIBBS) by "
+       "\"..\" (configuration line 3)"},
+  };
+  for (const Accident& a : accidents) {
+    for (const char* request : {"/A", "--check"}) {
+      SCOPED_TRACE(std::string(a.what) + ", " + request);
+      TempDir dir;
+      writeBoardAfterANight(dir);
+      ASSERT_EQ(::symlink("BULLETIN.ANS", dir.file("SAME.ANS").c_str()), 0);
+      std::vector<std::string> config = {"Test Board", "Sys Op", "BULLETIN.ANS", "BULLETIN.BBS",
+                                         "TRIBBS"};
+      config.resize(20);
+      config[static_cast<std::size_t>(a.line - 1)] = a.text;
+      dir.write("QUORVALE.CFG", dosLines(config));
+      FileSnapshot before = snapshotWithModes(dir);
+      ProgramResult result =
+          runProgram(dir.path(), {"-q", "--drive", "C:=" + dir.file("TRIBBS"), request});
+      EXPECT_EQ(result.exitCode, 2);
+      // --check names every problem; the first is the run's.
+      EXPECT_EQ(firstLine(result.err), "quorvale: " + inDirectory(a.message, dir.path()) + "\n");
+      EXPECT_EQ(snapshotWithModes(dir), before);
+    }
+  }
+}
+
+// An export path is refused, by a run, by --check and by --no-run alike,
+// when it names a file of the board, lies inside the --html directory
+// (which the export replaces as a whole), or is not a regular file.
+TEST(CheckedOutputs, AnExportIsNeverAFileOfTheBoard) {
+  struct Accident {
+    std::vector<std::string> options;
+    std::string message;  // standard error after "quorvale: "
+  };
+  const Accident accidents[] = {
+      {{"--json", "Quorvale.Dat"},
+       "Quorvale.Dat: --json names a file of the board: a file of the board's data directory "
+       "(\"Quorvale.Dat\")"},
+      {{"--json", "TRIBBS/Callers.log"},
+       "TRIBBS/Callers.log: --json names a file of the board: the main caller log (configuration "
+       "line 5 names \"TRIBBS\\Callers.log\")"},
+      {{"--unrecognised", "LOG.LNK"},
+       "LOG.LNK: --unrecognised names a file of the board: the analysed caller log "
+       "(configuration line 5 names \"TRIBBS\\Mwork\\Callers.log\")"},
+      {{"--json", "site/totals.json", "--html", "site"},
+       "site/totals.json: --json names a file inside the --html directory site, which the export "
+       "replaces as a whole"},
+      {{"--unrecognised", "site/lines.txt", "--html", "site"},
+       "site/lines.txt: --unrecognised names a file inside the --html directory site, which the "
+       "export replaces as a whole"},
+      {{"--json", "same.json", "--unrecognised", "same.json"},
+       "same.json: --unrecognised names the file that --json names too"},
+      {{"--html", "TRIBBS"},
+       "TRIBBS: --html names a directory that holds the analysed caller log (configuration line 5 "
+       "names \"TRIBBS\\Mwork\\Callers.log\"); the export replaces it as a whole"},
+      {{"--json", "/dev/null"}, "/dev/null: is a device, not a regular file (named by --json)"},
+      {{"--json", "PIPE"}, "PIPE: is a FIFO, not a regular file (named by --json)"},
+      {{"--json", "site"}, "site: is a directory, not a file (named by --json)"},
+  };
+  for (const Accident& a : accidents) {
+    for (const char* request : {"/A", "--check", "--no-run"}) {
+      std::vector<std::string> args = {"-q", request};
+      args.insert(args.end(), a.options.begin(), a.options.end());
+      SCOPED_TRACE(a.options[0] + " " + a.options[1] + ", " + request);
+      if (a.options[0] == "--unrecognised" && request == std::string("--no-run")) continue;
+      TempDir dir;
+      writeBoardAfterANight(dir);
+      dir.makeDirectory("site");
+      ASSERT_EQ(::mkfifo(dir.file("PIPE").c_str(), 0644), 0);
+      ASSERT_EQ(::symlink("TRIBBS/MWORK/CALLERS.LOG", dir.file("LOG.LNK").c_str()), 0);
+      FileSnapshot before = snapshotWithModes(dir);
+      ProgramResult result = runProgram(dir.path(), args);
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err, "quorvale: " + a.message + "\n");
+      EXPECT_EQ(snapshotWithModes(dir), before);
+      struct stat null;
+      ASSERT_EQ(::stat("/dev/null", &null), 0);
+      EXPECT_TRUE(S_ISCHR(null.st_mode));
+    }
+  }
+}
+
+// The number in "file operations: N" that QUORVALE_FAULT=count writes.
+long operationsOf(const ProgramResult& result) {
+  std::size_t at = result.err.rfind("file operations: ");
+  return at == std::string::npos ? -1 : std::stol(result.err.substr(at + 17));
+}
+
+// A lock on the board's directory held by the test itself, as a run
+// (exclusive) or a reader (shared) holds it; gone with the object.
+struct HeldLock {
+  int fd = -1;
+  HeldLock(const std::string& directory, int how) {
+    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (how != 0) {
+      EXPECT_EQ(::flock(fd, how | LOCK_NB), 0);
+    }
+  }
+  ~HeldLock() { ::close(fd); }
+};
+
+// --no-run and --show read the board under its lock, shared with other
+// readers and exclusive against a run, and refuse a board whose last run
+// left its commit unfinished: its files are half old, half new until the
+// next run completes the commit.
+TEST(BoardReaders, TakeTheBoardLockAndRefuseAnUnfinishedCommit) {
+  const std::string pid = std::to_string(::getpid());
+  const std::string unfinished =
+      "quorvale: Quorvale.Jnl: the commit of the last run is unfinished; the next run completes "
+      "it\n";
+  const std::string running =
+      "quorvale: a run is in progress on this board (pid " + pid + "); try again when it ends\n";
+  struct Accident {
+    const char* what;
+    bool killedCommit;  // the last run was killed before it removed its journal
+    int lock;           // what the test holds: 0, LOCK_EX (a run) or LOCK_SH (a reader)
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  };
+  const Accident accidents[] = {
+      {"--no-run after a killed commit",
+       true,
+       0,
+       {"--no-run", "--json", "out.json"},
+       2,
+       unfinished},
+      {"--show after a killed commit", true, 0, {"--show", "BULLETIN.BBS"}, 2, unfinished},
+      {"--no-run during a run", false, LOCK_EX, {"--no-run", "--json", "out.json"}, 2, running},
+      {"--show during a run", false, LOCK_EX, {"--show", "BULLETIN.BBS"}, 2, running},
+      {"a run while a reader reads",
+       false,
+       LOCK_SH,
+       {"-q", "/A"},
+       2,
+       "quorvale: the board is being read (pid " + pid +
+           ", --show or --no-run); start the run again when that ends\n"},
+      {"--no-run beside another reader", false, LOCK_SH, {"--no-run", "--json", "out.json"}, 0, ""},
+      {"--show beside another reader", false, LOCK_SH, {"--show", "BULLETIN.BBS"}, 0, ""},
+  };
+  // How many file operations the second night makes: killed before the
+  // last one (the removal of the journal), it leaves its commit unfinished.
+  TempDir probe;
+  writeBoardAfterANight(probe);
+  long operations = operationsOf(runProgram(probe.path(), {"-q", "/A"}, {"QUORVALE_FAULT=count"}));
+  ASSERT_GT(operations, 0);
+  for (const Accident& a : accidents) {
+    SCOPED_TRACE(a.what);
+    TempDir dir;
+    writeBoardAfterANight(dir);
+    if (a.killedCommit) {
+      ProgramResult killed = runProgram(dir.path(), {"-q", "/A"},
+                                        {"QUORVALE_FAULT=" + std::to_string(operations) + ":kill"});
+      ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
+      ASSERT_TRUE(dir.exists("Quorvale.Jnl"));
+    }
+    FileSnapshot before = snapshotWithModes(dir);
+    ProgramResult result;
+    {
+      HeldLock lock(dir.path(), a.lock);
+      result = runProgram(dir.path(), a.args);
+    }
+    EXPECT_EQ(result.exitCode, a.exitCode);
+    EXPECT_EQ(result.err, a.err);
+    if (a.exitCode != 0) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(snapshotWithModes(dir), before);
+    } else if (a.args[0] == "--no-run") {
+      EXPECT_TRUE(dir.exists("out.json"));
+    } else {
+      EXPECT_NE(result.out.find("End of Bulletin"), std::string::npos);
+    }
+  }
+}
+
+// --show reads a file piece by piece: a large one shows in full, in much
+// less memory than its size.
+TEST(BoardReaders, ShowReadsALargeFileInBoundedMemory) {
+  TempDir dir;
+  const std::string line = "\x1b[1;33mA line\x1b[0m of a large file\r\n";
+  const std::string shown = "A line of a large file\n";
+  constexpr std::size_t kLines = (64u << 20) / 36;
+  {
+    std::string block;
+    for (int i = 0; i < 1024; ++i) block += line;
+    std::ofstream out(dir.file("LARGE.ANS"), std::ios::binary);
+    for (std::size_t i = 0; i < kLines / 1024; ++i) out << block;
+  }
+  ProgramResult result = runProgram(dir.path(), {"--show", "LARGE.ANS"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.size(), shown.size() * (kLines / 1024) * 1024);
+  EXPECT_EQ(result.out.substr(0, shown.size()), shown);
+  EXPECT_EQ(result.out.substr(result.out.size() - shown.size()), shown);
+#ifndef __SANITIZE_ADDRESS__  // ASan keeps freed memory aside, resident
+  EXPECT_LT(result.peakKilobytes, 32 * 1024) << "the file is 64 MiB";
+#endif
 }
 
 }  // namespace

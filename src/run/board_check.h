@@ -37,7 +37,10 @@ struct BoardCheck {
 
 // What a run is asked besides its DOS switches, as far as the check goes.
 struct RunRequests {
-  bool rotate = false;  // --rotate: the Mwork folder must be writable
+  bool rotate = false;       // --rotate: the Mwork folder must be writable
+  std::string json;          // --json FILE; empty: none
+  std::string unrecognised;  // --unrecognised FILE
+  std::string html;          // --html DIR
 };
 
 // Checks the board in the current directory for a run with `switches` and
@@ -55,6 +58,11 @@ void requireRunnableBoard(const RunSwitches& switches, const RunRequests& reques
 // the board for a run with the DOS switches `args` and `requests`. Reads,
 // never writes.
 BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunRequests& requests);
+
+// --no-run: the problems of the export paths of `requests` alone (each a
+// file of the board, inside the --html directory, not a regular file), as
+// checkBoard() finds them; none when the configuration cannot be read.
+std::vector<std::string> checkExportPaths(const RunRequests& requests);
 
 // The report of --check for standard output: a line for each configured
 // path (its line, the path as written, the host path, whether it exists),

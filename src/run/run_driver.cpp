@@ -238,8 +238,12 @@ struct BoardLock {
   DirectoryLock lock = lockDirectory(".");
   BoardLock() {
     if (lock.fd < 0) {
-      fail("another run is in progress on this board (pid " +
-           (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) + ")");
+      std::string pid = lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown");
+      if (lock.heldShared) {
+        fail("the board is being read (pid " + pid +
+             ", --show or --no-run); start the run again when that ends");
+      }
+      fail("another run is in progress on this board (pid " + pid + ")");
     }
   }
   ~BoardLock() { ::close(lock.fd); }
@@ -316,7 +320,8 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   Configuration config = readConfiguration();
   removeLeftoversOfKilledRuns(config);
   if (countedAlready(config, switches, choices, completed)) return 0;
-  requireRunnableBoard(switches, {choices.rotate});
+  requireRunnableBoard(switches,
+                       {choices.rotate, choices.json, choices.unrecognised, choices.html});
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
@@ -362,6 +367,22 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
     endStep("unrecognised report", stepStart, timings);
   }
   return 0;
+}
+
+UniqueFd lockBoardForReading() {
+  if (!fileExists(hostPath(kConfigurationFile))) return UniqueFd();
+  DirectoryLock lock = lockDirectory(".", true);
+  if (lock.fd < 0) {
+    fail("a run is in progress on this board (pid " +
+         (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) +
+         "); try again when it ends");
+  }
+  UniqueFd held(lock.fd);
+  if (notRegularFile(kJournalFile) != nullptr || fileExists(kJournalFile)) {
+    fail(std::string(kJournalFile) +
+         ": the commit of the last run is unfinished; the next run completes it");
+  }
+  return held;
 }
 
 std::string formatTimings(const std::vector<StepTime>& timings) {
