@@ -397,5 +397,80 @@ TEST(BoardReaders, ShowReadsALargeFileInBoundedMemory) {
 #endif
 }
 
+// What a killed run or export leaves is removed by the next one, but only
+// what is the program's own: a foreign file with the name of a leftover
+// stays, and a journal whose steps leave the board's directories is not
+// followed.
+TEST(Leftovers, OnlyTheProgramsOwnGoAndTheJournalStaysInTheBoard) {
+  // A night killed half way leaves staged files that carry the mark.
+  TempDir probe;
+  writeBoardAfterANight(probe);
+  long operations = operationsOf(runProgram(probe.path(), {"-q", "/A"}, {"QUORVALE_FAULT=count"}));
+  ASSERT_GT(operations, 0);
+
+  TempDir dir;
+  writeBoardAfterANight(dir);
+  FileSnapshot night = snapshotWithModes(dir);
+  ProgramResult killed = runProgram(dir.path(), {"-q", "/A"},
+                                    {"QUORVALE_FAULT=" + std::to_string(operations / 2) + ":kill"});
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
+  ASSERT_FALSE(dir.exists("Quorvale.Jnl"));
+  std::size_t staged = 0;
+  for (const auto& [relative, bytes] : snapshotFiles(dir))
+    staged += relative.ends_with(".qvnew") || relative.find(".qvtmp") != std::string::npos;
+  ASSERT_GT(staged, 0u);
+  const std::vector<std::string> foreign = {"FOREIGN.ZIP.qvnew", "TRIBBS/DOOR.DAT.qvnew",
+                                            "NOTES.TXT.qvtmp", "TRIBBS/MWORK/OLD.LOG.qvlog"};
+  for (const std::string& name : foreign) dir.write(name, "not quorvale's\r\n");
+  // A killed export of the site left its staging directory; one that a
+  // live export holds stays.
+  ASSERT_EQ(runProgram(dir.path(), {"--no-run", "--html", "site"}).exitCode, 0);
+  dir.write(".site.new-AbC123/index.html", "half");
+  dir.write(".site.new-XyZ789/index.html", "in use");
+  int held = ::open(dir.file(".site.new-XyZ789").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  ProgramResult exported = runProgram(dir.path(), {"--no-run", "--html", "site"});
+  ::close(held);
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_FALSE(dir.exists(".site.new-AbC123"));
+  EXPECT_TRUE(dir.exists(".site.new-XyZ789/index.html"));
+  std::filesystem::remove_all(dir.file(".site.new-XyZ789"));
+  std::filesystem::remove_all(dir.file("site"));
+
+  // The next night removes the killed run's files and nothing foreign, and
+  // ends as the night would have ended.
+  ProgramResult next = runProgram(dir.path(), {"-q", "/A"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  FileSnapshot after = boardState(dir);
+  for (const std::string& name : foreign) {
+    EXPECT_EQ(dir.read(name), "not quorvale's\r\n") << name;
+    after.erase(name);
+  }
+  TempDir twin;
+  writeBoardAfterANight(twin);
+  ASSERT_EQ(runProgram(twin.path(), {"-q", "/A"}).exitCode, 0);
+  EXPECT_EQ(after, boardState(twin));
+
+  // A journal with a step outside the board's directories is refused,
+  // before any step.
+  TempDir outside;
+  outside.write("passwd", "root\n");
+  outside.write("passwd.qvnew", "taken over\n");
+  dir.write("Quorvale.Jnl",
+            "Quorvale journal 1\nput\tBULLETIN.BBS\nput\t" + outside.file("passwd") + "\nend\n");
+  dir.write("BULLETIN.BBS.qvnew", "new\r\n");
+  FileSnapshot before = snapshotWithModes(dir);
+  for (const char* request : {"/A", "-q"}) {
+    ProgramResult refused = runProgram(dir.path(), {"-q", request});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "quorvale: Quorvale.Jnl: a step names " + outside.file("passwd") +
+                               ", outside the board's directories; the commit is not completed "
+                               "(remove the journal to go on without it)\n");
+    EXPECT_EQ(snapshotWithModes(dir), before);
+    EXPECT_EQ(outside.read("passwd"), "root\n");
+  }
+  (void)night;
+}
+
 }  // namespace
 }  // namespace quorvale::testing

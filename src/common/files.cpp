@@ -24,6 +24,8 @@ namespace {
 constexpr std::size_t kFlushSize = 1 << 16;
 constexpr std::size_t kWriteBackSize = 2 << 20;
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+constexpr const char* kTemporaryMarkName = "user.quorvale";
+constexpr const char* kTemporaryMark = "temporary";
 constexpr char kCtrlZ = 0x1A;
 
 std::string reason(const char* what) {
@@ -116,6 +118,40 @@ int readDosAttribute(const std::string& path) {
 }
 
 }  // namespace
+
+void markTemporary(int fd) {
+  (void)::fsetxattr(fd, kTemporaryMarkName, kTemporaryMark, std::strlen(kTemporaryMark), 0);
+}
+
+int createMarkedTemporary(const std::string& path, unsigned mode) {
+  int fd = faultyOpen(parentDirectory(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    markTemporary(fd);
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    if ((::unlink(path.c_str()) == 0 || errno == ENOENT) &&
+        ::linkat(AT_FDCWD, name, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return fd;
+    }
+    ::close(fd);  // no /proc to name it by: as below
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return -1;
+  }
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd >= 0) markTemporary(fd);
+  return fd;
+}
+
+bool markedTemporary(const std::string& path) {
+  char value[16] = {};
+  ssize_t n = ::lgetxattr(path.c_str(), kTemporaryMarkName, value, sizeof value - 1);
+  return n == static_cast<ssize_t>(std::strlen(kTemporaryMark)) &&
+         std::strcmp(value, kTemporaryMark) == 0;
+}
+
+void unmarkPlaced(const std::string& path) {
+  (void)::removexattr(path.c_str(), kTemporaryMarkName);
+}
 
 void keepModeAndGroup(int fd, const struct stat& old) {
   // The group first: a change of group clears the set-group-ID bit, which
@@ -280,8 +316,7 @@ OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
       failFile(hostPath, reason("cannot replace"));
     }
   }
-  file.fd_ =
-      faultyOpen(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
+  file.fd_ = createMarkedTemporary(file.tempPath_, mode | S_IWUSR);
   if (file.fd_ < 0) failFile(hostPath, reason("cannot create"));
   if (replacing && S_ISREG(info.st_mode)) keepModeAndGroup(file.fd_, info);
   return file;
@@ -531,6 +566,7 @@ void placeWrittenFile(const std::string& hostPath, const std::string& tempPath, 
     if (faultyRename(tempPath.c_str(), target.c_str()) != 0) {
       failFile(hostPath, reason("cannot replace"));
     }
+    if (!staged) unmarkPlaced(hostPath);
   }
   if (staged) recordStaged(hostPath, synced);
 }

@@ -190,6 +190,25 @@ void replaceFile(const std::string& hostPath, std::string_view bytes,
 // Appends `bytes` to a file (as OutputFile::append).
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing);
 
+// Marks an open temporary file as the program's own, in the extended
+// attribute "user.quorvale" ("temporary"), so that only such files are
+// ever removed as leftovers of a killed run (transaction.h); where the file
+// system keeps no extended attributes nothing is marked.
+void markTemporary(int fd);
+
+// Creates the temporary file `path` for writing (open(2)'s result), already
+// carrying the mark: it is made unnamed (O_TMPFILE), marked and then given
+// its name, so that a run killed at any moment leaves no file of that name
+// without the mark. Where the file system has no unnamed files it is
+// created by name and marked at once. A file of that name is replaced.
+int createMarkedTemporary(const std::string& path, unsigned mode);
+
+// Whether the file carries that mark.
+bool markedTemporary(const std::string& path);
+
+// Takes the mark away from a file now in its place (a failure is no error).
+void unmarkPlaced(const std::string& path);
+
 // Gives the open file `fd`, which takes the place of a file whose status
 // was `old`, that file's mode (whatever the umask; writable by its owner,
 // as the run writes its own copy) and, where the process may set it, its

@@ -263,7 +263,14 @@ struct RunTransaction {
 // Completes the commit of a run that was interrupted; the record it wrote
 // when there was one, nothing otherwise.
 std::optional<std::optional<RunRecord>> completeInterruptedRun() {
-  if (!completeUnfinishedCommit(kJournalFile)) return std::nullopt;
+  // Its steps must lie in the board's directories as the configuration
+  // names them (only the data directory when it cannot be read).
+  std::vector<std::string> lines;
+  try {
+    lines = configurationLines(20);
+  } catch (const Failure&) {
+  }
+  if (!completeUnfinishedCommit(kJournalFile, boardDirectories(lines))) return std::nullopt;
   return readRunRecord();
 }
 
