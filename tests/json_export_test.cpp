@@ -342,9 +342,10 @@ TEST(JsonProgram, ExportFailingAfterTheRunExitsTwoAndTheBoardKeepsTheNight) {
     const char* target;  // relative to the output directory
     const char* reason;
   };
+  // (A directory as the target is refused by the board check before the
+  // run: tests/checked_paths_test.cpp.)
   const Case cases[] = {
       {"missing/t.json", "cannot create"},
-      {"a-directory", "cannot replace"},
   };
   const std::string log = "TriBBS caller log\r\n" + std::string(40, '*') +
                           "\r\nANNE logged on at 01-15-95 13:45 at 2400 baud on Node 1.\r\n"
@@ -361,7 +362,6 @@ TEST(JsonProgram, ExportFailingAfterTheRunExitsTwoAndTheBoardKeepsTheNight) {
     TempDir dir;
     writeBoard(dir, log);
     TempDir out;
-    out.makeDirectory("a-directory");
     std::string target = out.file(c.target);
     ProgramResult result = runProgram(dir.path(), {"-q", "--json", target});
     EXPECT_EQ(result.exitCode, 2);

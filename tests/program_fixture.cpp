@@ -156,9 +156,11 @@ bool waitUntilStopped(const RunningProgram& program) {
 ProgramResult finishProgram(const RunningProgram& program) {
   ::kill(program.pid, SIGCONT);
   int status = 0;
-  ::waitpid(program.pid, &status, 0);
+  struct rusage usage = {};
+  ::wait4(program.pid, &status, 0, &usage);
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakKilobytes = usage.ru_maxrss;
   result.out = slurp(program.outPath);
   result.err = slurp(program.errPath);
   return result;

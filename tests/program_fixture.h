@@ -14,8 +14,9 @@ namespace quorvale::testing {
 
 struct ProgramResult {
   int exitCode = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
+  std::string out;         // standard output
+  std::string err;         // standard error
+  long peakKilobytes = 0;  // the largest resident memory of the program
 };
 
 // A temporary directory, removed with everything in it when destroyed.

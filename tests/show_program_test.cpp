@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,10 +78,16 @@ TEST(ShowProgram, SmallBulletinIntoAPipe) {
 TEST(ShowProgram, FileThatCannotBeShown) {
   TempDir dir;
   dir.makeDirectory("SUB");
+  ASSERT_EQ(::mkfifo(dir.file("PIPE").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("ZERO").c_str()), 0);
+  // What is not a regular file is refused unread: a FIFO is not waited
+  // for, a device not read for ever.
   const std::pair<std::string, std::string> cases[] = {
       {"NOTHERE.ANS",
        "quorvale: NOTHERE.ANS: cannot open for reading: No such file or directory\n"},
-      {"SUB", "quorvale: SUB: read error: Is a directory\n"},
+      {"SUB", "quorvale: SUB: is a directory, not a file\n"},
+      {"PIPE", "quorvale: PIPE: is a FIFO, not a regular file\n"},
+      {"ZERO", "quorvale: ZERO: is a device, not a regular file\n"},
   };
   for (const auto& [file, message] : cases) {
     ProgramResult result = runProgram(dir.path(), {"--show", file});

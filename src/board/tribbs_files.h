@@ -22,6 +22,7 @@ namespace quorvale {
 
 // Under the TriBBS directory, as DOS names (a backslash separates).
 constexpr const char* kAnalysedLog = "Mwork\\Callers.log";
+constexpr const char* kAnalysedLogFolder = "Mwork";
 constexpr const char* kMainCallerLog = "Callers.log";
 constexpr const char* kLastCallFile = "LastCall.pas";
 constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";

@@ -1,6 +1,7 @@
 #include "common/content_hash.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -52,8 +53,14 @@ std::optional<ContentHash> parseHashText(std::string_view text) {
 }
 
 std::optional<ContentHash> hashFilePrefix(const std::string& hostPath, std::uint64_t length) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO or device is not waited for: it holds no counted bytes.
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   HashStream stream;
   std::vector<char> chunk(1 << 16);
   std::uint64_t done = 0;

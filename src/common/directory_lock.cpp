@@ -16,7 +16,7 @@
 
 namespace quorvale {
 
-pid_t flockHolder(dev_t device, ino_t inode) {
+pid_t flockHolder(dev_t device, ino_t inode, bool* shared) {
   // Lines such as "3: FLOCK  ADVISORY  WRITE 4711 fd:01:1234567 0 EOF"; a
   // process waiting for a lock has "->" before its type.
   std::ifstream locks("/proc/locks");
@@ -32,24 +32,27 @@ pid_t flockHolder(dev_t device, ino_t inode) {
     fields >> mode >> access;
     long pid = 0;
     fields >> pid >> id;
-    if (type == "FLOCK" && id == wanted && pid > 0) return static_cast<pid_t>(pid);
+    if (type == "FLOCK" && id == wanted && pid > 0) {
+      if (shared != nullptr) *shared = access == "READ";
+      return static_cast<pid_t>(pid);
+    }
   }
   return 0;
 }
 
-DirectoryLock lockDirectory(const std::string& directory) {
+DirectoryLock lockDirectory(const std::string& directory, bool shared) {
   DirectoryLock lock;
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     failFile(directory, std::string("cannot open the directory: ") + std::strerror(errno));
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
     lock.fd = fd;
     return lock;
   }
   int error = errno;
   struct stat info;
   if (error == EWOULDBLOCK && ::fstat(fd, &info) == 0) {
-    lock.holder = flockHolder(info.st_dev, info.st_ino);
+    lock.holder = flockHolder(info.st_dev, info.st_ino, &lock.heldShared);
   }
   ::close(fd);
   if (error != EWOULDBLOCK) {

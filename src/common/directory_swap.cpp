@@ -1,6 +1,8 @@
 #include "common/directory_swap.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "common/failure.h"
@@ -38,11 +41,43 @@ void removeTree(const std::string& path) {
   std::filesystem::remove_all(path, ignored);
 }
 
+// Whether `name` is one of a staging directory of a target named `base`:
+// ".BASE.new-XXXXXX", or that and ".old" (the old target moved aside).
+bool isStagingName(std::string_view name, const std::string& base) {
+  std::string prefix = "." + base + ".new-";
+  if (!name.starts_with(prefix)) return false;
+  std::string_view rest = name.substr(prefix.size());
+  if (rest.ends_with(".old")) rest.remove_suffix(4);
+  return rest.size() == 6 && rest.find('/') == std::string_view::npos;
+}
+
+// Removes the staging directories beside `target` that an export killed
+// before its end left behind: each export holds a lock (flock) on its own
+// while it lives, so one that can be locked has no export left.
+void removeAbandonedStaging(const std::string& parent, const std::string& base) {
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> abandoned;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!isStagingName(entry->d_name, base)) continue;
+    std::string path = parent + "/" + entry->d_name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) abandoned.push_back(path);
+    ::close(fd);
+  }
+  ::closedir(dir);
+  for (const std::string& path : abandoned) removeTree(path);
+}
+
 }  // namespace
 
 StagingDirectory::StagingDirectory(const std::string& target)
     : target_(withoutTrailingSlashes(target)) {
   std::string parent = parentDirectory(target_);
+  removeAbandonedStaging(parent, baseName(target_));
   std::string pattern = parent + "/." + baseName(target_) + ".new-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -50,12 +85,17 @@ StagingDirectory::StagingDirectory(const std::string& target)
     failFile(target_, reason("cannot create the new directory beside it"));
   }
   path_ = name.data();
+  // Held for the life of the export, so that no other export takes it
+  // for abandoned.
+  lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_ >= 0) (void)::flock(lock_, LOCK_EX);
   // mkdtemp() makes it private; the content is for readers such as a web server.
   ::chmod(path_.c_str(), 0755);
 }
 
 StagingDirectory::~StagingDirectory() {
   if (!placed_) removeTree(path_);
+  if (lock_ >= 0) ::close(lock_);
 }
 
 void StagingDirectory::swapIn() {

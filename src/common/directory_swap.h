@@ -15,7 +15,10 @@
 namespace quorvale {
 
 // A staging directory beside `target`, removed with its content when the
-// object is destroyed before swapIn() succeeded.
+// object is destroyed before swapIn() succeeded. It is locked (flock) while
+// the object lives; staging directories of the same target that nobody
+// holds locked (an export killed before its end left them) are removed
+// when the next one is made.
 class StagingDirectory {
  public:
   // Creates an empty directory ".NAME.new-XXXXXX" beside `target`; a
@@ -35,6 +38,7 @@ class StagingDirectory {
  private:
   std::string target_;
   std::string path_;
+  int lock_ = -1;  // holds the staging directory's lock
   bool placed_ = false;
 };
 

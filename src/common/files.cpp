@@ -24,6 +24,8 @@ namespace {
 constexpr std::size_t kFlushSize = 1 << 16;
 constexpr std::size_t kWriteBackSize = 2 << 20;
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+constexpr const char* kTemporaryMarkName = "user.quorvale";
+constexpr const char* kTemporaryMark = "temporary";
 constexpr char kCtrlZ = 0x1A;
 
 std::string reason(const char* what) {
@@ -63,7 +65,7 @@ int openForAppending(const std::string& path, const std::string& name, int flags
 // Copies the content of `source` (up to a Ctrl-Z within its last 128
 // bytes) to the open file; a missing source copies nothing.
 void copyKeptContent(const std::string& source, const std::string& name, int to) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = openRegularForReading(source, name);
   if (in < 0) {
     if (errno == ENOENT) return;
     failFile(name, reason("cannot open for reading"));
@@ -117,6 +119,40 @@ int readDosAttribute(const std::string& path) {
 
 }  // namespace
 
+void markTemporary(int fd) {
+  (void)::fsetxattr(fd, kTemporaryMarkName, kTemporaryMark, std::strlen(kTemporaryMark), 0);
+}
+
+int createMarkedTemporary(const std::string& path, unsigned mode) {
+  int fd = faultyOpen(parentDirectory(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    markTemporary(fd);
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    if ((::unlink(path.c_str()) == 0 || errno == ENOENT) &&
+        ::linkat(AT_FDCWD, name, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return fd;
+    }
+    ::close(fd);  // no /proc to name it by: as below
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return -1;
+  }
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd >= 0) markTemporary(fd);
+  return fd;
+}
+
+bool markedTemporary(const std::string& path) {
+  char value[16] = {};
+  ssize_t n = ::lgetxattr(path.c_str(), kTemporaryMarkName, value, sizeof value - 1);
+  return n == static_cast<ssize_t>(std::strlen(kTemporaryMark)) &&
+         std::strcmp(value, kTemporaryMark) == 0;
+}
+
+void unmarkPlaced(const std::string& path) {
+  (void)::removexattr(path.c_str(), kTemporaryMarkName);
+}
+
 void keepModeAndGroup(int fd, const struct stat& old) {
   // The group first: a change of group clears the set-group-ID bit, which
   // the mode then gives back. A group the process may not give (it is not
@@ -154,6 +190,35 @@ std::optional<std::string> readablePath(const std::string& hostPath) {
   return hostPath;
 }
 
+const char* notRegularReason(unsigned mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "is a directory, not a file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
+}
+
+const char* notRegularFile(const std::string& hostPath) {
+  std::optional<std::string> path = readablePath(hostPath);
+  struct stat info;
+  if (!path || ::stat(path->c_str(), &info) != 0) return nullptr;
+  return notRegularReason(info.st_mode);
+}
+
+int openRegularForReading(const std::string& path, const std::string& name) {
+  // Without waiting for a writer of a FIFO; what is not a regular file is
+  // closed again unread.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fd;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    failFile(name, notRegularReason(info.st_mode));
+  }
+  return fd;
+}
+
 bool fileExists(const std::string& hostPath) {
   std::optional<std::string> path = readablePath(hostPath);
   struct stat info;
@@ -166,7 +231,7 @@ bool directoryExists(const std::string& hostPath) {
 }
 
 std::uint64_t appendPosition(const std::string& hostPath) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info;
   off_t z = trailingCtrlZ(fd);
@@ -251,8 +316,7 @@ OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
       failFile(hostPath, reason("cannot replace"));
     }
   }
-  file.fd_ =
-      faultyOpen(file.tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
+  file.fd_ = createMarkedTemporary(file.tempPath_, mode | S_IWUSR);
   if (file.fd_ < 0) failFile(hostPath, reason("cannot create"));
   if (replacing && S_ISREG(info.st_mode)) keepModeAndGroup(file.fd_, info);
   return file;
@@ -313,7 +377,7 @@ OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t lengt
 }
 
 std::string readWholeFile(const std::string& hostPath) {
-  int in = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = openRegularForReading(hostPath, hostPath);
   if (in < 0) failFile(hostPath, reason("cannot open for reading"));
   std::string bytes;
   std::vector<char> chunk(kFlushSize);
@@ -502,6 +566,7 @@ void placeWrittenFile(const std::string& hostPath, const std::string& tempPath, 
     if (faultyRename(tempPath.c_str(), target.c_str()) != 0) {
       failFile(hostPath, reason("cannot replace"));
     }
+    if (!staged) unmarkPlaced(hostPath);
   }
   if (staged) recordStaged(hostPath, synced);
 }

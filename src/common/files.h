@@ -30,6 +30,16 @@ constexpr int kHiddenAttribute = 2;
 
 bool fileExists(const std::string& hostPath);
 
+// Why a file of this mode (st_mode) cannot be read or written as a file:
+// "is a directory, not a file", "is a FIFO, not a regular file", "is a
+// device, not a regular file" or "is a socket, not a regular file";
+// nullptr for a regular file.
+const char* notRegularReason(unsigned mode);
+
+// notRegularReason() for what `hostPath` leads to (links followed);
+// nullptr when it is a regular file or nothing is there.
+const char* notRegularFile(const std::string& hostPath);
+
 // Where a reader finds the content of a file: on a thread that holds its
 // output, the temporary file of one it replaced; its staged copy while the
 // transaction stages one, nothing when the run has deleted it, else the
@@ -152,8 +162,14 @@ class OutputFile {
   bool committed_ = false;
 };
 
-// All bytes of a file; a file that cannot be opened or read (missing, a
-// directory, no permission) stops the run naming it and the reason.
+// Opens a file for reading (open(2)'s result); what is not a regular file
+// (a FIFO, a device, a directory) is never waited for and stops the run
+// naming `name` and what it is.
+int openRegularForReading(const std::string& path, const std::string& name);
+
+// All bytes of a file; a file that cannot be opened or read (missing, not
+// a regular file, no permission) stops the run naming it and the reason.
+// A FIFO or device is never waited for.
 std::string readWholeFile(const std::string& hostPath);
 
 // Writes all of `size` bytes to an open file descriptor; a failure stops the
@@ -173,6 +189,25 @@ void replaceFile(const std::string& hostPath, std::string_view bytes,
 
 // Appends `bytes` to a file (as OutputFile::append).
 void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing);
+
+// Marks an open temporary file as the program's own, in the extended
+// attribute "user.quorvale" ("temporary"), so that only such files are
+// ever removed as leftovers of a killed run (transaction.h); where the file
+// system keeps no extended attributes nothing is marked.
+void markTemporary(int fd);
+
+// Creates the temporary file `path` for writing (open(2)'s result), already
+// carrying the mark: it is made unnamed (O_TMPFILE), marked and then given
+// its name, so that a run killed at any moment leaves no file of that name
+// without the mark. Where the file system has no unnamed files it is
+// created by name and marked at once. A file of that name is replaced.
+int createMarkedTemporary(const std::string& path, unsigned mode);
+
+// Whether the file carries that mark.
+bool markedTemporary(const std::string& path);
+
+// Takes the mark away from a file now in its place (a failure is no error).
+void unmarkPlaced(const std::string& path);
 
 // Gives the open file `fd`, which takes the place of a file whose status
 // was `old`, that file's mode (whatever the umask; writable by its owner,

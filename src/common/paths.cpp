@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,18 @@ std::string hostPath(std::string_view dosPath) {
   }
   if (!current.empty()) components.push_back(std::move(current));
 
+  // A drive's path stays inside the drive's directory, as DOS keeps it on
+  // the drive: a ".." that would leave it stops the run.
+  int depth = 0;
+  for (const std::string& component : components) {
+    if (component == "..") --depth;
+    if (component != "." && component != "..") ++depth;
+    if (depth < 0 && !root.empty() && root != "/") {
+      fail("path \"" + std::string(dosPath) + "\" leaves the directory of drive " +
+           static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0]))) + ": (" + root +
+           ") by \"..\"");
+    }
+  }
   std::string path = absolute ? root : "";
   for (const std::string& component : components) {
     std::string matched = matchComponent(path, component);

@@ -25,7 +25,8 @@ void setDriveMap(DriveMap map);
 bool parseDriveMapping(std::string_view text, char& drive, std::string& directory);
 
 // Resolves a DOS-style path text to a host path. A path with an unmapped
-// drive letter stops the run with a message that says how to map it.
+// drive letter stops the run with a message that says how to map it; so
+// does one whose ".." would leave the directory a drive is mapped to.
 std::string hostPath(std::string_view dosPath);
 
 // Joins a DOS-style directory text and a relative name with one backslash

@@ -80,7 +80,7 @@ std::optional<TextReader> TextReader::open(const std::string& hostPath, const st
     errno = ENOENT;
     return std::nullopt;
   }
-  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openRegularForReading(*path, name);
   if (fd < 0) return std::nullopt;
   TextReader reader;
   reader.fd_ = UniqueFd(fd);

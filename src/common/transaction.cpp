@@ -225,7 +225,7 @@ Journal parseJournal(const std::string& path, const std::string& text) {
 template <typename Committed>
 void writeJournal(const std::string& path, const std::string& text, Committed&& committed) {
   std::string temporary = path + kTemporarySuffix;
-  int fd = faultyOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = createMarkedTemporary(temporary, 0644);
   if (fd < 0) failFile(path, reason("cannot create"));
   struct Closer {
     int fd;
@@ -293,8 +293,7 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length) 
     failFile(path, reason("cannot read"));
   }
   std::string temporary = path + kTemporarySuffix;
-  int out =
-      faultyOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777);
+  int out = createMarkedTemporary(temporary, info.st_mode & 07777);
   if (out < 0) {
     ::close(in);
     failFile(path, reason("cannot create"));
@@ -322,6 +321,7 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length) 
     ::close(std::exchange(out, -1));
     if (faultyRename(temporary.c_str(), path.c_str()) != 0)
       failFile(path, reason("cannot replace"));
+    unmarkPlaced(path);
   } catch (...) {
     if (out >= 0) ::close(out);
     ::unlink(temporary.c_str());
@@ -414,6 +414,7 @@ CommitReport applyJournal(const std::string& journalPath, const Journal& journal
         if (faultyRename(staged.c_str(), step.target.c_str()) != 0) {
           failFile(step.target, reason("cannot replace"));
         }
+        unmarkPlaced(step.target);
         break;
       }
       case StepKind::kDelete:
@@ -437,7 +438,7 @@ CommitReport applyJournal(const std::string& journalPath, const Journal& journal
 }
 
 std::string readWhole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openRegularForReading(path, path);
   if (fd < 0) failFile(path, reason("cannot open for reading"));
   std::string text;
   char chunk[4096];
@@ -565,9 +566,37 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
   }
 }
 
-bool completeUnfinishedCommit(const std::string& journalPath) {
+namespace {
+
+// Stops the run when a step of the journal names a file outside the
+// directories (a journal this program did not write).
+void requireStepsWithin(const std::string& journalPath, const Journal& journal,
+                        const std::vector<std::string>& directories) {
+  std::string here = currentDirectory();
+  std::set<std::string> allowed;
+  for (const std::string& directory : directories) allowed.insert(normalised(here, directory));
+  std::vector<std::string> files;
+  for (const FileStep& step : journal.files) files.push_back(step.target);
+  if (journal.append) {
+    files.push_back(journal.append->target);
+    files.push_back(journal.append->source);
+  }
+  if (!journal.pinned.empty()) files.push_back(journal.pinned);
+  for (const std::string& file : files) {
+    if (allowed.count(normalised(here, parentDirectory(file))) != 0) continue;
+    failFile(journalPath, "a step names " + file +
+                              ", outside the board's directories; the commit is not completed "
+                              "(remove the journal to go on without it)");
+  }
+}
+
+}  // namespace
+
+bool completeUnfinishedCommit(const std::string& journalPath,
+                              const std::vector<std::string>& directories) {
   if (!exists(journalPath)) return false;
   Journal journal = parseJournal(journalPath, readWhole(journalPath));
+  if (!directories.empty()) requireStepsWithin(journalPath, journal, directories);
   applyJournal(journalPath, journal, true);
   return true;
 }
@@ -582,6 +611,18 @@ bool isHeldTemporaryName(std::string_view name) {
   std::string_view number = name.substr(at + std::strlen(kTemporarySuffix));
   return !number.empty() &&
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `path` (with status `info`) is a pinned name (pinFile()) that is
+// still a second name of the file it is named after: removing it loses
+// nothing.
+bool secondNameOf(const std::string& path, const struct stat& info) {
+  std::string_view pinned = kPinnedSuffix;
+  if (!std::string_view(path).ends_with(pinned)) return false;
+  std::string original = path.substr(0, path.size() - pinned.size());
+  struct stat other;
+  return ::lstat(original.c_str(), &other) == 0 && other.st_dev == info.st_dev &&
+         other.st_ino == info.st_ino;
 }
 
 }  // namespace
@@ -611,6 +652,10 @@ void removeLeftovers(const std::string& directory) {
     }
     struct stat info;
     if (ours || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // Only what is the program's own goes: a temporary or staged file that
+    // carries its mark, a pinned name that is still a second name of its
+    // file. A foreign file of such a name stays.
+    if (!markedTemporary(path) && !secondNameOf(path, info)) continue;
     if (faultyUnlink(path.c_str()) != 0 && errno != ENOENT) {
       failFile(path, reason("cannot delete"));
     }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/content_hash.h"
 
@@ -70,8 +71,11 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append);
 // attributes applied, the target of the append cut back to its recorded
 // length and the lines appended again (unless the journal says they were),
 // the bytes removed from the source unless that was done; then the journal
-// is removed. True when there was a commit to complete.
-bool completeUnfinishedCommit(const std::string& journalPath);
+// is removed. True when there was a commit to complete. A journal with a
+// step on a file outside `directories` (the board's directories; none
+// given: any) stops the run before any step, naming the file.
+bool completeUnfinishedCommit(const std::string& journalPath,
+                              const std::vector<std::string>& directories = {});
 
 // Gives a file a second name beside it, "<path>.qvlog" (a hard link), so
 // that what it held stays readable when a new file takes its name; empty
@@ -83,7 +87,9 @@ std::string pinFile(const std::string& path);
 
 // Removes from `directory` the temporary, staged and pinned files that a run
 // killed before its commit point left behind, except those of the open
-// transaction.
+// transaction: only files that carry the program's mark (files.h,
+// markTemporary()) and pinned names that are still a second name of their
+// file; a foreign "NAME.qvnew" stays.
 void removeLeftovers(const std::string& directory);
 
 // The file layer's side of the registry.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -145,15 +146,35 @@ TEST(Transaction, AnUnfinishedCommitIsCompletedOnce) {
   EXPECT_THROW(completeUnfinishedCommit("journal"), Failure);
 }
 
+// Only the program's own leftovers go: files that carry its mark, and a
+// pinned name that is still a second name of its file. Foreign files of
+// the same names stay.
 TEST(Transaction, LeftoversOfAKilledRunAreRemoved) {
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
-  dir.write("a.txt.qvnew", "x");
-  dir.write("b.txt.qvtmp", "x");
-  dir.write("b.log.qvlog", "x");
+  for (const char* ours : {"a.txt.qvnew", "b.txt.qvtmp", "d.txt.qvtmp2", "e.txt.qvnew.qvtmp1"}) {
+    int fd = createMarkedTemporary(ours, 0644);
+    ASSERT_GE(fd, 0) << ours;
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+  }
+  dir.write("b.log", "x");
+  ASSERT_EQ(::link("b.log", "b.log.qvlog"), 0);
   dir.write("c.txt", "x");
+  // Foreign files with the names of leftovers.
+  dir.write("FOREIGN.ZIP.qvnew", "f");
+  dir.write("f.txt.qvtmp", "f");
+  dir.write("other.log.qvlog", "f");
   removeLeftovers(".");
-  EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"c.txt", "x"}}));
+  char mark[16];
+  if (::getxattr("c.txt", "user.quorvale", mark, sizeof mark) < 0 && errno == ENOTSUP) {
+    GTEST_SKIP() << "no extended attributes here: nothing is marked";
+  }
+  EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"b.log", "x"},
+                                              {"c.txt", "x"},
+                                              {"FOREIGN.ZIP.qvnew", "f"},
+                                              {"f.txt.qvtmp", "f"},
+                                              {"other.log.qvlog", "f"}}));
 }
 
 // A staged file that is deleted and written again in one transaction ends

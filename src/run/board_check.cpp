@@ -1,7 +1,10 @@
 #include "run/board_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -10,12 +13,15 @@
 #include "board/exclusion_lists.h"
 #include "board/general_stats.h"
 #include "board/new_users.h"
+#include "board/run_files.h"
 #include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "items/item_phases.h"
+#include "run/run_driver.h"
+#include "run/run_record.h"
 #include "users/user_bulletins.h"
 #include "users/user_store.h"
 
@@ -32,6 +38,7 @@ enum class PathUse {
   kReadOrCreated,  // read, created empty when missing: its directory must exist
   kAppended,       // appended to, created when missing
   kMenu,           // read; must exist
+  kRotated,        // a directory in which --rotate replaces the analysed log
 };
 
 // A path the program makes of a configuration line.
@@ -105,6 +112,83 @@ bool mayRead(const std::string& host) {
   return ::access(host.c_str(), R_OK) == 0;
 }
 
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// What makes two host paths one file: an existing file is known by its
+// device and inode (links followed); one not there yet by its directory as
+// the kernel finds it and its name without case, as DOS finds it.
+std::string sameFileKey(const std::string& host) {
+  struct stat info;
+  if (::stat(host.c_str(), &info) == 0) {
+    return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
+  std::string directory = parentDirectory(host);
+  std::size_t slash = host.find_last_of('/');
+  std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+  char* real = ::realpath(directory.c_str(), nullptr);
+  if (real != nullptr) {
+    directory = real;
+    std::free(real);
+  }
+  return "name " + lowerAscii(directory) + "/" + lowerAscii(name);
+}
+
+// The absolute form of an existing directory, links resolved; empty when
+// it is not there.
+std::string realDirectory(const std::string& host) {
+  char* real = ::realpath(host.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+// The longest name the file system of the nearest existing directory of
+// `host` takes.
+long nameMax(const std::string& host) {
+  std::string directory = parentDirectory(host);
+  for (int up = 0; up < 64 && !directoryExists(directory); ++up) {
+    std::string parent = parentDirectory(directory);
+    if (parent == directory) break;
+    directory = parent;
+  }
+  long max = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  return max > 0 ? max : 255;
+}
+
+// The first component of a host path longer than `max` bytes, or "".
+std::string overlongComponent(const std::string& host, long max) {
+  std::size_t start = 0;
+  while (start <= host.size()) {
+    std::size_t stop = std::min(host.find('/', start), host.size());
+    if (static_cast<long>(stop - start) > max) return host.substr(start, stop - start);
+    start = stop + 1;
+  }
+  return "";
+}
+
+// A file of the board, as a message names it.
+struct BoardFile {
+  std::string host;
+  int line;             // the configuration line that names it; 0: the data directory's
+  std::string written;  // as written (with what the program appends), or its name
+  std::string what;     // "the main caller log"
+  bool output;          // a configured output (lines 3, 4, 6 to 20): written afresh
+  std::string key;      // sameFileKey(host)
+};
+
+// "the main caller log (configuration line 5 names "W")".
+std::string describe(const BoardFile& file) {
+  if (file.line == 0) return file.what + " (\"" + file.written + "\")";
+  return file.what + " (configuration line " + std::to_string(file.line) + " names \"" +
+         file.written + "\")";
+}
+
 // One configured path being checked.
 struct PathRow {
   int line;
@@ -118,6 +202,8 @@ struct PathRow {
 struct Checker {
   BoardCheck result;
   std::set<std::string> reported;  // directories and lines already named by a problem
+  std::vector<BoardFile> files;    // every file of the board that was resolved
+  bool checkUses = true;           // false: the paths are only resolved
 
   void problem(std::string message, bool missingMenu = false) {
     result.problems.push_back({std::move(message), missingMenu});
@@ -145,13 +231,18 @@ struct Checker {
 
   void checkUse(const PathRow& row, const std::string& host) {
     std::string directory = parentDirectory(host);
+    // A FIFO, a device or a directory where a file is read or written is
+    // named at once, never opened: reading it could wait for ever.
+    const char* notRegular = row.use == PathUse::kDirectory || row.use == PathUse::kRotated
+                                 ? nullptr
+                                 : notRegularFile(host);
+    if (notRegular != nullptr) {
+      problemAt(row, host, notRegular);
+      return;
+    }
     switch (row.use) {
       case PathUse::kReplaced:
-        if (directoryExists(host)) {
-          problemAt(row, host, "is a directory, not a file");
-        } else {
-          requireDirectory(row, directory);
-        }
+        requireDirectory(row, directory);
         break;
       case PathUse::kDirectory:
         // A missing TriBBS directory is named with its Mwork folder, below.
@@ -172,9 +263,7 @@ struct Checker {
         }
         break;
       case PathUse::kAppended:
-        if (directoryExists(host)) {
-          problemAt(row, host, "is a directory, not a file");
-        } else if (fileExists(host) && !mayWrite(host)) {
+        if (fileExists(host) && !mayWrite(host)) {
           problemAt(row, host, "not writable");
         } else if (!fileExists(host)) {
           requireDirectory(row, directory);
@@ -184,15 +273,28 @@ struct Checker {
         if (!fileExists(host) || !mayRead(host))
           problem(missingMenuMessage(host, row.lineText), true);
         break;
+      case PathUse::kRotated:
+        // A missing Mwork folder is named with the analysed log, above.
+        if (directoryExists(host)) requireDirectory(row, host);
+        break;
     }
   }
 
   void checkPath(const PathRow& row) {
     ConfiguredPath path{row.line, row.written, "", false};
+    std::string key = "line " + std::to_string(row.line);
+    if (row.written.find('\0') != std::string::npos) {
+      // A host path stops at a NUL: "TOP\0UP.ANS" would be written to "TOP".
+      if (reported.insert(key).second) {
+        problem(std::string(kConfigurationFile) + ": line " + std::to_string(row.line) +
+                " holds a NUL byte, which no file name can hold");
+      }
+      result.paths.push_back(path);
+      return;
+    }
     try {
       path.host = hostPath(row.written);
     } catch (const Failure& failure) {
-      std::string key = "line " + std::to_string(row.line);
       if (reported.insert(key).second) {
         problem(std::string(failure.what()) + " (configuration line " + std::to_string(row.line) +
                 ")");
@@ -202,7 +304,98 @@ struct Checker {
     }
     path.exists = pathExists(path.host);
     result.paths.push_back(path);
-    if (!row.excluded) checkUse(row, path.host);
+    long max = nameMax(path.host);
+    std::string overlong = overlongComponent(path.host, max);
+    if (!overlong.empty()) {
+      problemAt(row, path.host,
+                "a name of " + std::to_string(overlong.size()) +
+                    " bytes, longer than the file system takes (" + std::to_string(max) + ")");
+      return;
+    }
+    if (row.use != PathUse::kDirectory && row.use != PathUse::kRotated) {
+      files.push_back({path.host, row.line, row.written, row.what, isConfiguredOutput(row),
+                       sameFileKey(path.host)});
+    }
+    if (!row.excluded && checkUses) checkUse(row, path.host);
+  }
+
+  // The lines whose files are written afresh: the bulletins.
+  static bool isConfiguredOutput(const PathRow& row) {
+    return row.use == PathUse::kReplaced && row.line != 5;
+  }
+
+  // A configured output that is another file of the board, or one that
+  // another line names too, would overwrite it.
+  void checkOneFileForEachUse() {
+    for (std::size_t later = 0; later < files.size(); ++later) {
+      for (std::size_t earlier = 0; earlier < later; ++earlier) {
+        const BoardFile& a = files[earlier];
+        const BoardFile& b = files[later];
+        if ((!a.output && !b.output) || a.key != b.key) continue;
+        const BoardFile& subject = b.output ? b : a;
+        const BoardFile& other = b.output ? a : b;
+        problem(subject.host + ": configuration line " + std::to_string(subject.line) +
+                " names \"" + subject.written + "\" as " + subject.what + ", but it is also " +
+                describe(other));
+        break;
+      }
+    }
+  }
+
+  // The export paths of the options: none may be a file of the board or
+  // lie inside the --html directory, which is replaced as a whole, and a
+  // file must be a regular file (or not there yet): a device or FIFO is
+  // never replaced.
+  void checkExports(const RunRequests& requests) {
+    struct Export {
+      const char* option;
+      const std::string& path;
+      bool directory;
+    };
+    const Export exports[] = {
+        {"--json", requests.json, false},
+        {"--unrecognised", requests.unrecognised, false},
+        {"--html", requests.html, true},
+    };
+    std::string site = requests.html.empty() ? "" : realDirectory(requests.html);
+    std::vector<BoardFile> named;  // the exports checked so far
+    for (const Export& e : exports) {
+      if (e.path.empty()) continue;
+      std::string key = sameFileKey(e.path);
+      std::string by = " (named by " + std::string(e.option) + ")";
+      const char* notRegular = e.directory ? nullptr : notRegularFile(e.path);
+      if (e.path.find('\0') != std::string::npos) {
+        problem(std::string(e.option) + ": the path holds a NUL byte, which no file name can hold");
+        continue;
+      }
+      if (notRegular != nullptr) {
+        problem(e.path + ": " + notRegular + by);
+        continue;
+      }
+      auto same = std::find_if(files.begin(), files.end(),
+                               [&key](const BoardFile& f) { return f.key == key; });
+      auto again = std::find_if(named.begin(), named.end(),
+                                [&key](const BoardFile& f) { return f.key == key; });
+      if (same != files.end()) {
+        problem(e.path + ": " + e.option + " names a file of the board: " + describe(*same));
+      } else if (again != named.end()) {
+        problem(e.path + ": " + e.option + " names the file that " + again->what + " names too");
+      } else if (!e.directory && !site.empty() &&
+                 (realDirectory(parentDirectory(e.path)) + "/").starts_with(site + "/")) {
+        problem(e.path + ": " + e.option + " names a file inside the --html directory " +
+                requests.html + ", which the export replaces as a whole");
+      } else if (e.directory && !site.empty()) {
+        for (const BoardFile& f : files) {
+          std::string directory = realDirectory(parentDirectory(f.host));
+          if (!directory.empty() && (directory + "/").starts_with(site + "/")) {
+            problem(e.path + ": --html names a directory that holds " + describe(f) +
+                    "; the export replaces it as a whole");
+            break;
+          }
+        }
+      }
+      named.push_back({e.path, 0, e.path, e.option, false, key});
+    }
   }
 };
 
@@ -216,12 +409,50 @@ std::string emptyLineMessage(int line) {
          " must name a file of the main bulletin, but it is empty";
 }
 
+// The files of the data directory that a run reads.
+std::vector<std::string> dataDirectoryInputs() {
+  std::vector<std::string> names = {kConfigurationFile, kStoreFile};
+  names.insert(names.end(), std::begin(kDataFiles), std::end(kDataFiles));
+  names.insert(names.end(), {kNewUsersFile, kRunRecordFile});
+  names.insert(names.end(), std::begin(kExclusionListFiles), std::end(kExclusionListFiles));
+  return names;
+}
+
+// The files of the data directory that a run writes without reading: the
+// journal and the work files.
+std::vector<std::string> dataDirectoryOutputs() {
+  std::vector<std::string> names = {kJournalFile};
+  names.insert(names.end(), std::begin(kExtractFiles), std::end(kExtractFiles));
+  names.insert(names.end(), std::begin(kRankingFiles), std::end(kRankingFiles));
+  return names;
+}
+
+void addDataDirectoryFiles(Checker& checker) {
+  for (const std::vector<std::string>& names : {dataDirectoryInputs(), dataDirectoryOutputs()}) {
+    for (const std::string& name : names) {
+      std::string host = hostPath(name);
+      checker.files.push_back(
+          {host, 0, name, "a file of the board's data directory", false, sameFileKey(host)});
+    }
+  }
+}
+
 void checkDataFiles(Checker& checker, const RunSwitches& switches) {
   if (!mayWrite(".")) {
     checker.problem(currentDirectory() +
                     ": directory not writable (the board's data directory: the store, the data "
                     "files and the work files of a run are written there)");
   }
+  // What is not a regular file is named unread, and then nothing is read.
+  bool allRegular = true;
+  for (const std::string& name : dataDirectoryInputs()) {
+    std::string host = hostPath(name);
+    if (const char* notRegular = notRegularFile(host)) {
+      checker.problem(host + ": " + notRegular + " (a file of the board's data directory)");
+      allRegular = false;
+    }
+  }
+  if (!allRegular) return;
   for (const char* list : kExclusionListFiles) {
     std::string host = hostPath(list);
     if (fileExists(host) && !mayRead(host)) checker.problem(host + ": cannot open for reading");
@@ -237,10 +468,9 @@ void checkDataFiles(Checker& checker, const RunSwitches& switches) {
   }
 }
 
-}  // namespace
-
-BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches) {
-  Checker checker;
+// Resolves and checks the paths that the configuration names.
+void checkConfiguredPaths(Checker& checker, const std::vector<std::string>& configLines,
+                          const RunSwitches& switches, const RunRequests& requests) {
   auto lineText = [&configLines](int line) -> const std::string& {
     return configLines.at(static_cast<std::size_t>(line - 1));
   };
@@ -258,6 +488,11 @@ BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwit
     std::string written = rule.suffix == nullptr ? text : dosJoin(text, rule.suffix);
     checker.checkPath(
         {rule.line, text, written, rule.what, rule.use, excluded(switches, rule.excludedBy)});
+    if (rule.suffix == kAnalysedLog && requests.rotate) {
+      checker.checkPath({rule.line, text, dosJoin(text, kAnalysedLogFolder),
+                         "the folder from whose caller log --rotate removes the counted lines",
+                         PathUse::kRotated, false});
+    }
   }
   std::vector<ListBulletin> lists;
   for (const UserSection& section : userSections())
@@ -272,20 +507,56 @@ BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwit
                          excluded(switches, list.excludedBy)});
     }
   }
+}
+
+}  // namespace
+
+BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches,
+                      const RunRequests& requests) {
+  Checker checker;
+  checkConfiguredPaths(checker, configLines, switches, requests);
+  addDataDirectoryFiles(checker);
   checkDataFiles(checker, switches);
+  checker.checkOneFileForEachUse();
+  checker.checkExports(requests);
   return checker.result;
 }
 
-void requireRunnableBoard(const RunSwitches& switches) {
-  BoardCheck check = checkBoard(configurationLines(kCheckedLines), switches);
+std::vector<std::string> checkExportPaths(const RunRequests& requests) {
+  if (requests.json.empty() && requests.unrecognised.empty() && requests.html.empty()) return {};
+  std::vector<std::string> lines;
+  try {
+    lines = configurationLines(kCheckedLines);
+  } catch (const Failure&) {
+    return {};  // the export names what it cannot read
+  }
+  Checker checker;
+  checker.checkUses = false;
+  checkConfiguredPaths(checker, lines, RunSwitches{}, requests);
+  addDataDirectoryFiles(checker);
+  checker.result.problems.clear();
+  checker.checkExports(requests);
+  std::vector<std::string> problems;
+  for (const BoardProblem& problem : checker.result.problems) problems.push_back(problem.message);
+  return problems;
+}
+
+void requireRunnableBoard(const RunSwitches& switches, const RunRequests& requests) {
+  BoardCheck check = checkBoard(configurationLines(kCheckedLines), switches, requests);
   if (check.problems.empty()) return;
   const BoardProblem& first = check.problems.front();
   if (first.missingMenu) endRunForMissingMenu(first.message);
   fail(first.message);
 }
 
-BoardCheck checkBoardForRun(const std::vector<std::string>& args) {
+BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunRequests& requests) {
   std::string host = hostPath(kConfigurationFile);
+  if (const char* notRegular = notRegularFile(host)) {
+    BoardCheck check;
+    check.paths.push_back({0, kConfigurationFile, host, true});
+    check.problems.push_back({host + ": " + notRegular, false});
+    return check;
+  }
   if (!fileExists(host)) {
     BoardCheck check;
     check.paths.push_back({0, kConfigurationFile, host, false});
@@ -302,7 +573,7 @@ BoardCheck checkBoardForRun(const std::vector<std::string>& args) {
     check.problems.push_back({failure.what(), false});
     return check;
   }
-  BoardCheck check = checkBoard(lines, parseSwitches(args));
+  BoardCheck check = checkBoard(lines, parseSwitches(args), requests);
   check.paths.insert(check.paths.begin(), {0, kConfigurationFile, host, true});
   return check;
 }

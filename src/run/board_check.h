@@ -35,18 +35,34 @@ struct BoardCheck {
   std::vector<BoardProblem> problems;  // in the order found; empty: a run would start
 };
 
-// Checks the board in the current directory for a run with `switches`,
-// given the first 20 lines of its configuration. Reads, never writes.
-BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches);
+// What a run is asked besides its DOS switches, as far as the check goes.
+struct RunRequests {
+  bool rotate = false;       // --rotate: the Mwork folder must be writable
+  std::string json;          // --json FILE; empty: none
+  std::string unrecognised;  // --unrecognised FILE
+  std::string html;          // --html DIR
+};
+
+// Checks the board in the current directory for a run with `switches` and
+// `requests`, given the first 20 lines of its configuration. Reads, never
+// writes; a file that is not a regular file is never opened.
+BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches,
+                      const RunRequests& requests);
 
 // For a run: checks the board and stops at the first problem found, before
 // anything has changed (the missing bulletin menu with its console line and
 // exit code 1, any other problem with exit code 2).
-void requireRunnableBoard(const RunSwitches& switches);
+void requireRunnableBoard(const RunSwitches& switches, const RunRequests& requests);
 
 // --check: reads the configuration (a missing one is a problem) and checks
-// the board for a run with the DOS switches `args`. Reads, never writes.
-BoardCheck checkBoardForRun(const std::vector<std::string>& args);
+// the board for a run with the DOS switches `args` and `requests`. Reads,
+// never writes.
+BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunRequests& requests);
+
+// --no-run: the problems of the export paths of `requests` alone (each a
+// file of the board, inside the --html directory, not a regular file), as
+// checkBoard() finds them; none when the configuration cannot be read.
+std::vector<std::string> checkExportPaths(const RunRequests& requests);
 
 // The report of --check for standard output: a line for each configured
 // path (its line, the path as written, the host path, whether it exists),

@@ -69,7 +69,7 @@ DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const Conten
                         pinned};
 }
 
-void removeLeftoversOfKilledRuns(const Configuration& config) {
+std::vector<std::string> boardDirectories(const std::vector<std::string>& lines) {
   std::vector<std::string> directories = {"."};
   auto add = [&directories](const std::function<std::string()>& path) {
     try {
@@ -78,17 +78,28 @@ void removeLeftoversOfKilledRuns(const Configuration& config) {
       // A line that names no usable place: the run says so where it uses it.
     }
   };
-  add([&] { return parentDirectory(mainBulletinPath(headLine(config, 3), 3)); });
-  add([&] { return parentDirectory(mainBulletinPath(headLine(config, 4), 4)); });
-  add([&] { return hostPath(headLine(config, 5)); });
-  add([&] { return parentDirectory(analysedLogPath(headLine(config, 5))); });
-  for (int line = 6; line <= 20; ++line) {
-    std::string stem = line <= 10 ? headLine(config, line) : configurationLine(line);
+  auto line = [&lines](int n) -> std::string {
+    return static_cast<std::size_t>(n) <= lines.size() ? lines[static_cast<std::size_t>(n - 1)]
+                                                       : std::string();
+  };
+  add([&] { return parentDirectory(mainBulletinPath(line(3), 3)); });
+  add([&] { return parentDirectory(mainBulletinPath(line(4), 4)); });
+  add([&] { return hostPath(line(5)); });
+  add([&] { return parentDirectory(analysedLogPath(line(5))); });
+  for (int n = 6; n <= 20; ++n) {
+    std::string stem = line(n);
     if (!stem.empty()) add([&] { return parentDirectory(hostPath(stem + ".ANS")); });
   }
   std::sort(directories.begin(), directories.end());
   directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
-  for (const std::string& directory : directories) removeLeftovers(directory);
+  return directories;
+}
+
+void removeLeftoversOfKilledRuns(const Configuration& config) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 20; ++n)
+    lines.push_back(n <= 10 ? headLine(config, n) : configurationLine(n));
+  for (const std::string& directory : boardDirectories(lines)) removeLeftovers(directory);
 }
 
 }  // namespace quorvale

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
@@ -21,6 +23,12 @@ void resetAccumulatedData(const Configuration& config, GeneralStats& stats);
 
 // Deletes the ten ranking work files and the five extract files.
 void deleteWorkFiles();
+
+// The directories in which a run writes, from the first 20 lines of the
+// configuration: the data directory, those of the main bulletin's files,
+// the TriBBS directory and its Mwork folder, those of the list bulletins.
+// A line that names no usable place adds none.
+std::vector<std::string> boardDirectories(const std::vector<std::string>& lines);
 
 // Sets the hidden attribute (2) on "DAT1.pas" to "DAT5.pas" and on
 // "Quorvale.Run".

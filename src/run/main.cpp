@@ -53,6 +53,30 @@ int makeExports(const quorvale::Options& options, const quorvale::LineReport* li
   return 0;
 }
 
+// What the board check is asked besides the DOS switches.
+quorvale::RunRequests requestsOf(const quorvale::Options& options) {
+  return {options.rotate, options.json, options.unrecognised, options.htmlDirectory};
+}
+
+// --no-run: the exports alone, from the board as the last run left it,
+// under the board's lock shared with other readers; an unfinished commit,
+// or an export path that names a file of the board, is refused first.
+int exportWithoutRun(const quorvale::Options& options) {
+  quorvale::UniqueFd lock;  // held until the exports are made
+  try {
+    lock = quorvale::lockBoardForReading();
+    std::vector<std::string> problems = quorvale::checkExportPaths(requestsOf(options));
+    if (!problems.empty()) {
+      reportFailure(problems.front());
+      return quorvale::kFailureExitCode;
+    }
+  } catch (const quorvale::Failure& failure) {
+    reportFailure(failure.what());
+    return failure.exitCode;
+  }
+  return makeExports(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +101,14 @@ int main(int argc, char** argv) {
   }
   if (!options.showFile.empty()) {
     try {
-      return quorvale::showBulletin(options.showFile, options.colour);
+      // The file is opened under the board's lock (no run is committing);
+      // what is shown is then the file as it was opened.
+      quorvale::UniqueFd file;
+      {
+        quorvale::UniqueFd lock = quorvale::lockBoardForReading();
+        file = quorvale::openBulletin(options.showFile);
+      }
+      return quorvale::showBulletin(file, options.showFile, options.colour);
     } catch (const quorvale::Failure& failure) {
       reportFailure(failure.what());
       return failure.exitCode;
@@ -85,12 +116,12 @@ int main(int argc, char** argv) {
   }
   quorvale::setDriveMap(options.drives);
   if (options.check) {
-    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches);
+    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches, requestsOf(options));
     if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
     for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
     return check.problems.empty() ? 0 : quorvale::kFailureExitCode;
   }
-  if (options.noRun) return makeExports(options);
+  if (options.noRun) return exportWithoutRun(options);
 
   quorvale::console::start(options.quiet, options.colour);
   quorvale::console::restoreColoursOnSignals();
@@ -98,10 +129,11 @@ int main(int argc, char** argv) {
   std::vector<quorvale::StepTime> timings;
   quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
   try {
-    code = quorvale::runQuorvale(
-        options.switches, {options.recount, options.rotate, options.jobs, options.chunkBytes},
-        options.timings ? &timings : nullptr,
-        options.unrecognised.empty() ? nullptr : &unrecognised);
+    code = quorvale::runQuorvale(options.switches,
+                                 {options.recount, options.rotate, options.jobs, options.chunkBytes,
+                                  options.json, options.unrecognised, options.htmlDirectory},
+                                 options.timings ? &timings : nullptr,
+                                 options.unrecognised.empty() ? nullptr : &unrecognised);
   } catch (const quorvale::Failure& failure) {
     quorvale::console::finish();
     reportFailure(failure.what());

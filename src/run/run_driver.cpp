@@ -238,8 +238,12 @@ struct BoardLock {
   DirectoryLock lock = lockDirectory(".");
   BoardLock() {
     if (lock.fd < 0) {
-      fail("another run is in progress on this board (pid " +
-           (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) + ")");
+      std::string pid = lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown");
+      if (lock.heldShared) {
+        fail("the board is being read (pid " + pid +
+             ", --show or --no-run); start the run again when that ends");
+      }
+      fail("another run is in progress on this board (pid " + pid + ")");
     }
   }
   ~BoardLock() { ::close(lock.fd); }
@@ -259,7 +263,14 @@ struct RunTransaction {
 // Completes the commit of a run that was interrupted; the record it wrote
 // when there was one, nothing otherwise.
 std::optional<std::optional<RunRecord>> completeInterruptedRun() {
-  if (!completeUnfinishedCommit(kJournalFile)) return std::nullopt;
+  // Its steps must lie in the board's directories as the configuration
+  // names them (only the data directory when it cannot be read).
+  std::vector<std::string> lines;
+  try {
+    lines = configurationLines(20);
+  } catch (const Failure&) {
+  }
+  if (!completeUnfinishedCommit(kJournalFile, boardDirectories(lines))) return std::nullopt;
   return readRunRecord();
 }
 
@@ -316,7 +327,8 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   Configuration config = readConfiguration();
   removeLeftoversOfKilledRuns(config);
   if (countedAlready(config, switches, choices, completed)) return 0;
-  requireRunnableBoard(switches);
+  requireRunnableBoard(switches,
+                       {choices.rotate, choices.json, choices.unrecognised, choices.html});
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
@@ -362,6 +374,22 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
     endStep("unrecognised report", stepStart, timings);
   }
   return 0;
+}
+
+UniqueFd lockBoardForReading() {
+  if (!fileExists(hostPath(kConfigurationFile))) return UniqueFd();
+  DirectoryLock lock = lockDirectory(".", true);
+  if (lock.fd < 0) {
+    fail("a run is in progress on this board (pid " +
+         (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) +
+         "); try again when it ends");
+  }
+  UniqueFd held(lock.fd);
+  if (notRegularFile(kJournalFile) != nullptr || fileExists(kJournalFile)) {
+    fail(std::string(kJournalFile) +
+         ": the commit of the last run is unfinished; the next run completes it");
+  }
+  return held;
 }
 
 std::string formatTimings(const std::vector<StepTime>& timings) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "callerlog/line_report.h"
+#include "common/unique_fd.h"
 
 namespace quorvale {
 
@@ -34,6 +35,11 @@ struct RunChoices {
   // 1: everything on the calling thread).
   unsigned jobs = 1;
   std::uint64_t pieceBytes = 0;  // --chunk-bytes: the pieces of the caller log (0: by its size)
+  // The exports' paths, which the board check refuses when they name a
+  // file of the board (--json, --unrecognised, --html); empty: none.
+  std::string json;
+  std::string unrecognised;
+  std::string html;
 };
 
 // The journal of the run's commit, in the data directory.
@@ -53,6 +59,14 @@ constexpr const char* kJournalFile = "Quorvale.Jnl";
 int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices = {},
                 std::vector<StepTime>* timings = nullptr,
                 UnrecognisedReport* unrecognised = nullptr);
+
+// For --show and --no-run in a board's data directory (one that holds
+// QUORVALE.CFG): takes the board's lock shared with other readers, so that
+// no run changes the board meanwhile, and refuses a board whose last run
+// left its commit unfinished (Quorvale.Jnl), which the next run completes;
+// either stops with exit code 2. Elsewhere nothing is locked. The lock is
+// held while the returned descriptor is open.
+UniqueFd lockBoardForReading();
 
 // The report of --timings: a heading, one line per step with its seconds,
 // and the whole run.

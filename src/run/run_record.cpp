@@ -115,11 +115,13 @@ std::string runDate() {
 
 bool holdsCountedBytes(const std::string& hostPath, const RunRecord& record) {
   if (record.length == 0) return false;
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO or device is not waited for: it holds no counted bytes.
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
   bool sameEnd = false;
-  if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) >= record.length) {
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) >= record.length) {
     char next = 0x1A;
     sameEnd = static_cast<std::uint64_t>(info.st_size) == record.length ||
               (::pread(fd, &next, 1, static_cast<off_t>(record.length)) == 1 && next == 0x1A);

@@ -2,6 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "common/failure.h"
 #include "common/files.h"
 #include "show/show_render.h"
 #include "show/terminal.h"
@@ -26,33 +32,46 @@ bool quitKey(int key) {
 
 }  // namespace
 
-int showBulletin(const std::string& hostPath, ColourMode colour) {
-  std::string bulletin = readWholeFile(hostPath);
+UniqueFd openBulletin(const std::string& hostPath) {
+  int fd = openRegularForReading(hostPath, hostPath);
+  if (fd < 0) failFile(hostPath, std::string("cannot open for reading: ") + std::strerror(errno));
+  return UniqueFd(fd);
+}
+
+int showBulletin(const UniqueFd& file, const std::string& hostPath, ColourMode colour) {
   ShowLayout layout;
   layout.interactive = terminal::isTerminal(STDOUT_FILENO);
   layout.colour = colourWanted(colour, layout.interactive);
-  if (!layout.interactive) {
-    for (const ShowPart& part : renderBulletin(bulletin, layout)) terminal::writeOut(part.text);
-    return 0;
+  std::optional<TerminalGuard> guard;
+  int keyboard = -1;
+  if (layout.interactive) {
+    terminal::Size size = terminal::windowSize(STDOUT_FILENO);
+    layout.rows = size.rows;
+    layout.columns = size.columns;
+    guard.emplace();
+    terminal::startTerminal(layout.colour);
+    keyboard = guard->keyboard = terminal::openKeyboard();
   }
-  terminal::Size size = terminal::windowSize(STDOUT_FILENO);
-  layout.rows = size.rows;
-  layout.columns = size.columns;
-  std::vector<ShowPart> parts = renderBulletin(bulletin, layout);
-
-  TerminalGuard guard;
-  terminal::startTerminal(layout.colour);
-  int keyboard = guard.keyboard = terminal::openKeyboard();
-  for (const ShowPart& part : parts) {
-    terminal::writeOut(part.text);
-    if (!part.pause || keyboard < 0) continue;
-    if (quitKey(terminal::awaitKey(keyboard, part.prompt))) {
-      terminal::writeOut(kErasePrompt);
-      return 0;
+  ShowStream stream(layout);
+  std::vector<char> chunk(1 << 20);
+  for (bool end = false; !end;) {
+    ssize_t n = ::read(file.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(hostPath, std::string("read error: ") + std::strerror(errno));
+    end = n == 0;
+    std::vector<ShowPart> parts =
+        end ? stream.finish() : stream.add({chunk.data(), static_cast<std::size_t>(n)});
+    for (const ShowPart& part : parts) {
+      terminal::writeOut(part.text);
+      if (!part.pause || keyboard < 0) continue;
+      if (quitKey(terminal::awaitKey(keyboard, part.prompt))) {
+        terminal::writeOut(kErasePrompt);
+        return 0;
+      }
+      terminal::writeOut(part.resume);
     }
-    terminal::writeOut(part.resume);
   }
-  guard.coloursAreReset = true;
+  if (guard) guard->coloursAreReset = true;
   return 0;
 }
 

@@ -14,10 +14,13 @@ constexpr char kCtrlZ = '\x1a';
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kResetColours = "\x1b[0m";
 
-struct Renderer {
+}  // namespace
+
+struct ShowStream::Renderer {
   explicit Renderer(const ShowLayout& shown) : layout(shown) {}
 
-  const ShowLayout& layout;
+  ShowLayout layout;
+  bool ended = false;  // a Ctrl-Z was met
   std::vector<ShowPart> parts = std::vector<ShowPart>(1);
   SgrState colours;
   bool coloured = false;  // a colour sequence was written
@@ -110,11 +113,17 @@ struct Renderer {
     return sequence.length;
   }
 
-  void run(std::string_view bulletin) {
+  // Renders from the start of `bulletin` what needs no byte after it (all
+  // of it when `last`); returns the bytes used.
+  std::size_t feed(std::string_view bulletin, bool last) {
     std::size_t i = 0;
     std::string utf8;
-    while (i < bulletin.size() && bulletin[i] != kCtrlZ) {
+    while (!ended && i < bulletin.size() && (last || bulletin.size() - i >= kShowLookahead)) {
       char c = bulletin[i];
+      if (c == kCtrlZ) {
+        ended = true;
+        break;
+      }
       unsigned char b = static_cast<unsigned char>(c);
       if (c == '@') {
         DisplayCodeMatch match = matchDisplayCode(bulletin.substr(i));
@@ -146,17 +155,44 @@ struct Renderer {
         glyph(utf8);
       }
     }
+    return ended ? bulletin.size() : i;
+  }
+
+  void finish() {
     if (layout.interactive && column > 0) out() += "\n";
     if (coloured) out() += kResetColours;
   }
+
+  // The parts done so far; the one in progress goes on from nothing.
+  std::vector<ShowPart> take() {
+    std::vector<ShowPart> done = std::move(parts);
+    parts = std::vector<ShowPart>(1);
+    return done;
+  }
 };
 
-}  // namespace
-
 std::vector<ShowPart> renderBulletin(std::string_view bulletin, const ShowLayout& layout) {
-  Renderer renderer(layout);
-  renderer.run(bulletin);
+  ShowStream::Renderer renderer(layout);
+  renderer.feed(bulletin, true);
+  renderer.finish();
   return std::move(renderer.parts);
+}
+
+ShowStream::ShowStream(const ShowLayout& layout) : renderer_(std::make_unique<Renderer>(layout)) {}
+
+ShowStream::~ShowStream() = default;
+
+std::vector<ShowPart> ShowStream::add(std::string_view bytes) {
+  pending_.append(bytes);
+  pending_.erase(0, renderer_->feed(pending_, false));
+  return renderer_->take();
+}
+
+std::vector<ShowPart> ShowStream::finish() {
+  renderer_->feed(pending_, true);
+  pending_.clear();
+  renderer_->finish();
+  return renderer_->take();
 }
 
 }  // namespace quorvale

@@ -18,6 +18,7 @@
 // pauses.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,34 @@ inline constexpr std::string_view kErasePrompt = "\r\x1b[K";
 // colour sequence was kept, the last part ends with a reset ("\x1b[0m");
 // on a terminal it also ends at the start of a line.
 std::vector<ShowPart> renderBulletin(std::string_view bulletin, const ShowLayout& layout);
+
+// The bytes of a control sequence or display code that a piece may hold
+// back for the next one: a control sequence longer than this that
+// straddles two pieces is shown as text.
+inline constexpr std::size_t kShowLookahead = 1 << 16;
+
+// A bulletin rendered piece by piece as it is read, in memory bounded by
+// the pieces: what renderBulletin() gives for the whole, in parts handed
+// out as they are done.
+class ShowStream {
+ public:
+  explicit ShowStream(const ShowLayout& layout);
+  ~ShowStream();
+  ShowStream(const ShowStream&) = delete;
+  ShowStream& operator=(const ShowStream&) = delete;
+
+  // Takes the next bytes read; returns what is done: the parts that ended
+  // at a pause, then the text so far of the part in progress (no pause).
+  std::vector<ShowPart> add(std::string_view bytes);
+
+  // The end of the file: the rest, as renderBulletin() ends it.
+  std::vector<ShowPart> finish();
+
+  struct Renderer;  // the state of the rendering (renderBulletin() uses it too)
+
+ private:
+  std::unique_ptr<Renderer> renderer_;
+  std::string pending_;  // bytes held back for the next piece
+};
 
 }  // namespace quorvale
