@@ -257,6 +257,9 @@ TEST(CheckedOutputs, AnExportIsNeverAFileOfTheBoard) {
       {{"--json", "/dev/null"}, "/dev/null: is a device, not a regular file (named by --json)"},
       {{"--json", "PIPE"}, "PIPE: is a FIFO, not a regular file (named by --json)"},
       {{"--json", "site"}, "site: is a directory, not a file (named by --json)"},
+      {{"--json", "/dev/stdout"},
+       "/dev/stdout: --json names a symbolic link (name the file itself: the export replaces "
+       "it)"},
   };
   for (const Accident& a : accidents) {
     for (const char* request : {"/A", "--check", "--no-run"}) {

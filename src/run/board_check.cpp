@@ -112,6 +112,11 @@ bool mayRead(const std::string& host) {
   return ::access(host.c_str(), R_OK) == 0;
 }
 
+bool isSymbolicLink(const std::string& host) {
+  struct stat info;
+  return ::lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::string lowerAscii(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -393,6 +398,11 @@ struct Checker {
             break;
           }
         }
+      } else if (!e.directory && isSymbolicLink(e.path)) {
+        // The export would put a file in the link's place (--json
+        // /dev/stdout would replace the link in /dev), as --html refuses.
+        problem(e.path + ": " + e.option +
+                " names a symbolic link (name the file itself: the export replaces it)");
       }
       named.push_back({e.path, 0, e.path, e.option, false, key});
     }
