@@ -428,9 +428,15 @@ TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
       {"the same log", kNights[0].log, {"/A"}, false},
       {"the same log, quietly", kNights[0].log, {"/A", "-q"}, false},
       {"a Ctrl-Z and junk after the same bytes", kNights[0].log + "\x1ajunk", {"/A"}, false},
+      // What a live board wrote since then waits for its call to end.
+      {"a call going on after the same bytes",
+       kNights[0].log + "MAX MOE logged on at 01-15-95 10:05 at 2400 baud on Node 1.\r\n",
+       {"/A"},
+       false},
+      {"half a line after the same bytes", kNights[0].log + "MAX MOE logged o", {"/A"}, false},
       {"the same log with --recount", kNights[0].log, {"/A", "--recount"}, true},
       {"the same log without /A", kNights[0].log, {}, true},
-      {"one line more", kNights[0].log + "more\r\n", {"/A"}, true},
+      {"one line more", kNights[0].log + "MAX MOE logged off at 01-15-95 10:40.\r\n", {"/A"}, true},
       {"the same length, other bytes", "X" + kNights[0].log.substr(1), {"/A"}, true},
   };
   for (const Case& c : cases) {

@@ -17,6 +17,7 @@
 #include "bulletin/general_usage.h"
 #include "callerlog/caller_log.h"
 #include "callerlog/line_report.h"
+#include "callerlog/log_region.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
 #include "common/content_hash.h"
@@ -78,6 +79,13 @@ TextReader openCallerLog(const Configuration& config) {
                 "no call (configuration line 5 names the TriBBS directory \"" +
                 headLine(config, 5) + "\")");
   return TextReader::openOrFail(path, path);
+}
+
+// The reader of the log ends where the region ends: every piece, the hash,
+// the hand-over and the rotation then use exactly those bytes. A Ctrl-Z
+// that ends the region is read, so that the reader notes it.
+void limitToRegion(TextReader& log, const LogRegion& region) {
+  log.limitTo(region.atCtrlZ ? region.end + 1 : region.end);
 }
 
 // A second name for the analysed log as it is read, so that the commit
@@ -333,6 +341,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
   std::string pinnedLog = pinCallerLog(config);
+  limitToRegion(log, findLogRegion(log, RegionStart{}));
 
   console::clearScreen();
   showLegend();

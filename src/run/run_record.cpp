@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "callerlog/log_region.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -35,6 +36,15 @@ enum class Key { kLog, kLength, kHash, kDate, kSwitches };
 const char* const kKeys[] = {"log", "length", "xxh3-128", "date", "switches"};
 
 }  // namespace
+
+bool holdsOrdinaryFile(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
+}
 
 std::string recordedSwitches(const RunSwitches& switches, bool rotate) {
   std::string text;
@@ -116,17 +126,14 @@ std::string runDate() {
 bool holdsCountedBytes(const std::string& hostPath, const RunRecord& record) {
   if (record.length == 0) return false;
   // A FIFO or device is not waited for: it holds no counted bytes.
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool sameEnd = false;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::uint64_t>(info.st_size) >= record.length) {
-    char next = 0x1A;
-    sameEnd = static_cast<std::uint64_t>(info.st_size) == record.length ||
-              (::pread(fd, &next, 1, static_cast<off_t>(record.length)) == 1 && next == 0x1A);
-  }
-  ::close(fd);
+  if (!holdsOrdinaryFile(hostPath)) return false;
+  std::optional<TextReader> log = TextReader::open(hostPath, hostPath);
+  if (!log) return false;
+  // The run would count the same bytes: its region ends where the record's
+  // does (what follows waits for its call to end), or a Ctrl-Z stands there.
+  bool sameEnd =
+      log->byteSize() >= record.length && (log->rawBytes(record.length, 1) == "\x1A" ||
+                                           findLogRegion(*log, RegionStart{}).end == record.length);
   return sameEnd && hashFilePrefix(hostPath, record.length) == record.hash;
 }
 

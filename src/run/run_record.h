@@ -44,13 +44,18 @@ std::optional<RunRecord> readRunRecord();
 // Replaces "Quorvale.Run" by the record.
 void writeRunRecord(const RunRecord& record);
 
+// True when `hostPath` is a regular file; a FIFO or a device is not opened
+// in a way that waits for a writer.
+bool holdsOrdinaryFile(const std::string& hostPath);
+
 // The local time now, in the record's form.
 std::string runDate();
 
 // True when the caller log at `hostPath` holds exactly the bytes the record
-// says were counted: they stand at its start and it ends after them or has
-// a Ctrl-Z there (so that a run would count the same bytes). A record of
-// nothing counted never matches.
+// says were counted: they stand at its start and the region a run would
+// count ends after them (callerlog/log_region.h), or it has a Ctrl-Z there,
+// so that a run would count the same bytes. A record of nothing counted
+// never matches.
 bool holdsCountedBytes(const std::string& hostPath, const RunRecord& record);
 
 }  // namespace quorvale
