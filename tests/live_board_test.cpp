@@ -43,8 +43,8 @@ const std::string kFirstNight = "TriBBS caller log\r\n" + call("JOHN DOE", 8) + 
 // run, during it (ending inside a line) and after it.
 const std::string kLongCall = call("MAX MOE", 10);
 const std::string kBeforeRun = kLongCall.substr(0, kLongCall.find("Executed"));
-const std::string kDuringRun = kLongCall.substr(
-    kBeforeRun.size(), kLongCall.find("in Main Board") - kBeforeRun.size());
+const std::string kDuringRun =
+    kLongCall.substr(kBeforeRun.size(), kLongCall.find("in Main Board") - kBeforeRun.size());
 const std::string kAfterRun = kLongCall.substr(kBeforeRun.size() + kDuringRun.size());
 const std::string kNextCall = call("ANN POE", 11);
 

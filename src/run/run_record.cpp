@@ -129,11 +129,12 @@ bool holdsCountedBytes(const std::string& hostPath, const RunRecord& record) {
   if (!holdsOrdinaryFile(hostPath)) return false;
   std::optional<TextReader> log = TextReader::open(hostPath, hostPath);
   if (!log) return false;
-  // The run would count the same bytes: its region ends where the record's
-  // does (what follows waits for its call to end), or a Ctrl-Z stands there.
+  // The run would count no byte more: its region ends where the record's
+  // does or before (what follows waits for its call to end), or a Ctrl-Z
+  // stands there.
   bool sameEnd =
       log->byteSize() >= record.length && (log->rawBytes(record.length, 1) == "\x1A" ||
-                                           findLogRegion(*log, RegionStart{}).end == record.length);
+                                           findLogRegion(*log, RegionStart{}).end <= record.length);
   return sameEnd && hashFilePrefix(hostPath, record.length) == record.hash;
 }
 
