@@ -416,28 +416,45 @@ std::string recordedDate(const TempDir& dir) {
 }
 
 // Under /A a log that holds exactly the bytes the last run counted is not
-// counted again unless --recount says so; anything else is counted.
+// counted again unless --recount says so; anything else is counted. What
+// reaches the main caller log is what was not handed over before.
 TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
   struct Case {
     const char* what;
     std::string log;
     std::vector<std::string> args;
     bool countedAgain;
+    std::string handedOver;  // what the main caller log gains
+    int logons;              // counter 1 of the store afterwards
   };
+  const std::string more =
+      dosLines({"MAX MOE logged on at 01-15-95 10:05 at 2400 baud on Node 1.",
+                "Entered message 10 in Main Board.", "MAX MOE logged off at 01-15-95 10:40."});
+  const std::string other = "X" + kNights[0].log.substr(1);
   const Case cases[] = {
-      {"the same log", kNights[0].log, {"/A"}, false},
-      {"the same log, quietly", kNights[0].log, {"/A", "-q"}, false},
-      {"a Ctrl-Z and junk after the same bytes", kNights[0].log + "\x1ajunk", {"/A"}, false},
+      {"the same log", kNights[0].log, {"/A"}, false, "", 2},
+      {"the same log, quietly", kNights[0].log, {"/A", "-q"}, false, "", 2},
+      {"a Ctrl-Z and junk after the same bytes", kNights[0].log + "\x1ajunk", {"/A"}, false, "", 2},
       // What a live board wrote since then waits for its call to end.
       {"a call going on after the same bytes",
        kNights[0].log + "MAX MOE logged on at 01-15-95 10:05 at 2400 baud on Node 1.\r\n",
        {"/A"},
-       false},
-      {"half a line after the same bytes", kNights[0].log + "MAX MOE logged o", {"/A"}, false},
-      {"the same log with --recount", kNights[0].log, {"/A", "--recount"}, true},
-      {"the same log without /A", kNights[0].log, {}, true},
-      {"one line more", kNights[0].log + "MAX MOE logged off at 01-15-95 10:40.\r\n", {"/A"}, true},
-      {"the same length, other bytes", "X" + kNights[0].log.substr(1), {"/A"}, true},
+       false,
+       "",
+       2},
+      {"half a line after the same bytes",
+       kNights[0].log + "MAX MOE logged o",
+       {"/A"},
+       false,
+       "",
+       2},
+      {"the same log with --recount", kNights[0].log, {"/A", "--recount"}, true, "", 4},
+      {"the same log without /A", kNights[0].log, {}, true, "", 2},
+      // A log that grew is continued: under /A only what follows is counted.
+      {"one call more", kNights[0].log + more, {"/A"}, true, more, 3},
+      {"one call more without /A", kNights[0].log + more, {}, true, more, 3},
+      {"one call more with --recount", kNights[0].log + more, {"/A", "--recount"}, true, more, 5},
+      {"the same length, other bytes", other, {"/A"}, true, other, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -463,12 +480,12 @@ TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
       EXPECT_EQ(result.out, "");
     }
     if (c.countedAgain) {
-      EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"),
-                before.at("TRIBBS/CALLERS.LOG") +
-                    c.log.substr(0, std::min(c.log.find('\x1a'), c.log.size())));
+      EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), before.at("TRIBBS/CALLERS.LOG") + c.handedOver);
     } else {
       EXPECT_TRUE(snapshotFiles(dir) == before) << differences(snapshotFiles(dir), before);
     }
+    const std::string store = dir.read("Quorvale.Dat");
+    EXPECT_EQ(store.substr(0, store.find('\r')), std::to_string(c.logons));
   }
 }
 

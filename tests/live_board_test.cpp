@@ -53,8 +53,10 @@ void prepareLiveBoard(const TempDir& dir, const std::string& log) {
   dir.write("TRIBBS/CALLERS.LOG", kMainLog);
 }
 
-ProgramResult run(const TempDir& dir, const std::string& jobs, const std::string& fault = "") {
-  std::vector<std::string> args = {"/A", "--rotate", "-q"};
+ProgramResult run(const TempDir& dir, const std::string& jobs, const std::string& fault = "",
+                  bool rotate = true) {
+  std::vector<std::string> args = {"/A", "-q"};
+  if (rotate) args.push_back("--rotate");
   std::size_t from = 0;
   for (std::size_t space; (space = jobs.find(' ', from)) != std::string::npos; from = space + 1) {
     args.push_back(jobs.substr(from, space - from));
@@ -83,37 +85,136 @@ TEST(LiveBoard, ACallWrittenDuringTheNightsIsCountedAndHandedOverOnce) {
   const std::string users = reference.read("DAT1.pas");
   ASSERT_NE(users.find("MAX MOE"), std::string::npos);
 
-  for (const std::string jobs : {"--jobs=1", "--jobs=8 --chunk-bytes=61"}) {
+  struct Setting {
+    std::string jobs;
+    bool rotate;
+  };
+  const Setting settings[] = {{"--jobs=1", true},
+                              {"--jobs=8 --chunk-bytes=61", true},
+                              {"--jobs=1", false},
+                              {"--jobs=8 --chunk-bytes=61", false}};
+  for (const Setting& setting : settings) {
+    const std::string& jobs = setting.jobs;
+    const bool rotate = setting.rotate;
     TempDir probe;
     prepareLiveBoard(probe, kFirstNight + kBeforeRun);
-    const long operations = operationsOf(run(probe, jobs));
+    const long operations = operationsOf(run(probe, jobs, "", rotate));
     ASSERT_GT(operations, 10);
     // Twenty operations spread over the night, the analysis' among them.
     const long step = std::max(1L, operations / 20);
     for (long at = 1; at <= operations; at += step) {
-      SCOPED_TRACE(jobs + ", the call goes on at file operation " + std::to_string(at));
+      SCOPED_TRACE(jobs + (rotate ? " --rotate" : "") + ", the call goes on at file operation " +
+                   std::to_string(at));
       TempDir dir;
       prepareLiveBoard(dir, kFirstNight + kBeforeRun);
       dir.write("during.txt", kDuringRun);
-      ProgramResult night =
-          run(dir, jobs, std::to_string(at) + ":append:TRIBBS/MWORK/CALLERS.LOG:during.txt");
+      ProgramResult night = run(
+          dir, jobs, std::to_string(at) + ":append:TRIBBS/MWORK/CALLERS.LOG:during.txt", rotate);
       ASSERT_EQ(night.exitCode, 0) << night.err;
       // The call that had not ended stays in the log, whole, for the next night.
       EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
-      EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), kBeforeRun + kDuringRun);
+      EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"),
+                (rotate ? "" : kFirstNight) + kBeforeRun + kDuringRun);
       EXPECT_EQ(dir.read("DAT1.pas").find("MAX MOE"), std::string::npos);
 
       dir.write("TRIBBS/MWORK/CALLERS.LOG",
                 dir.read("TRIBBS/MWORK/CALLERS.LOG") + kAfterRun + kNextCall);
-      ProgramResult next = run(dir, jobs);
+      ProgramResult next = run(dir, jobs, "", rotate);
       ASSERT_EQ(next.exitCode, 0) << next.err;
       EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + everything);
-      EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+      EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), rotate ? "" : everything);
       EXPECT_EQ(dir.read("Quorvale.Dat"), stats);
       EXPECT_EQ(dir.read("DAT1.pas"), users);
       if (HasFailure()) return;
     }
   }
+}
+
+// A log nobody empties is continued, not read again: a manual run during
+// the day and the nightly one count and hand over each call once, and so
+// does a night without /A (which counts the whole log, as always, but hands
+// over only what was not handed over).
+TEST(LiveBoard, ALogThatGrowsIsContinued) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first;   // the day's run
+    std::vector<std::string> second;  // the night's
+    std::string logAfter;             // the analysed log afterwards
+  };
+  const std::string day = kFirstNight;
+  const std::string evening = kLongCall + kNextCall;
+  const Case cases[] = {
+      {"/A by hand, then /A --rotate", {"/A"}, {"/A", "--rotate"}, ""},
+      {"/A, then /A", {"/A"}, {"/A"}, day + evening},
+      {"/A --rotate, then /A", {"/A", "--rotate"}, {"/A"}, evening},
+  };
+  TempDir reference;
+  prepareLiveBoard(reference, day + evening);
+  ASSERT_EQ(runProgram(reference.path(), {"/A"}).exitCode, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    prepareLiveBoard(dir, day);
+    ASSERT_EQ(runProgram(dir.path(), c.first).exitCode, 0);
+    dir.write("TRIBBS/MWORK/CALLERS.LOG", dir.read("TRIBBS/MWORK/CALLERS.LOG") + evening);
+    ProgramResult night = runProgram(dir.path(), c.second);
+    ASSERT_EQ(night.exitCode, 0) << night.err;
+    EXPECT_EQ(night.out.find("already counted"), std::string::npos);
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + day + evening);
+    EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), c.logAfter);
+    EXPECT_EQ(dir.read("Quorvale.Dat"), reference.read("Quorvale.Dat"));
+    EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
+    // Nothing new: the next /A run says so and changes nothing.
+    ProgramResult again = runProgram(dir.path(), {"/A"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out.find("already counted") != std::string::npos, !c.logAfter.empty());
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + day + evening);
+    // Without /A the whole log is counted afresh, and nothing handed over again.
+    ProgramResult afresh = runProgram(dir.path(), {});
+    ASSERT_EQ(afresh.exitCode, 0) << afresh.err;
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + day + evening);
+  }
+}
+
+// After --rotate the log begins inside the night's calls: a call written
+// there without a separator before it is a call, not a preamble.
+TEST(LiveBoard, TheHeadOfARotatedLogIsReadAsCalls) {
+  // TriBBS writing the separator after each call instead of before it.
+  const std::string first = "TriBBS caller log\r\n" + kSeparator + "\r\n";
+  std::string call1 = call("JOHN DOE", 8).substr(kSeparator.size() + 2) + kSeparator + "\r\n";
+  std::string call2 = call("JANE ROE", 9).substr(kSeparator.size() + 2) + kSeparator + "\r\n";
+  TempDir reference;
+  prepareLiveBoard(reference, first + call1 + call2);
+  ASSERT_EQ(runProgram(reference.path(), {"/A"}).exitCode, 0);
+
+  TempDir dir;
+  prepareLiveBoard(dir, first + call1);
+  ASSERT_EQ(runProgram(dir.path(), {"/A", "--rotate"}).exitCode, 0);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", call2);
+  ASSERT_EQ(runProgram(dir.path(), {"/A", "--rotate"}).exitCode, 0);
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + first + call1 + call2);
+  EXPECT_EQ(dir.read("Quorvale.Dat"), reference.read("Quorvale.Dat"));
+  EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
+}
+
+// A run record of an earlier version (without the hand-over's lines) says
+// the log was handed over as far as it was counted.
+TEST(LiveBoard, ARunRecordOfAnEarlierVersionIsRead) {
+  TempDir dir;
+  prepareLiveBoard(dir, kFirstNight);
+  ASSERT_EQ(runProgram(dir.path(), {"/A"}).exitCode, 0);
+  std::string record = dir.read("Quorvale.Run");
+  std::size_t handed = record.find("\r\nhanded=");
+  ASSERT_NE(handed, std::string::npos) << record;
+  dir.write("Quorvale.Run", record.substr(0, handed + 2));
+  ProgramResult same = runProgram(dir.path(), {"/A"});
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_NE(same.out.find("already counted"), std::string::npos);
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kFirstNight + kNextCall);
+  ProgramResult grown = runProgram(dir.path(), {"/A"});
+  ASSERT_EQ(grown.exitCode, 0) << grown.err;
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
 }
 
 }  // namespace

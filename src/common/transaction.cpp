@@ -149,6 +149,7 @@ std::string journalText(const Journal& journal) {
             std::to_string(a.sourceLength) + "\t" + hashText(a.sourceHash) + "\t" +
             (a.removeFromSource ? "1" : "0") + "\t" + a.target + "\t" + a.source + "\n";
     if (!journal.pinned.empty()) text += "pinned\t" + journal.pinned + "\n";
+    if (a.sourceBegin > 0) text += "from\t" + std::to_string(a.sourceBegin) + "\n";
   }
   text += "end\n";
   return text;
@@ -211,6 +212,8 @@ Journal parseJournal(const std::string& path, const std::string& text) {
           DeferredAppend{f[5], f[6], *number(f[2]), *parseHashText(f[3]), f[4] == "1", ""};
     } else if (f[0] == "pinned" && f.size() == 2 && journal.append) {
       journal.pinned = f[1];
+    } else if (f[0] == "from" && f.size() == 2 && journal.append && number(f[1])) {
+      journal.append->sourceBegin = *number(f[1]);
     } else {
       damaged();
     }
@@ -274,9 +277,9 @@ constexpr unsigned kHandOverJobs = 4;
 // (text_copy.h).
 void appendLines(const DeferredAppend& append, std::uint64_t targetLength) {
   OutputFile out = OutputFile::appendAt(append.target, targetLength);
-  if (append.sourceLength > 0) {
+  if (append.sourceLength > append.sourceBegin) {
     appendDosText(append.source, append.source, out, runPool(), kHandOverJobs, kStretchBytes,
-                  append.sourceLength);
+                  append.sourceLength, append.sourceBegin);
   }
   out.commit();
 }

@@ -88,6 +88,39 @@ void limitToRegion(TextReader& log, const LogRegion& region) {
   log.limitTo(region.atCtrlZ ? region.end + 1 : region.end);
 }
 
+// What the run does with the analysed log: how far it was handed over
+// before (and the hash of that prefix), and the region it counts.
+struct LogPlan {
+  LogContinuation continued;
+  ContentHash handedHash;
+  LogRegion region;
+};
+
+// Under /A a continued log is counted from where it was handed over; without
+// it, or with --recount, from its first byte. The lines before the first
+// separator are passed over only at the head of a log no run has counted.
+LogPlan planLog(const TextReader& log, const std::optional<RunRecord>& record, bool countAll) {
+  LogPlan plan;
+  plan.continued = continuationOf(log, record);
+  if (plan.continued.handed > 0) plan.handedHash = record->handedHash;
+  RegionStart start{plan.continued.handed,
+                    plan.continued.handed == 0 && !plan.continued.headContinued};
+  if (countAll) start = RegionStart{0, !plan.continued.headContinued};
+  plan.region = findLogRegion(log, start);
+  return plan;
+}
+
+// The record of the last run, for the hand-over: without /A a record that
+// cannot be read is passed over (a new log), as it was before.
+std::optional<RunRecord> recordForHandOver(const RunSwitches& switches) {
+  if (switches.appendData) return readRunRecord();
+  try {
+    return readRunRecord();
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
 // A second name for the analysed log as it is read, so that the commit
 // hands over what was counted even if a new log takes its place meanwhile;
 // a log that the run created is empty and needs none.
@@ -102,6 +135,7 @@ std::string pinCallerLog(const Configuration& config) {
 struct PhaseInputs {
   const Configuration& config;
   TextReader& log;
+  const LogRegion& region;
   GeneralStats& stats;
   WorkPool& pool;
   std::uint64_t pieceBytes;  // of the analysis (0: by the log's size)
@@ -154,7 +188,8 @@ static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
        analyseCallerLog(in.log, in.config, in.stats, {&in.pool, in.pieceBytes, mergesBeside(in)},
-                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
+                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
+                        RegionStart{in.region.begin, in.region.preamble});
        startHashOfCountedBytes(in);
      },
      nullptr},
@@ -282,6 +317,15 @@ std::optional<std::optional<RunRecord>> completeInterruptedRun() {
   return readRunRecord();
 }
 
+// After --rotate the log begins where the handed-over bytes ended: nothing
+// of it has been handed over, and its head follows a counted region.
+RunRecord rotatedRecord(RunRecord record) {
+  record.handed = 0;
+  record.handedHash = HashStream().result();
+  record.headContinued = true;
+  return record;
+}
+
 // Whether the run ends before the reset: the night it would count was
 // counted already. Said in one line on the console.
 bool countedAlready(const Configuration& config, const RunSwitches& switches,
@@ -301,7 +345,13 @@ bool countedAlready(const Configuration& config, const RunSwitches& switches,
   }
   if (!switches.appendData) return false;
   std::optional<RunRecord> record = readRunRecord();
-  if (!record || !holdsCountedBytes(logPath, *record)) return false;
+  // A FIFO or device is not waited for: it holds no counted bytes.
+  if (!record || !holdsOrdinaryFile(logPath)) return false;
+  std::optional<TextReader> log = TextReader::open(logPath, logPath);
+  if (!log) return false;
+  // Nothing follows what was handed over but what waits for a later run.
+  LogPlan plan = planLog(*log, record, false);
+  if (plan.continued.handed == 0 || plan.region.end > plan.region.begin) return false;
   console::warn("The caller log " + configuredLogName(config) +
                 " was already counted by the run of " + record->date +
                 "; --recount counts it again.");
@@ -341,7 +391,9 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
   std::string pinnedLog = pinCallerLog(config);
-  limitToRegion(log, findLogRegion(log, RegionStart{}));
+  const LogPlan plan =
+      planLog(log, recordForHandOver(switches), !switches.appendData || choices.recount);
+  limitToRegion(log, plan.region);
 
   console::clearScreen();
   showLegend();
@@ -353,6 +405,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (beside) startMergesAhead(ahead, pool, switches);
   PhaseInputs inputs{config,
                      log,
+                     plan.region,
                      stats,
                      pool,
                      choices.pieceBytes,
@@ -363,11 +416,26 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   deleteWorkFiles();
   TextReader::Extent counted = log.extentRead();
   ContentHash hash = countedHash(inputs);
-  writeRunRecord(RunRecord{configuredLogName(config), counted.length, hash, runDate(),
-                           recordedSwitches(switches, choices.rotate)});
+  // The hand-over goes on from where the last one ended, up to the end of
+  // the region (or of what was handed over, when a count from the first
+  // byte ended before it).
+  const std::uint64_t handedBefore = plan.continued.handed;
+  const bool handedFurther = counted.length >= handedBefore;
+  const std::uint64_t handed = handedFurther ? counted.length : handedBefore;
+  const ContentHash handedHash = handedFurther ? hash : plan.handedHash;
+  RunRecord record{configuredLogName(config),
+                   counted.length,
+                   hash,
+                   runDate(),
+                   recordedSwitches(switches, choices.rotate),
+                   handed,
+                   handedHash,
+                   plan.continued.headContinued};
+  if (choices.rotate) record = rotatedRecord(std::move(record));
+  writeRunRecord(record);
   hideDataFiles();
-  CommitReport report =
-      commitTransaction(handOverCallerLog(counted, hash, pinnedLog, choices.rotate));
+  CommitReport report = commitTransaction(
+      handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, choices.rotate));
   if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
     console::warn(configuredLogName(config) + ": a Ctrl-Z at byte " +
                   std::to_string(counted.length) + " ended the reading; the " +
