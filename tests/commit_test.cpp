@@ -390,23 +390,40 @@ TEST(Rotate, BytesWrittenDuringTheRunStayForTheNextNight) {
   }
 }
 
-// A Ctrl-Z ends the reading: the bytes from it on are neither counted nor
-// handed over, --rotate leaves them in the log and says so.
-TEST(Rotate, BytesAfterACtrlZStayAndAreReported) {
+// A Ctrl-Z ends the reading and the night's region: the bytes after it are
+// neither counted nor handed over, --rotate removes the Ctrl-Z with the
+// counted bytes and leaves what follows it for the next night, and each run
+// that meets it says so in a warning, also under --quiet.
+TEST(Rotate, BytesAfterACtrlZAreTheNextNights) {
   TempDir dir;
   prepareBoard(dir);
-  const std::string tail = "\x1aJUNK AFTER THE END\r\n";
-  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[0].log + tail);
-  ProgramResult result = runProgram(dir.path(), {"--rotate"});
+  // A call written after the Ctrl-Z (by a writer that did not drop it).
+  const std::string after =
+      dosLines({"MAX MOE logged on at 01-15-95 10:05 at 2400 baud on Node 1.",
+                "Entered message 10 in Main Board.", "MAX MOE logged off at 01-15-95 10:40."});
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[0].log + "\x1a" + after);
+  ProgramResult result = runProgram(dir.path(), {"--rotate", "-q"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), tail);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), after);
   EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + kNights[0].log);
-  EXPECT_NE(result.out.find("\nTRIBBS\\Mwork\\Callers.log: a Ctrl-Z at byte " +
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quorvale: warning: TRIBBS\\Mwork\\Callers.log: a Ctrl-Z at byte " +
                             std::to_string(kNights[0].log.size()) + " ended the reading; the " +
-                            std::to_string(tail.size()) +
-                            " bytes from it on were not counted and stay in the log.\n"),
-            std::string::npos)
-      << result.out;
+                            std::to_string(after.size()) +
+                            " bytes after it wait for the next run.\n");
+  // The next night reads them as the rest of the log.
+  ProgramResult next = runProgram(dir.path(), {"/A", "--rotate", "-q"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + kNights[0].log + after);
+  EXPECT_NE(dir.read("DAT1.pas").find("MAX MOE"), std::string::npos);
+  // A Ctrl-Z as the last byte, as DOS editors leave it, is no warning.
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[1].log + "\x1a");
+  ProgramResult last = runProgram(dir.path(), {"/A", "--rotate", "-q"});
+  ASSERT_EQ(last.exitCode, 0) << last.err;
+  EXPECT_EQ(last.err, "");
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
 }
 
 std::string recordedDate(const TempDir& dir) {

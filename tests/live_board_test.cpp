@@ -198,6 +198,28 @@ TEST(LiveBoard, TheHeadOfARotatedLogIsReadAsCalls) {
   EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
 }
 
+// Without --rotate a Ctrl-Z ends one night's region: the next night under
+// /A goes on after it, and every call is counted and handed over once.
+TEST(LiveBoard, ACtrlZInALogThatIsContinuedEndsOneNight) {
+  TempDir reference;
+  prepareLiveBoard(reference, kFirstNight + kNextCall);
+  ASSERT_EQ(runProgram(reference.path(), {"/A"}).exitCode, 0);
+
+  TempDir dir;
+  prepareLiveBoard(dir, kFirstNight + "\x1a" + kNextCall);
+  ProgramResult night = runProgram(dir.path(), {"/A", "-q"});
+  ASSERT_EQ(night.exitCode, 0) << night.err;
+  EXPECT_NE(night.err.find("a Ctrl-Z at byte " + std::to_string(kFirstNight.size())),
+            std::string::npos);
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+  ProgramResult next = runProgram(dir.path(), {"/A", "-q"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
+  EXPECT_EQ(dir.read("Quorvale.Dat"), reference.read("Quorvale.Dat"));
+  EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
+}
+
 // A run record of an earlier version (without the hand-over's lines) says
 // the log was handed over as far as it was counted.
 TEST(LiveBoard, ARunRecordOfAnEarlierVersionIsRead) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -175,6 +176,35 @@ unsigned mergesBeside(const PhaseInputs& in) {
     merges += tap != nullptr ? 1 : 0;
   }
   return merges;
+}
+
+// The end of the night's region and the hash of the log up to there: a
+// Ctrl-Z that ended the reading goes with the counted bytes, and what
+// follows it is a later night's.
+struct RegionEnd {
+  std::uint64_t length = 0;
+  ContentHash hash;
+};
+
+RegionEnd endOfRegion(const Configuration& config, const TextReader::Extent& counted,
+                      const ContentHash& hash) {
+  if (!counted.atCtrlZ) return {counted.length, hash};
+  std::string path = analysedLogPath(headLine(config, 5));
+  std::optional<ContentHash> withCtrlZ =
+      hashFilePrefix(readablePath(path).value_or(path), counted.length + 1);
+  if (!withCtrlZ) failFile(path, "cannot read it again to hash it");
+  return {counted.length + 1, *withCtrlZ};
+}
+
+// A Ctrl-Z with bytes after it ends the night's reading: said in one
+// warning on every run that meets it (a Ctrl-Z as the last byte, the DOS
+// habit, is none).
+void warnOfCtrlZ(const Configuration& config, const TextReader::Extent& counted,
+                 std::uint64_t bytesAfter) {
+  if (!counted.atCtrlZ || bytesAfter == 0) return;
+  console::warn(configuredLogName(config) + ": a Ctrl-Z at byte " + std::to_string(counted.length) +
+                " ended the reading; the " + std::to_string(bytesAfter) +
+                " bytes after it wait for the next run.");
 }
 
 struct RunPhase {
@@ -419,10 +449,12 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   // The hand-over goes on from where the last one ended, up to the end of
   // the region (or of what was handed over, when a count from the first
   // byte ended before it).
+  const RegionEnd regionEnd = endOfRegion(config, counted, hash);
+  const std::uint64_t bytesAfter = log.byteSize() - std::min(log.byteSize(), regionEnd.length);
   const std::uint64_t handedBefore = plan.continued.handed;
-  const bool handedFurther = counted.length >= handedBefore;
-  const std::uint64_t handed = handedFurther ? counted.length : handedBefore;
-  const ContentHash handedHash = handedFurther ? hash : plan.handedHash;
+  const bool handedFurther = regionEnd.length >= handedBefore;
+  const std::uint64_t handed = handedFurther ? regionEnd.length : handedBefore;
+  const ContentHash handedHash = handedFurther ? regionEnd.hash : plan.handedHash;
   RunRecord record{configuredLogName(config),
                    counted.length,
                    hash,
@@ -434,14 +466,8 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (choices.rotate) record = rotatedRecord(std::move(record));
   writeRunRecord(record);
   hideDataFiles();
-  CommitReport report = commitTransaction(
-      handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, choices.rotate));
-  if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
-    console::warn(configuredLogName(config) + ": a Ctrl-Z at byte " +
-                  std::to_string(counted.length) + " ended the reading; the " +
-                  std::to_string(report.bytesLeftInSource) +
-                  " bytes from it on were not counted and stay in the log.");
-  }
+  commitTransaction(handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, choices.rotate));
+  warnOfCtrlZ(config, counted, bytesAfter);
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);
   if (unrecognised != nullptr) {
