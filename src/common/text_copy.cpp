@@ -134,8 +134,8 @@ void appendDosTextByLines(TextReader& source, OutputFile& out) {
 }
 
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes,
-                   std::uint64_t length, std::uint64_t begin) {
+                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes, std::uint64_t length,
+                   std::uint64_t begin) {
   TextReader reader = TextReader::openOrFail(sourcePath, name);
   reader.limitTo(length);
   if (begin > 0) {
