@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,6 +127,55 @@ TEST(LiveBoard, ACallWrittenDuringTheNightsIsCountedAndHandedOverOnce) {
       EXPECT_EQ(dir.read("Quorvale.Dat"), stats);
       EXPECT_EQ(dir.read("DAT1.pas"), users);
       if (HasFailure()) return;
+    }
+  }
+}
+
+// Nights killed at file operations spread over the run, while the call goes
+// on, and run again: the killed night is completed or done again, the next
+// night counts the rest, and together they count and hand over what one
+// night reading the whole log does.
+TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnce) {
+  const std::string everything = kFirstNight + kBeforeRun + kDuringRun + kAfterRun + kNextCall;
+  TempDir reference;
+  prepareLiveBoard(reference, everything);
+  ASSERT_EQ(run(reference, "--jobs=1").exitCode, 0);
+  const std::string stats = reference.read("Quorvale.Dat");
+  const std::string users = reference.read("DAT1.pas");
+  for (const bool rotate : {true, false}) {
+    for (const std::string jobs : {"--jobs=1", "--jobs=8 --chunk-bytes=61"}) {
+      TempDir probe;
+      prepareLiveBoard(probe, kFirstNight + kBeforeRun);
+      const long operations = operationsOf(run(probe, jobs, "", rotate));
+      ASSERT_GT(operations, 10);
+      // Fifteen kills spread over the night, each a few operations after
+      // the call went on.
+      const long step = std::max(1L, operations / 15);
+      for (long at = 2; at <= operations; at += step) {
+        const long kill = std::min(operations, at + 3);
+        SCOPED_TRACE(jobs + (rotate ? " --rotate" : "") + ", the call goes on at operation " +
+                     std::to_string(at) + ", killed at " + std::to_string(kill));
+        TempDir dir;
+        prepareLiveBoard(dir, kFirstNight + kBeforeRun);
+        dir.write("during.txt", kDuringRun);
+        ProgramResult killed =
+            run(dir, jobs,
+                std::to_string(at) + ":append:TRIBBS/MWORK/CALLERS.LOG:during.txt;" +
+                    std::to_string(kill) + ":kill",
+                rotate);
+        ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+        ProgramResult again = run(dir, jobs, "", rotate);
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        dir.write("TRIBBS/MWORK/CALLERS.LOG",
+                  dir.read("TRIBBS/MWORK/CALLERS.LOG") + kAfterRun + kNextCall);
+        ProgramResult next = run(dir, jobs, "", rotate);
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + everything);
+        EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), rotate ? "" : everything);
+        EXPECT_EQ(dir.read("Quorvale.Dat"), stats);
+        EXPECT_EQ(dir.read("DAT1.pas"), users);
+        if (HasFailure()) return;
+      }
     }
   }
 }
