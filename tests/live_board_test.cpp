@@ -72,19 +72,43 @@ long operationsOf(const ProgramResult& result) {
   return at == std::string::npos ? 0 : std::stol(result.err.substr(at + 17));
 }
 
+// What one night reading the whole log at once counts.
+struct WholeLog {
+  std::string stats;  // Quorvale.Dat
+  std::string users;  // DAT1.pas
+};
+
+const std::string kEverything = kFirstNight + kBeforeRun + kDuringRun + kAfterRun + kNextCall;
+
+WholeLog countWholeLog() {
+  TempDir reference;
+  prepareLiveBoard(reference, kEverything);
+  EXPECT_EQ(run(reference, "--jobs=1").exitCode, 0);
+  EXPECT_EQ(reference.read("TRIBBS/CALLERS.LOG"), kMainLog + kEverything);
+  return {reference.read("Quorvale.Dat"), reference.read("DAT1.pas")};
+}
+
+// TriBBS ends the long call and writes another; the night after counts
+// them, and the nights together count and hand over the whole log once.
+void finishTheNights(const TempDir& dir, const std::string& jobs, bool rotate,
+                     const WholeLog& whole) {
+  dir.write("TRIBBS/MWORK/CALLERS.LOG",
+            dir.read("TRIBBS/MWORK/CALLERS.LOG") + kAfterRun + kNextCall);
+  ProgramResult next = run(dir, jobs, "", rotate);
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kEverything);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), rotate ? "" : kEverything);
+  EXPECT_EQ(dir.read("Quorvale.Dat"), whole.stats);
+  EXPECT_EQ(dir.read("DAT1.pas"), whole.users);
+}
+
 // A night whose log gains the middle of a call (ending inside a line) at
 // each file operation in turn, then the night after, once the call has
 // ended and another has been written: together they count and hand over
 // what one night reading the whole log does.
 TEST(LiveBoard, ACallWrittenDuringTheNightsIsCountedAndHandedOverOnce) {
-  const std::string everything = kFirstNight + kBeforeRun + kDuringRun + kAfterRun + kNextCall;
-  TempDir reference;
-  prepareLiveBoard(reference, everything);
-  ASSERT_EQ(run(reference, "--jobs=1").exitCode, 0);
-  ASSERT_EQ(reference.read("TRIBBS/CALLERS.LOG"), kMainLog + everything);
-  const std::string stats = reference.read("Quorvale.Dat");
-  const std::string users = reference.read("DAT1.pas");
-  ASSERT_NE(users.find("MAX MOE"), std::string::npos);
+  const WholeLog whole = countWholeLog();
+  ASSERT_NE(whole.users.find("MAX MOE"), std::string::npos);
 
   struct Setting {
     std::string jobs;
@@ -118,14 +142,7 @@ TEST(LiveBoard, ACallWrittenDuringTheNightsIsCountedAndHandedOverOnce) {
                 (rotate ? "" : kFirstNight) + kBeforeRun + kDuringRun);
       EXPECT_EQ(dir.read("DAT1.pas").find("MAX MOE"), std::string::npos);
 
-      dir.write("TRIBBS/MWORK/CALLERS.LOG",
-                dir.read("TRIBBS/MWORK/CALLERS.LOG") + kAfterRun + kNextCall);
-      ProgramResult next = run(dir, jobs, "", rotate);
-      ASSERT_EQ(next.exitCode, 0) << next.err;
-      EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + everything);
-      EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), rotate ? "" : everything);
-      EXPECT_EQ(dir.read("Quorvale.Dat"), stats);
-      EXPECT_EQ(dir.read("DAT1.pas"), users);
+      finishTheNights(dir, jobs, rotate, whole);
       if (HasFailure()) return;
     }
   }
@@ -136,12 +153,7 @@ TEST(LiveBoard, ACallWrittenDuringTheNightsIsCountedAndHandedOverOnce) {
 // night counts the rest, and together they count and hand over what one
 // night reading the whole log does.
 TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnce) {
-  const std::string everything = kFirstNight + kBeforeRun + kDuringRun + kAfterRun + kNextCall;
-  TempDir reference;
-  prepareLiveBoard(reference, everything);
-  ASSERT_EQ(run(reference, "--jobs=1").exitCode, 0);
-  const std::string stats = reference.read("Quorvale.Dat");
-  const std::string users = reference.read("DAT1.pas");
+  const WholeLog whole = countWholeLog();
   for (const bool rotate : {true, false}) {
     for (const std::string jobs : {"--jobs=1", "--jobs=8 --chunk-bytes=61"}) {
       TempDir probe;
@@ -149,9 +161,14 @@ TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnce) {
       const long operations = operationsOf(run(probe, jobs, "", rotate));
       ASSERT_GT(operations, 10);
       // Fifteen kills spread over the night, each a few operations after
-      // the call went on.
-      const long step = std::max(1L, operations / 15);
-      for (long at = 2; at <= operations; at += step) {
+      // the call went on, and on one thread every operation of the
+      // commit's last steps (the hand-over and the rotation).
+      std::vector<long> chosen;
+      for (long at = 2; at <= operations; at += std::max(1L, operations / 15)) chosen.push_back(at);
+      if (jobs == "--jobs=1") {
+        for (long at = std::max(2L, operations - 14); at <= operations; ++at) chosen.push_back(at);
+      }
+      for (long at : chosen) {
         const long kill = std::min(operations, at + 3);
         SCOPED_TRACE(jobs + (rotate ? " --rotate" : "") + ", the call goes on at operation " +
                      std::to_string(at) + ", killed at " + std::to_string(kill));
@@ -166,14 +183,7 @@ TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnce) {
         ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
         ProgramResult again = run(dir, jobs, "", rotate);
         ASSERT_EQ(again.exitCode, 0) << again.err;
-        dir.write("TRIBBS/MWORK/CALLERS.LOG",
-                  dir.read("TRIBBS/MWORK/CALLERS.LOG") + kAfterRun + kNextCall);
-        ProgramResult next = run(dir, jobs, "", rotate);
-        ASSERT_EQ(next.exitCode, 0) << next.err;
-        EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + everything);
-        EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), rotate ? "" : everything);
-        EXPECT_EQ(dir.read("Quorvale.Dat"), stats);
-        EXPECT_EQ(dir.read("DAT1.pas"), users);
+        finishTheNights(dir, jobs, rotate, whole);
         if (HasFailure()) return;
       }
     }
