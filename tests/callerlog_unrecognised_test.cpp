@@ -63,10 +63,10 @@ const std::string kLog = dosLines({
     "Node 2 restarted.",                                             // 41
     kSeparator,                                                      // 42
     "SAM LEE logged on at 01-15-95 16:00 at 9600 baud on Node 2, logged off at 01-15-95 16:30.",
-    "Requested chat.",                                              // 44: rule 16
-    "SAM LEE hung up.",                                             // 45
-    kSeparator,                                                     // 46
-    "ANN POE logged on at 01-15-95 17:00 at 2400 baud on Node 1.",  // 47
+    "Requested chat.",                        // 44: rule 16
+    "SAM LEE hung up.",                       // 45
+    kSeparator,                               // 46
+    "ANN POE logged off at 01-15-95 17:10.",  // 47
 });
 
 const std::string kExpectedReport =
@@ -84,8 +84,7 @@ const std::string kExpectedReport =
     "38 (entry of two lines): MARY ROE logged on at 01-15-95 15:00 at 0 baud on Node 1.\n"
     "39 (entry of two lines): MARY ROE logged off at 01-15-95 15:10.\n"
     "41 (entry of one line): Node 2 restarted.\n"
-    "47 (last line, begins an entry): ANN POE logged on at 01-15-95 17:00 at 2400 baud on Node "
-    "1.\n"
+    "47 (last line, begins an entry): ANN POE logged off at 01-15-95 17:10.\n"
     "\n"
     "Summary:\n"
     "Lines read: 47\n"

@@ -390,23 +390,40 @@ TEST(Rotate, BytesWrittenDuringTheRunStayForTheNextNight) {
   }
 }
 
-// A Ctrl-Z ends the reading: the bytes from it on are neither counted nor
-// handed over, --rotate leaves them in the log and says so.
-TEST(Rotate, BytesAfterACtrlZStayAndAreReported) {
+// A Ctrl-Z ends the reading and the night's region: the bytes after it are
+// neither counted nor handed over, --rotate removes the Ctrl-Z with the
+// counted bytes and leaves what follows it for the next night, and each run
+// that meets it says so in a warning, also under --quiet.
+TEST(Rotate, BytesAfterACtrlZAreTheNextNights) {
   TempDir dir;
   prepareBoard(dir);
-  const std::string tail = "\x1aJUNK AFTER THE END\r\n";
-  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[0].log + tail);
-  ProgramResult result = runProgram(dir.path(), {"--rotate"});
+  // A call written after the Ctrl-Z (by a writer that did not drop it).
+  const std::string after =
+      dosLines({"MAX MOE logged on at 01-15-95 10:05 at 2400 baud on Node 1.",
+                "Entered message 10 in Main Board.", "MAX MOE logged off at 01-15-95 10:40."});
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[0].log + "\x1a" + after);
+  ProgramResult result = runProgram(dir.path(), {"--rotate", "-q"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), tail);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), after);
   EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + kNights[0].log);
-  EXPECT_NE(result.out.find("\nTRIBBS\\Mwork\\Callers.log: a Ctrl-Z at byte " +
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quorvale: warning: TRIBBS\\Mwork\\Callers.log: a Ctrl-Z at byte " +
                             std::to_string(kNights[0].log.size()) + " ended the reading; the " +
-                            std::to_string(tail.size()) +
-                            " bytes from it on were not counted and stay in the log.\n"),
-            std::string::npos)
-      << result.out;
+                            std::to_string(after.size()) +
+                            " bytes after it wait for the next run.\n");
+  // The next night reads them as the rest of the log.
+  ProgramResult next = runProgram(dir.path(), {"/A", "--rotate", "-q"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + kNights[0].log + after);
+  EXPECT_NE(dir.read("DAT1.pas").find("MAX MOE"), std::string::npos);
+  // A Ctrl-Z as the last byte, as DOS editors leave it, is no warning.
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[1].log + "\x1a");
+  ProgramResult last = runProgram(dir.path(), {"/A", "--rotate", "-q"});
+  ASSERT_EQ(last.exitCode, 0) << last.err;
+  EXPECT_EQ(last.err, "");
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
 }
 
 std::string recordedDate(const TempDir& dir) {
@@ -416,22 +433,45 @@ std::string recordedDate(const TempDir& dir) {
 }
 
 // Under /A a log that holds exactly the bytes the last run counted is not
-// counted again unless --recount says so; anything else is counted.
+// counted again unless --recount says so; anything else is counted. What
+// reaches the main caller log is what was not handed over before.
 TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
   struct Case {
     const char* what;
     std::string log;
     std::vector<std::string> args;
     bool countedAgain;
+    std::string handedOver;  // what the main caller log gains
+    int logons;              // counter 1 of the store afterwards
   };
+  const std::string more =
+      dosLines({"MAX MOE logged on at 01-15-95 10:05 at 2400 baud on Node 1.",
+                "Entered message 10 in Main Board.", "MAX MOE logged off at 01-15-95 10:40."});
+  const std::string other = "X" + kNights[0].log.substr(1);
   const Case cases[] = {
-      {"the same log", kNights[0].log, {"/A"}, false},
-      {"the same log, quietly", kNights[0].log, {"/A", "-q"}, false},
-      {"a Ctrl-Z and junk after the same bytes", kNights[0].log + "\x1ajunk", {"/A"}, false},
-      {"the same log with --recount", kNights[0].log, {"/A", "--recount"}, true},
-      {"the same log without /A", kNights[0].log, {}, true},
-      {"one line more", kNights[0].log + "more\r\n", {"/A"}, true},
-      {"the same length, other bytes", "X" + kNights[0].log.substr(1), {"/A"}, true},
+      {"the same log", kNights[0].log, {"/A"}, false, "", 2},
+      {"the same log, quietly", kNights[0].log, {"/A", "-q"}, false, "", 2},
+      {"a Ctrl-Z and junk after the same bytes", kNights[0].log + "\x1ajunk", {"/A"}, false, "", 2},
+      // What a live board wrote since then waits for its call to end.
+      {"a call going on after the same bytes",
+       kNights[0].log + "MAX MOE logged on at 01-15-95 10:05 at 2400 baud on Node 1.\r\n",
+       {"/A"},
+       false,
+       "",
+       2},
+      {"half a line after the same bytes",
+       kNights[0].log + "MAX MOE logged o",
+       {"/A"},
+       false,
+       "",
+       2},
+      {"the same log with --recount", kNights[0].log, {"/A", "--recount"}, true, "", 4},
+      {"the same log without /A", kNights[0].log, {}, true, "", 2},
+      // A log that grew is continued: under /A only what follows is counted.
+      {"one call more", kNights[0].log + more, {"/A"}, true, more, 3},
+      {"one call more without /A", kNights[0].log + more, {}, true, more, 3},
+      {"one call more with --recount", kNights[0].log + more, {"/A", "--recount"}, true, more, 5},
+      {"the same length, other bytes", other, {"/A"}, true, other, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -457,12 +497,12 @@ TEST(CountedOnce, TheSameLogIsCountedAgainOnlyWithRecount) {
       EXPECT_EQ(result.out, "");
     }
     if (c.countedAgain) {
-      EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"),
-                before.at("TRIBBS/CALLERS.LOG") +
-                    c.log.substr(0, std::min(c.log.find('\x1a'), c.log.size())));
+      EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), before.at("TRIBBS/CALLERS.LOG") + c.handedOver);
     } else {
       EXPECT_TRUE(snapshotFiles(dir) == before) << differences(snapshotFiles(dir), before);
     }
+    const std::string store = dir.read("Quorvale.Dat");
+    EXPECT_EQ(store.substr(0, store.find('\r')), std::to_string(c.logons));
   }
 }
 

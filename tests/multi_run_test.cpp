@@ -213,7 +213,8 @@ TEST(MultiRun, FourNightsOfOneBoard) {
   expectFile(dir, "DAT4.pas", dat4({field("Main Board", 41) + " 1"}), 4);
   expectFile(dir, "DAT5.pas", dat5({}), 4);
   expectFile(dir, "NewUsers.dat", "", 4);
-  expectFile(dir, "TRIBBS/Callers.log", kLog1 + kLog2 + kLog3 + kLog3, 4);
+  // The log was handed over by night 3 already: the main log holds it once.
+  expectFile(dir, "TRIBBS/Callers.log", kLog1 + kLog2 + kLog3, 4);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(RunProgram, AppendKeepsTheData) {
   EXPECT_EQ(dir.read("DAT2.pas"), "kept\r\n");
 }
 
-TEST(RunProgram, HandOverAppendsTheAnalysedLogOnEveryRun) {
+TEST(RunProgram, HandOverAppendsTheAnalysedLogOnce) {
   TempDir dir;
   const std::string longLine(300, 'L');
   // Line ends of every kind, a long line and a Ctrl-Z that ends the copy.
@@ -114,14 +114,15 @@ TEST(RunProgram, HandOverAppendsTheAnalysedLogOnEveryRun) {
   const std::string copied = "first\r\nsecond\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n";
   writeBoard(dir, analysed);
   dir.write("TRIBBS/CALLERS.LOG", "old main log\r\n\x1a");
-  // The second run counts the same log again only because it is asked to.
+  // The second run counts the same log again only because it is asked to,
+  // and hands nothing over again.
   const std::vector<std::string> runs[] = {{"/A", "/E1", "/E2", "/E3", "/E4", "/E5"},
                                            {"/A", "/E1", "/E2", "/E3", "/E4", "/E5", "--recount"}};
   for (const std::vector<std::string>& args : runs) {
     ProgramResult result = runProgram(dir.path(), args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
-  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + copied + copied);
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), "old main log\r\n" + copied);
   EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), analysed);
 }
 

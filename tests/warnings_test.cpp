@@ -61,8 +61,8 @@ TEST(Warnings, ReachStandardErrorAlsoUnderQuiet) {
        [&](const TempDir& dir) { writeBoard(dir, log + ctrlZTail); },
        {"--rotate"},
        "TRIBBS\\Mwork\\Callers.log: a Ctrl-Z at byte " + std::to_string(log.size()) +
-           " ended the reading; the " + std::to_string(ctrlZTail.size()) +
-           " bytes from it on were not counted and stay in the log.",
+           " ended the reading; the " + std::to_string(ctrlZTail.size() - 1) +
+           " bytes after it wait for the next run.",
        ""},
       {"the log was counted already",
        [&](const TempDir& dir) {

@@ -109,9 +109,9 @@ void putOutPiece(CallerLogAnalysis& whole) {
 // The analysis on the calling thread alone: the pieces read one after the
 // other into the analysis of the whole log.
 void analyseInPlace(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
-                    const AnalysisSpread& spread, LineReport* report) {
+                    const AnalysisSpread& spread, LineReport* report, const RegionStart& start) {
   TextReader splitter = log.another();
-  for (const LogPiece& piece : splitCallerLog(splitter, pieceSize(spread))) {
+  for (const LogPiece& piece : splitCallerLog(splitter, pieceSize(spread), start)) {
     analyseOnWhole(log, whole, stage, piece, report);
     putOutPiece(whole);
     if (log.atEnd()) return;
@@ -334,9 +334,9 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, Lin
 }
 
 void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
-                     const AnalysisSpread& spread, LineReport* report) {
+                     const AnalysisSpread& spread, LineReport* report, const RegionStart& start) {
   TextReader splitter = log.another();
-  std::vector<LogPiece> pieces = splitCallerLog(splitter, pieceSize(spread));
+  std::vector<LogPiece> pieces = splitCallerLog(splitter, pieceSize(spread), start);
   std::size_t endPiece = pieces.size() - 1;  // the piece in which the log ends
   std::vector<std::unique_ptr<PieceAnalysis>> results(pieces.size());
   std::atomic<bool> ended{false};  // a piece before reached the end of the log
@@ -415,10 +415,11 @@ void saveStage(TextReader& log, const EntryStage& stage) {
   writeLastCall(stage.path, log, stage.begin, stage.end);
 }
 
-std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes) {
+std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes,
+                                     const RegionStart& start) {
   pieceBytes = std::max<std::uint64_t>(pieceBytes, 1);
   std::vector<LogPiece> pieces;
-  LogPiece current;
+  LogPiece current{start.offset, LogPiece{}.end, start.preamble};
   while (pieceBytes <= std::numeric_limits<std::uint64_t>::max() - current.begin) {
     // The line that holds the byte before the target is read to its end:
     // the reader then stands at the start of a line, as when it reads the
@@ -431,7 +432,7 @@ std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes) 
     if (!separator || log.atEnd()) break;
     current.end = log.offset();
     pieces.push_back(current);
-    current = LogPiece{current.end, LogPiece{}.end};
+    current = LogPiece{current.end, LogPiece{}.end, false};
   }
   pieces.push_back(current);
   return pieces;
@@ -446,7 +447,8 @@ std::uint64_t pieceSize(const AnalysisSpread& spread) {
 }
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread, LineReport* report, const ExtractTaps& taps) {
+                      const AnalysisSpread& spread, LineReport* report, const ExtractTaps& taps,
+                      const RegionStart& start) {
   stats = loadStats();
   DoorTitleIndex titles = indexDoorTitles(config);
   ExclusionLists lists = loadExclusionLists();
@@ -457,9 +459,9 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
 
   try {
     if (jobsOf(spread) <= 1 && spread.pieceBytes == 0) {
-      analyseInPlace(log, analysis, stage, spread, report);
+      analyseInPlace(log, analysis, stage, spread, report, start);
     } else {
-      analyseInPieces(log, analysis, stage, spread, report);
+      analyseInPieces(log, analysis, stage, spread, report, start);
     }
   } catch (...) {
     // What was shown before the failure stays shown.

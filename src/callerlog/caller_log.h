@@ -13,6 +13,7 @@
 #include "board/configuration.h"
 #include "board/general_stats.h"
 #include "callerlog/extracts.h"
+#include "callerlog/log_region.h"
 #include "common/files.h"
 #include "common/text_reader.h"
 
@@ -33,12 +34,14 @@ struct EntryStage {
   bool held = false;  // an entry was staged
 };
 
-// A piece of the log: from `begin` (0, or the first byte of an entry, just
-// after a separator line) up to `end`, the start of the next piece. A piece
-// that begins at 0 holds the lines before the first separator.
+// A piece of the log: from `begin` (where the counted region begins, or the
+// first byte of an entry, just after a separator line) up to `end`, the
+// start of the next piece. A piece with `preamble` (the first piece of a
+// log no run has counted) begins with the lines before the first separator.
 struct LogPiece {
   std::uint64_t begin = 0;
   std::uint64_t end = UINT64_MAX;
+  bool preamble = true;
 };
 
 // Replaces the work file by the lines of the last entry staged, read again
@@ -90,7 +93,7 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
     line.number = ++number;
     return line;
   };
-  if (!piece || piece->begin == 0) {
+  if (!piece || piece->preamble) {
     bool separatorSeen = false;
     while (!separatorSeen && !log.atEnd()) {
       LogLine line = next();
@@ -151,9 +154,11 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
 
 // Cuts the log into pieces of about `pieceBytes` bytes each at entry
 // boundaries (the start of a line after a separator line, with at least one
-// byte after it); the pieces follow each other from byte 0, the last one
-// running to the end of the log.
-std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes);
+// byte after it); the pieces follow each other from where the counted
+// region begins (`start`, callerlog/log_region.h), the last one running to
+// the end of the log.
+std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes,
+                                     const RegionStart& start = {});
 
 // How the analysis spreads over threads: over the jobs of `pool` (none:
 // one job), and pieces of the log of about `pieceBytes` (0: 1 MiB). With
@@ -191,9 +196,9 @@ struct LineReport;
 // every line read (callerlog/line_report.h), each piece in a record of its
 // own joined in log order; the analysis is the same either way. The lines
 // of the extract files also go to `taps` (callerlog/extracts.h) as they are
-// written.
+// written. The log is read from `start` on: where its counted region begins.
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
                       const AnalysisSpread& spread = {}, LineReport* report = nullptr,
-                      const ExtractTaps& taps = {});
+                      const ExtractTaps& taps = {}, const RegionStart& start = {});
 
 }  // namespace quorvale

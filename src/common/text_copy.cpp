@@ -134,10 +134,16 @@ void appendDosTextByLines(TextReader& source, OutputFile& out) {
 }
 
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes,
-                   std::uint64_t length) {
+                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes, std::uint64_t length,
+                   std::uint64_t begin) {
   TextReader reader = TextReader::openOrFail(sourcePath, name);
   reader.limitTo(length);
+  if (begin > 0) {
+    // The rest of a log handed over before: line by line from there.
+    reader.seek(begin);
+    appendDosTextByLines(reader, out);
+    return;
+  }
   std::uint64_t size = std::min(reader.byteSize(), length);
   std::string readable = readablePath(sourcePath).value_or(sourcePath);
   int fd = ::open(readable.c_str(), O_RDONLY | O_CLOEXEC);

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -108,7 +109,11 @@ TextReader TextReader::openOrFail(const std::string& hostPath, const std::string
 }
 
 TextReader TextReader::another(std::optional<TextSource> source) const {
-  if (fd_) return openOrFail(hostPath_, name_, source.value_or(source_));
+  if (fd_) {
+    TextReader reader = openOrFail(hostPath_, name_, source.value_or(source_));
+    reader.limit_ = limit_;
+    return reader;
+  }
   TextReader reader;
   reader.name_ = name_;
   reader.source_ = source.value_or(source_);
@@ -125,6 +130,26 @@ std::uint64_t TextReader::byteSize() const {
   if (::fstat(fd_.get(), &info) != 0)
     failFile(name_, std::string("cannot read: ") + std::strerror(errno));
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string TextReader::rawBytes(std::uint64_t offset, std::size_t size) const {
+  if (!fd_) {
+    if (offset >= buffer_.size()) return std::string();
+    std::size_t at = static_cast<std::size_t>(offset);
+    return std::string(buffer_.data() + at, std::min(size, buffer_.size() - at));
+  }
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n =
+        ::pread(fd_.get(), bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 // For an own file: whether the bytes after the Ctrl-Z at buffer_[at], in

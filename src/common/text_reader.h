@@ -54,13 +54,18 @@ class TextReader {
 
   // A second reader of the same file (or bytes), at its start, with a
   // buffer and a position of its own, reading by the rules of `source`
-  // (by default this reader's). A file that can no longer be opened stops
-  // the run.
+  // (by default this reader's) and ending where this one is limited to. A file that can no longer
+  // be opened stops the run.
   TextReader another(std::optional<TextSource> source = std::nullopt) const;
 
   // The size of the file (or bytes) in bytes, Ctrl-Z and what follows it
   // included.
   std::uint64_t byteSize() const;
+
+  // The bytes of the file (or bytes) from `offset` on as they stand, Ctrl-Z
+  // bytes included: `size` of them, fewer where it ends first. Reading them
+  // changes neither the position nor what the reader has read.
+  std::string rawBytes(std::uint64_t offset, std::size_t size) const;
 
   TextReader(TextReader&& other) noexcept = default;
   TextReader& operator=(TextReader&& other) noexcept = default;

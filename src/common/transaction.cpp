@@ -30,6 +30,10 @@ namespace {
 
 constexpr const char* kJournalHeader = "Quorvale journal 1";
 constexpr const char* kAppendedMark = "appended";
+// The rotation's marks: how many bytes of the old log the new one holds,
+// once when it takes the old one's place and again after the bytes that
+// reached the old one meanwhile were carried over.
+constexpr const char* kCarriedMark = "carried";
 
 enum class Phase { kNone, kStaging, kCommitted };
 
@@ -116,6 +120,9 @@ struct Journal {
   std::uint64_t targetLength = 0;  // of the append's target before it
   std::string pinned;              // a second name of the source's file; empty: none
   bool appended = false;           // the journal says the append was done
+  // The last "carried" mark: the bytes of the old source that the rotated
+  // one holds; 0: none.
+  std::uint64_t carried = 0;
 };
 
 void requirePlainPath(const std::string& path) {
@@ -149,6 +156,7 @@ std::string journalText(const Journal& journal) {
             std::to_string(a.sourceLength) + "\t" + hashText(a.sourceHash) + "\t" +
             (a.removeFromSource ? "1" : "0") + "\t" + a.target + "\t" + a.source + "\n";
     if (!journal.pinned.empty()) text += "pinned\t" + journal.pinned + "\n";
+    if (a.sourceBegin > 0) text += "from\t" + std::to_string(a.sourceBegin) + "\n";
   }
   text += "end\n";
   return text;
@@ -192,6 +200,10 @@ Journal parseJournal(const std::string& path, const std::string& text) {
     }
     if (ended) {
       if (line == kAppendedMark) journal.appended = true;
+      std::vector<std::string> mark = fields(line);
+      if (mark.size() == 2 && mark[0] == kCarriedMark && number(mark[1])) {
+        journal.carried = *number(mark[1]);
+      }
       continue;
     }
     std::vector<std::string> f = fields(line);
@@ -211,6 +223,8 @@ Journal parseJournal(const std::string& path, const std::string& text) {
           DeferredAppend{f[5], f[6], *number(f[2]), *parseHashText(f[3]), f[4] == "1", ""};
     } else if (f[0] == "pinned" && f.size() == 2 && journal.append) {
       journal.pinned = f[1];
+    } else if (f[0] == "from" && f.size() == 2 && journal.append && number(f[1])) {
+      journal.append->sourceBegin = *number(f[1]);
     } else {
       damaged();
     }
@@ -245,10 +259,10 @@ void writeJournal(const std::string& path, const std::string& text, Committed&& 
   syncDirectory(parentDirectory(path));
 }
 
-void markAppended(const std::string& path) {
+void markJournal(const std::string& path, const std::string& text) {
   int fd = faultyOpen(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0);
   if (fd < 0) failFile(path, reason("cannot open for appending"));
-  std::string mark = std::string(kAppendedMark) + "\n";
+  std::string mark = text + "\n";
   writeAll(fd, path, mark.data(), mark.size());
   int synced = faultySync(fd);
   ::close(fd);
@@ -274,17 +288,45 @@ constexpr unsigned kHandOverJobs = 4;
 // (text_copy.h).
 void appendLines(const DeferredAppend& append, std::uint64_t targetLength) {
   OutputFile out = OutputFile::appendAt(append.target, targetLength);
-  if (append.sourceLength > 0) {
+  if (append.sourceLength > append.sourceBegin) {
     appendDosText(append.source, append.source, out, runPool(), kHandOverJobs, kStretchBytes,
-                  append.sourceLength);
+                  append.sourceLength, append.sourceBegin);
   }
   out.commit();
 }
 
+// Adds to the rotated source at `path` the bytes of the old file `in` from
+// `from` on (those that reached it after the copy was taken), and marks in
+// the journal how far the new file holds the old one's bytes.
+std::uint64_t carryOver(int in, const std::string& path, std::uint64_t from,
+                        const std::string& journalPath) {
+  struct stat after;
+  if (::fstat(in, &after) != 0 || static_cast<std::uint64_t>(after.st_size) <= from) return from;
+  int late = faultyOpen(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0);
+  if (late < 0) failFile(path, reason("cannot open for appending"));
+  std::vector<char> chunk(static_cast<std::size_t>(after.st_size) - from);
+  std::size_t got = 0;
+  while (got < chunk.size()) {
+    ssize_t n = ::pread(in, chunk.data() + got, chunk.size() - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  // One write: a kill leaves the bytes carried over whole or not at all.
+  writeAll(late, path, chunk.data(), got);
+  int synced = faultySync(late);
+  ::close(late);
+  if (synced != 0) failFile(path, reason("cannot sync"));
+  markJournal(journalPath, std::string(kCarriedMark) + "\t" + std::to_string(from + got));
+  return from + got;
+}
+
 // Removes the first `length` bytes of a file: the rest is copied to a
 // temporary file that takes its place. Bytes that reach the old file while
-// this happens are added to the new one.
-std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length) {
+// this happens are added to the new one; the journal's "carried" marks say
+// how far, so that a run that completes the commit carries over the rest.
+std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length,
+                                 const std::string& journalPath) {
   int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) failFile(path, reason("cannot open for reading"));
   struct stat info;
@@ -319,6 +361,7 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length) 
     if (size > 0) (void)::fsetxattr(out, "user.DOSATTRIB", attribute, size, 0);
     if (faultySync(out) != 0) failFile(path, reason("cannot sync"));
     ::close(std::exchange(out, -1));
+    markJournal(journalPath, std::string(kCarriedMark) + "\t" + std::to_string(copied));
     if (faultyRename(temporary.c_str(), path.c_str()) != 0)
       failFile(path, reason("cannot replace"));
     unmarkPlaced(path);
@@ -330,14 +373,11 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length) 
   }
   syncDirectory(parentDirectory(path));
   // A writer that had the old file open may have added to it meanwhile.
-  struct stat after;
-  if (::fstat(in, &after) == 0 && static_cast<std::uint64_t>(after.st_size) > copied) {
-    int late = faultyOpen(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0);
-    if (late < 0) failFile(path, reason("cannot open for appending"));
-    copied = copyFrom(late, copied);
-    int synced = faultySync(late);
-    ::close(late);
-    if (synced != 0) failFile(path, reason("cannot sync"));
+  try {
+    copied = carryOver(in, path, copied, journalPath);
+  } catch (...) {
+    ::close(in);
+    throw;
   }
   ::close(in);
   return copied - length;
@@ -390,10 +430,22 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
     DeferredAppend copy = a;
     copy.source = from;
     appendLines(copy, journal.targetLength);
-    markAppended(journalPath);
+    markJournal(journalPath, kAppendedMark);
   }
   if (a.removeFromSource && a.sourceLength > 0 && standing) {
-    report.bytesLeftInSource = removeLeadingBytes(a.source, a.sourceLength);
+    report.bytesLeftInSource = removeLeadingBytes(a.source, a.sourceLength, journalPath);
+  } else if (a.removeFromSource && pinned && journal.carried > 0) {
+    // The rotated log took the old one's place: what reached the old one
+    // after the copy (kept by the pinned name) is carried over.
+    int in = ::open(journal.pinned.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) failFile(journal.pinned, reason("cannot open for reading"));
+    try {
+      carryOver(in, a.source, journal.carried, journalPath);
+    } catch (...) {
+      ::close(in);
+      throw;
+    }
+    ::close(in);
   }
   if (pinned && faultyUnlink(journal.pinned.c_str()) != 0 && errno != ENOENT) {
     failFile(journal.pinned, reason("cannot delete"));

@@ -42,18 +42,20 @@ bool transactionStaging();
 // run to complete.
 void endTransaction();
 
-// The lines of a text file appended to another by the commit: the first
-// `sourceLength` bytes of `source` are read by the reading rules of
-// text_reader.h and each line is appended, cut at 255 characters and ended
-// by CR LF, in place, to `target` (created when missing), from the length
-// that the append rule of files.h gives it when the commit starts.
+// The lines of a text file appended to another by the commit: the bytes of
+// `source` from `sourceBegin` (a line start) up to `sourceLength` are read
+// by the reading rules of text_reader.h and each line is appended, cut at
+// 255 characters and ended by CR LF, in place, to `target` (created when
+// missing), from the length that the append rule of files.h gives it when
+// the commit starts.
 struct DeferredAppend {
   std::string target;
   std::string source;
   std::uint64_t sourceLength = 0;
-  ContentHash sourceHash;         // of those bytes, to recognise them later
+  ContentHash sourceHash;         // of the first `sourceLength` bytes, to recognise them later
   bool removeFromSource = false;  // afterwards the source loses exactly those bytes
   std::string pinned;             // pinFile(source) when the bytes were read; may be empty
+  std::uint64_t sourceBegin = 0;  // the bytes before it were handed over by an earlier run
 };
 
 struct CommitReport {

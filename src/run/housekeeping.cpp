@@ -58,15 +58,16 @@ void deleteWorkFiles() {
   for (const char* name : runWorkFiles()) deleteFile(hostPath(name));
 }
 
-DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,
+DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const ContentHash& hash,
                                  const std::string& pinned, bool rotate) {
   std::string directory = configurationLine(5);
   return DeferredAppend{hostPath(dosJoin(directory, kMainCallerLog)),
                         analysedLogPath(directory),
-                        counted.length,
+                        length,
                         hash,
                         rotate,
-                        pinned};
+                        pinned,
+                        from};
 }
 
 std::vector<std::string> boardDirectories(const std::vector<std::string>& lines) {

@@ -35,11 +35,13 @@ std::vector<std::string> boardDirectories(const std::vector<std::string>& lines)
 void hideDataFiles();
 
 // The hand-over of the analysed caller log to TriBBS's main caller log,
-// carried out by the commit: the bytes of the log that the analysis read
-// (`counted`, whose hash is `hash`, read through `pinned`, see pinFile()),
-// line by line (each cut at 255 characters and ended with CR LF), appended
-// to the main log; with `rotate` the analysed log loses them.
-DeferredAppend handOverCallerLog(const TextReader::Extent& counted, const ContentHash& hash,
+// carried out by the commit: the bytes of the log from `from` (what an
+// earlier run handed over ends there) up to `length` (the first `length`
+// bytes have the hash `hash`; read through `pinned`, see pinFile()), line
+// by line (each cut at 255 characters and ended with CR LF), appended to
+// the main log; with `rotate` the analysed log loses its first `length`
+// bytes.
+DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const ContentHash& hash,
                                  const std::string& pinned, bool rotate);
 
 // Removes the staged and temporary files that a killed run left in the

@@ -122,11 +122,13 @@ static const OptionRule kOptionRules[] = {
        return parsePositive("--chunk-bytes", v, UINT64_MAX, o.chunkBytes);
      }},
     {"recount", 0, no_argument, nullptr,
-     "with /A, count the caller log even when the last run\ncounted exactly these bytes of it",
+     "with /A, count the caller log from its first byte,\neven where earlier runs counted it "
+     "(what was handed\nover is not handed over again)",
      setFlag<&Options::recount>},
     {"rotate", 0, no_argument, nullptr,
      "as the last step of the run, remove from the analysed\ncaller log the bytes that were "
-     "counted and handed\nover; what was written after them stays",
+     "counted and handed\nover (a Ctrl-Z that ended the reading with them);\nwhat was "
+     "written after them stays",
      setFlag<&Options::rotate>},
     {"timings", 0, no_argument, nullptr,
      "after the run, write the wall time of the set-up, of each\nphase that ran and of the "

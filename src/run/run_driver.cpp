@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include "bulletin/general_usage.h"
 #include "callerlog/caller_log.h"
 #include "callerlog/line_report.h"
+#include "callerlog/log_region.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
 #include "common/content_hash.h"
@@ -80,6 +82,46 @@ TextReader openCallerLog(const Configuration& config) {
   return TextReader::openOrFail(path, path);
 }
 
+// The reader of the log ends where the region ends: every piece, the hash,
+// the hand-over and the rotation then use exactly those bytes. A Ctrl-Z
+// that ends the region is read, so that the reader notes it.
+void limitToRegion(TextReader& log, const LogRegion& region) {
+  log.limitTo(region.atCtrlZ ? region.end + 1 : region.end);
+}
+
+// What the run does with the analysed log: how far it was handed over
+// before (and the hash of that prefix), and the region it counts.
+struct LogPlan {
+  LogContinuation continued;
+  ContentHash handedHash;
+  LogRegion region;
+};
+
+// Under /A a continued log is counted from where it was handed over; without
+// it, or with --recount, from its first byte. The lines before the first
+// separator are passed over only at the head of a log no run has counted.
+LogPlan planLog(const TextReader& log, const std::optional<RunRecord>& record, bool countAll) {
+  LogPlan plan;
+  plan.continued = continuationOf(log, record);
+  if (plan.continued.handed > 0) plan.handedHash = record->handedHash;
+  RegionStart start{plan.continued.handed,
+                    plan.continued.handed == 0 && !plan.continued.headContinued};
+  if (countAll) start = RegionStart{0, !plan.continued.headContinued};
+  plan.region = findLogRegion(log, start);
+  return plan;
+}
+
+// The record of the last run, for the hand-over: without /A a record that
+// cannot be read is passed over (a new log), as it was before.
+std::optional<RunRecord> recordForHandOver(const RunSwitches& switches) {
+  if (switches.appendData) return readRunRecord();
+  try {
+    return readRunRecord();
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
 // A second name for the analysed log as it is read, so that the commit
 // hands over what was counted even if a new log takes its place meanwhile;
 // a log that the run created is empty and needs none.
@@ -94,6 +136,7 @@ std::string pinCallerLog(const Configuration& config) {
 struct PhaseInputs {
   const Configuration& config;
   TextReader& log;
+  const LogRegion& region;
   GeneralStats& stats;
   WorkPool& pool;
   std::uint64_t pieceBytes;  // of the analysis (0: by the log's size)
@@ -135,6 +178,35 @@ unsigned mergesBeside(const PhaseInputs& in) {
   return merges;
 }
 
+// The end of the night's region and the hash of the log up to there: a
+// Ctrl-Z that ended the reading goes with the counted bytes, and what
+// follows it is a later night's.
+struct RegionEnd {
+  std::uint64_t length = 0;
+  ContentHash hash;
+};
+
+RegionEnd endOfRegion(const Configuration& config, const TextReader::Extent& counted,
+                      const ContentHash& hash) {
+  if (!counted.atCtrlZ) return {counted.length, hash};
+  std::string path = analysedLogPath(headLine(config, 5));
+  std::optional<ContentHash> withCtrlZ =
+      hashFilePrefix(readablePath(path).value_or(path), counted.length + 1);
+  if (!withCtrlZ) failFile(path, "cannot read it again to hash it");
+  return {counted.length + 1, *withCtrlZ};
+}
+
+// A Ctrl-Z with bytes after it ends the night's reading: said in one
+// warning on every run that meets it (a Ctrl-Z as the last byte, the DOS
+// habit, is none).
+void warnOfCtrlZ(const Configuration& config, const TextReader::Extent& counted,
+                 std::uint64_t bytesAfter) {
+  if (!counted.atCtrlZ || bytesAfter == 0) return;
+  console::warn(configuredLogName(config) + ": a Ctrl-Z at byte " + std::to_string(counted.length) +
+                " ended the reading; the " + std::to_string(bytesAfter) +
+                " bytes after it wait for the next run.");
+}
+
 struct RunPhase {
   const char* name;  // as --timings shows it
   void (*run)(PhaseInputs& inputs);
@@ -146,7 +218,8 @@ static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in) {
        analyseCallerLog(in.log, in.config, in.stats, {&in.pool, in.pieceBytes, mergesBeside(in)},
-                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{});
+                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
+                        RegionStart{in.region.begin, in.region.preamble});
        startHashOfCountedBytes(in);
      },
      nullptr},
@@ -274,6 +347,15 @@ std::optional<std::optional<RunRecord>> completeInterruptedRun() {
   return readRunRecord();
 }
 
+// After --rotate the log begins where the handed-over bytes ended: nothing
+// of it has been handed over, and its head follows a counted region.
+RunRecord rotatedRecord(RunRecord record) {
+  record.handed = 0;
+  record.handedHash = HashStream().result();
+  record.headContinued = true;
+  return record;
+}
+
 // Whether the run ends before the reset: the night it would count was
 // counted already. Said in one line on the console.
 bool countedAlready(const Configuration& config, const RunSwitches& switches,
@@ -293,7 +375,13 @@ bool countedAlready(const Configuration& config, const RunSwitches& switches,
   }
   if (!switches.appendData) return false;
   std::optional<RunRecord> record = readRunRecord();
-  if (!record || !holdsCountedBytes(logPath, *record)) return false;
+  // A FIFO or device is not waited for: it holds no counted bytes.
+  if (!record || !holdsOrdinaryFile(logPath)) return false;
+  std::optional<TextReader> log = TextReader::open(logPath, logPath);
+  if (!log) return false;
+  // Nothing follows what was handed over but what waits for a later run.
+  LogPlan plan = planLog(*log, record, false);
+  if (plan.continued.handed == 0 || plan.region.end > plan.region.begin) return false;
   console::warn("The caller log " + configuredLogName(config) +
                 " was already counted by the run of " + record->date +
                 "; --recount counts it again.");
@@ -333,6 +421,9 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (!switches.appendData) resetAccumulatedData(config, stats);
   TextReader log = openCallerLog(config);
   std::string pinnedLog = pinCallerLog(config);
+  const LogPlan plan =
+      planLog(log, recordForHandOver(switches), !switches.appendData || choices.recount);
+  limitToRegion(log, plan.region);
 
   console::clearScreen();
   showLegend();
@@ -344,6 +435,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (beside) startMergesAhead(ahead, pool, switches);
   PhaseInputs inputs{config,
                      log,
+                     plan.region,
                      stats,
                      pool,
                      choices.pieceBytes,
@@ -354,17 +446,28 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   deleteWorkFiles();
   TextReader::Extent counted = log.extentRead();
   ContentHash hash = countedHash(inputs);
-  writeRunRecord(RunRecord{configuredLogName(config), counted.length, hash, runDate(),
-                           recordedSwitches(switches, choices.rotate)});
+  // The hand-over goes on from where the last one ended, up to the end of
+  // the region (or of what was handed over, when a count from the first
+  // byte ended before it).
+  const RegionEnd regionEnd = endOfRegion(config, counted, hash);
+  const std::uint64_t bytesAfter = log.byteSize() - std::min(log.byteSize(), regionEnd.length);
+  const std::uint64_t handedBefore = plan.continued.handed;
+  const bool handedFurther = regionEnd.length >= handedBefore;
+  const std::uint64_t handed = handedFurther ? regionEnd.length : handedBefore;
+  const ContentHash handedHash = handedFurther ? regionEnd.hash : plan.handedHash;
+  RunRecord record{configuredLogName(config),
+                   counted.length,
+                   hash,
+                   runDate(),
+                   recordedSwitches(switches, choices.rotate),
+                   handed,
+                   handedHash,
+                   plan.continued.headContinued};
+  if (choices.rotate) record = rotatedRecord(std::move(record));
+  writeRunRecord(record);
   hideDataFiles();
-  CommitReport report =
-      commitTransaction(handOverCallerLog(counted, hash, pinnedLog, choices.rotate));
-  if (choices.rotate && counted.atCtrlZ && report.bytesLeftInSource > 1) {
-    console::warn(configuredLogName(config) + ": a Ctrl-Z at byte " +
-                  std::to_string(counted.length) + " ended the reading; the " +
-                  std::to_string(report.bytesLeftInSource) +
-                  " bytes from it on were not counted and stay in the log.");
-  }
+  commitTransaction(handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, choices.rotate));
+  warnOfCtrlZ(config, counted, bytesAfter);
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);
   if (unrecognised != nullptr) {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string_view>
 
+#include "callerlog/log_region.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -31,10 +33,23 @@ const SwitchName kSwitchNames[] = {
 };
 
 // The keys of the record in their order, each with where its value goes.
-enum class Key { kLog, kLength, kHash, kDate, kSwitches };
-const char* const kKeys[] = {"log", "length", "xxh3-128", "date", "switches"};
+enum class Key { kLog, kLength, kHash, kDate, kSwitches, kHanded, kHandedHash, kHead };
+const char* const kKeys[] = {"log",      "length", "xxh3-128",        "date",
+                             "switches", "handed", "handed-xxh3-128", "head"};
+// The keys a record of an earlier version has.
+constexpr std::size_t kFirstKeys = 5;
+const char* const kHeads[] = {"log", "continued"};
 
 }  // namespace
+
+bool holdsOrdinaryFile(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
+}
 
 std::string recordedSwitches(const RunSwitches& switches, bool rotate) {
   std::string text;
@@ -48,8 +63,14 @@ std::string recordedSwitches(const RunSwitches& switches, bool rotate) {
 }
 
 std::string formatRunRecord(const RunRecord& record) {
-  const std::string values[] = {record.log, std::to_string(record.length), hashText(record.hash),
-                                record.date, record.switches};
+  const std::string values[] = {record.log,
+                                std::to_string(record.length),
+                                hashText(record.hash),
+                                record.date,
+                                record.switches,
+                                std::to_string(record.handed),
+                                hashText(record.handedHash),
+                                kHeads[record.headContinued ? 1 : 0]};
   std::string text = std::string(kRecordTitle) + "\r\n";
   for (std::size_t i = 0; i < std::size(kKeys); ++i) {
     text += std::string(kKeys[i]) + "=" + values[i] + "\r\n";
@@ -67,6 +88,12 @@ std::optional<RunRecord> readRunRecord() {
   if (reader->readLine() != kRecordTitle) damaged("not a run record");
   RunRecord record;
   for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+    if (i == kFirstKeys && reader->atEnd()) {
+      // An earlier version's record: the log was handed over as far as counted.
+      record.handed = record.length;
+      record.handedHash = record.hash;
+      break;
+    }
     std::string line = reader->readLine();
     std::string key = std::string(kKeys[i]) + "=";
     if (!line.starts_with(key)) damaged("expected \"" + key + "\"");
@@ -76,18 +103,26 @@ std::optional<RunRecord> readRunRecord() {
         record.log = value;
         break;
       case Key::kLength:
+      case Key::kHanded:
         if (value.empty() || value.size() > 19 ||
             value.find_first_not_of("0123456789") != std::string::npos) {
           damaged("the length is not a number");
         }
-        record.length = std::stoull(value);
+        (i == static_cast<std::size_t>(Key::kLength) ? record.length : record.handed) =
+            std::stoull(value);
         break;
       case Key::kHash:
+      case Key::kHandedHash:
         if (std::optional<ContentHash> hash = parseHashText(value)) {
-          record.hash = *hash;
+          (i == static_cast<std::size_t>(Key::kHash) ? record.hash : record.handedHash) = *hash;
         } else {
           damaged("the hash is not 32 hexadecimal digits");
         }
+        break;
+      case Key::kHead:
+        if (value != kHeads[0] && value != kHeads[1])
+          damaged("the head is not \"log\" or \"continued\"");
+        record.headContinued = value == kHeads[1];
         break;
       case Key::kDate:
         record.date = value;
@@ -113,21 +148,21 @@ std::string runDate() {
   return text;
 }
 
-bool holdsCountedBytes(const std::string& hostPath, const RunRecord& record) {
-  if (record.length == 0) return false;
-  // A FIFO or device is not waited for: it holds no counted bytes.
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool sameEnd = false;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::uint64_t>(info.st_size) >= record.length) {
-    char next = 0x1A;
-    sameEnd = static_cast<std::uint64_t>(info.st_size) == record.length ||
-              (::pread(fd, &next, 1, static_cast<off_t>(record.length)) == 1 && next == 0x1A);
+LogContinuation continuationOf(const TextReader& log, const std::optional<RunRecord>& record) {
+  if (!record) return {};
+  if (record->handed == 0) return {0, record->headContinued};
+  if (log.byteSize() < record->handed) return {};
+  HashStream hash;
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  for (std::uint64_t at = 0; at < record->handed;) {
+    std::string bytes = log.rawBytes(
+        at, static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, record->handed - at)));
+    if (bytes.empty()) return {};
+    hash.add(bytes.data(), bytes.size());
+    at += bytes.size();
   }
-  ::close(fd);
-  return sameEnd && hashFilePrefix(hostPath, record.length) == record.hash;
+  if (!(hash.result() == record->handedHash)) return {};
+  return {record->handed, record->headContinued};
 }
 
 }  // namespace quorvale

@@ -8,7 +8,13 @@
 // a Ctrl-Z that ended the reading), "xxh3-128" the 128-bit XXH3 hash of
 // those bytes in 32 hexadecimal digits, "date" the local time of the run
 // (YYYY-MM-DD HH:MM:SS) and "switches" the run's switches and options in a
-// fixed order and form ("/A /E2 --rotate").
+// fixed order and form ("/A /E2 --rotate"); then how far the log as the run
+// left it has been handed over to the main caller log: "handed" the length
+// of that prefix and "handed-xxh3-128" its hash (0 bytes after --rotate),
+// and "head" whether the log's first bytes follow a counted region
+// ("continued", after --rotate) or are the head of the log ("log"). A record
+// of an earlier version ends after "switches": the log was handed over as
+// far as it was counted.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "common/content_hash.h"
+#include "common/text_reader.h"
 #include "run/switches.h"
 
 namespace quorvale {
@@ -28,7 +35,22 @@ struct RunRecord {
   ContentHash hash;
   std::string date;
   std::string switches;
+  std::uint64_t handed = 0;  // the log's first bytes handed over to the main caller log
+  ContentHash handedHash;
+  bool headContinued = false;  // the log's head follows a counted region (after --rotate)
 };
+
+// Where the counting and the hand-over of a log go on: how far it has been
+// handed over (0 for a new log) and whether its head was counted before.
+struct LogContinuation {
+  std::uint64_t handed = 0;
+  bool headContinued = false;
+};
+
+// How far the log read by `log` has been handed over, by the record: a log
+// that begins with the bytes the record says were handed over is continued;
+// one that does not (or no record) is new.
+LogContinuation continuationOf(const TextReader& log, const std::optional<RunRecord>& record);
 
 // The switches of a run in the record's form: the switches that were given,
 // in the order /A /L /E1 ... /E5, then "--rotate" when asked for.
@@ -44,13 +66,11 @@ std::optional<RunRecord> readRunRecord();
 // Replaces "Quorvale.Run" by the record.
 void writeRunRecord(const RunRecord& record);
 
+// True when `hostPath` is a regular file; a FIFO or a device is not opened
+// in a way that waits for a writer.
+bool holdsOrdinaryFile(const std::string& hostPath);
+
 // The local time now, in the record's form.
 std::string runDate();
-
-// True when the caller log at `hostPath` holds exactly the bytes the record
-// says were counted: they stand at its start and it ends after them or has
-// a Ctrl-Z there (so that a run would count the same bytes). A record of
-// nothing counted never matches.
-bool holdsCountedBytes(const std::string& hostPath, const RunRecord& record);
 
 }  // namespace quorvale

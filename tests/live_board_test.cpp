@@ -1,0 +1,303 @@
+// Whole-program tests of a live board: TriBBS goes on writing the analysed
+// caller log before, during and after the nights. Every byte it writes must
+// end up once in the main caller log and be counted once, by the night that
+// read it whole or by a later one; no line lost, doubled, merged or cut.
+//
+// The writer is the test hook's "append" step (QUORVALE_FAULT), which adds
+// bytes to the log before a chosen file operation of the run: a call in
+// pieces, a line in two halves, a call whose logon comes before a night and
+// whose logoff after it. What the nights count is compared with one night
+// that reads the whole log at once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+const std::string kSeparator(40, '*');
+
+// One call, its lines in order: logon, a download, a door, a message, a
+// bulletin, logoff; TriBBS begins it with the separator line.
+std::string call(const std::string& name, int hour) {
+  char at[8];
+  std::snprintf(at, sizeof at, "%02d:", hour);
+  return dosLines({kSeparator, name + " logged on at 01-15-95 " + at + "05 at 2400 baud on Node 1.",
+                   "Downloaded file: FILE" + std::to_string(hour % 3) + ".ZIP.",
+                   "Executed door: LORD at " + std::string(at) + "10.",
+                   "Returned from door at " + std::string(at) + "20.",
+                   "Entered message " + std::to_string(hour) + " in Main Board.",
+                   "Read Bulletin No. " + std::to_string(hour % 2 + 1) + ".",
+                   name + " logged off at 01-15-95 " + at + "40."});
+}
+
+const std::string kMainLog = "old main log\r\n";
+const std::string kFirstNight = "TriBBS caller log\r\n" + call("JOHN DOE", 8) + call("JANE ROE", 9);
+// A call TriBBS is writing while the night runs, in three pieces: before the
+// run, during it (ending inside a line) and after it.
+const std::string kLongCall = call("MAX MOE", 10);
+const std::string kBeforeRun = kLongCall.substr(0, kLongCall.find("Executed"));
+const std::string kDuringRun =
+    kLongCall.substr(kBeforeRun.size(), kLongCall.find("in Main Board") - kBeforeRun.size());
+const std::string kAfterRun = kLongCall.substr(kBeforeRun.size() + kDuringRun.size());
+const std::string kNextCall = call("ANN POE", 11);
+
+void prepareLiveBoard(const TempDir& dir, const std::string& log) {
+  writeBoard(dir, log);
+  dir.write("TRIBBS/CALLERS.LOG", kMainLog);
+}
+
+ProgramResult run(const TempDir& dir, const std::string& jobs, const std::string& fault = "",
+                  bool rotate = true) {
+  std::vector<std::string> args = {"/A", "-q"};
+  if (rotate) args.push_back("--rotate");
+  std::size_t from = 0;
+  for (std::size_t space; (space = jobs.find(' ', from)) != std::string::npos; from = space + 1) {
+    args.push_back(jobs.substr(from, space - from));
+  }
+  args.push_back(jobs.substr(from));
+  return runProgram(dir.path(), args,
+                    {"QUORVALE_FAULT=nosync;count" + (fault.empty() ? "" : ";" + fault)});
+}
+
+long operationsOf(const ProgramResult& result) {
+  std::size_t at = result.err.rfind("file operations: ");
+  return at == std::string::npos ? 0 : std::stol(result.err.substr(at + 17));
+}
+
+// What one night reading the whole log at once counts.
+struct WholeLog {
+  std::string stats;  // Quorvale.Dat
+  std::string users;  // DAT1.pas
+};
+
+const std::string kEverything = kFirstNight + kBeforeRun + kDuringRun + kAfterRun + kNextCall;
+
+WholeLog countWholeLog() {
+  TempDir reference;
+  prepareLiveBoard(reference, kEverything);
+  EXPECT_EQ(run(reference, "--jobs=1").exitCode, 0);
+  EXPECT_EQ(reference.read("TRIBBS/CALLERS.LOG"), kMainLog + kEverything);
+  return {reference.read("Quorvale.Dat"), reference.read("DAT1.pas")};
+}
+
+// TriBBS ends the long call and writes another; the night after counts
+// them, and the nights together count and hand over the whole log once.
+void finishTheNights(const TempDir& dir, const std::string& jobs, bool rotate,
+                     const WholeLog& whole) {
+  dir.write("TRIBBS/MWORK/CALLERS.LOG",
+            dir.read("TRIBBS/MWORK/CALLERS.LOG") + kAfterRun + kNextCall);
+  ProgramResult next = run(dir, jobs, "", rotate);
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kEverything);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), rotate ? "" : kEverything);
+  EXPECT_EQ(dir.read("Quorvale.Dat"), whole.stats);
+  EXPECT_EQ(dir.read("DAT1.pas"), whole.users);
+}
+
+// A night whose log gains the middle of a call (ending inside a line) at
+// each file operation in turn, then the night after, once the call has
+// ended and another has been written: together they count and hand over
+// what one night reading the whole log does.
+TEST(LiveBoard, ACallWrittenDuringTheNightsIsCountedAndHandedOverOnce) {
+  const WholeLog whole = countWholeLog();
+  ASSERT_NE(whole.users.find("MAX MOE"), std::string::npos);
+
+  struct Setting {
+    std::string jobs;
+    bool rotate;
+  };
+  const Setting settings[] = {{"--jobs=1", true},
+                              {"--jobs=8 --chunk-bytes=61", true},
+                              {"--jobs=1", false},
+                              {"--jobs=8 --chunk-bytes=61", false}};
+  for (const Setting& setting : settings) {
+    const std::string& jobs = setting.jobs;
+    const bool rotate = setting.rotate;
+    TempDir probe;
+    prepareLiveBoard(probe, kFirstNight + kBeforeRun);
+    const long operations = operationsOf(run(probe, jobs, "", rotate));
+    ASSERT_GT(operations, 10);
+    // Twenty operations spread over the night, the analysis' among them.
+    const long step = std::max(1L, operations / 20);
+    for (long at = 1; at <= operations; at += step) {
+      SCOPED_TRACE(jobs + (rotate ? " --rotate" : "") + ", the call goes on at file operation " +
+                   std::to_string(at));
+      TempDir dir;
+      prepareLiveBoard(dir, kFirstNight + kBeforeRun);
+      dir.write("during.txt", kDuringRun);
+      ProgramResult night = run(
+          dir, jobs, std::to_string(at) + ":append:TRIBBS/MWORK/CALLERS.LOG:during.txt", rotate);
+      ASSERT_EQ(night.exitCode, 0) << night.err;
+      // The call that had not ended stays in the log, whole, for the next night.
+      EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+      EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"),
+                (rotate ? "" : kFirstNight) + kBeforeRun + kDuringRun);
+      EXPECT_EQ(dir.read("DAT1.pas").find("MAX MOE"), std::string::npos);
+
+      finishTheNights(dir, jobs, rotate, whole);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Nights killed at file operations spread over the run, while the call goes
+// on, and run again: the killed night is completed or done again, the next
+// night counts the rest, and together they count and hand over what one
+// night reading the whole log does.
+TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnce) {
+  const WholeLog whole = countWholeLog();
+  for (const bool rotate : {true, false}) {
+    for (const std::string jobs : {"--jobs=1", "--jobs=8 --chunk-bytes=61"}) {
+      TempDir probe;
+      prepareLiveBoard(probe, kFirstNight + kBeforeRun);
+      const long operations = operationsOf(run(probe, jobs, "", rotate));
+      ASSERT_GT(operations, 10);
+      // Fifteen kills spread over the night, each a few operations after
+      // the call went on, and on one thread every operation of the
+      // commit's last steps (the hand-over and the rotation).
+      std::vector<long> chosen;
+      for (long at = 2; at <= operations; at += std::max(1L, operations / 15)) chosen.push_back(at);
+      if (jobs == "--jobs=1") {
+        for (long at = std::max(2L, operations - 14); at <= operations; ++at) chosen.push_back(at);
+      }
+      for (long at : chosen) {
+        const long kill = std::min(operations, at + 3);
+        SCOPED_TRACE(jobs + (rotate ? " --rotate" : "") + ", the call goes on at operation " +
+                     std::to_string(at) + ", killed at " + std::to_string(kill));
+        TempDir dir;
+        prepareLiveBoard(dir, kFirstNight + kBeforeRun);
+        dir.write("during.txt", kDuringRun);
+        ProgramResult killed =
+            run(dir, jobs,
+                std::to_string(at) + ":append:TRIBBS/MWORK/CALLERS.LOG:during.txt;" +
+                    std::to_string(kill) + ":kill",
+                rotate);
+        ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+        ProgramResult again = run(dir, jobs, "", rotate);
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        finishTheNights(dir, jobs, rotate, whole);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A log nobody empties is continued, not read again: a manual run during
+// the day and the nightly one count and hand over each call once, and so
+// does a night without /A (which counts the whole log, as always, but hands
+// over only what was not handed over).
+TEST(LiveBoard, ALogThatGrowsIsContinued) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first;   // the day's run
+    std::vector<std::string> second;  // the night's
+    std::string logAfter;             // the analysed log afterwards
+  };
+  const std::string day = kFirstNight;
+  const std::string evening = kLongCall + kNextCall;
+  const Case cases[] = {
+      {"/A by hand, then /A --rotate", {"/A"}, {"/A", "--rotate"}, ""},
+      {"/A, then /A", {"/A"}, {"/A"}, day + evening},
+      {"/A --rotate, then /A", {"/A", "--rotate"}, {"/A"}, evening},
+  };
+  TempDir reference;
+  prepareLiveBoard(reference, day + evening);
+  ASSERT_EQ(runProgram(reference.path(), {"/A"}).exitCode, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    prepareLiveBoard(dir, day);
+    ASSERT_EQ(runProgram(dir.path(), c.first).exitCode, 0);
+    dir.write("TRIBBS/MWORK/CALLERS.LOG", dir.read("TRIBBS/MWORK/CALLERS.LOG") + evening);
+    ProgramResult night = runProgram(dir.path(), c.second);
+    ASSERT_EQ(night.exitCode, 0) << night.err;
+    EXPECT_EQ(night.out.find("already counted"), std::string::npos);
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + day + evening);
+    EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), c.logAfter);
+    EXPECT_EQ(dir.read("Quorvale.Dat"), reference.read("Quorvale.Dat"));
+    EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
+    // Nothing new: the next /A run says so and changes nothing.
+    ProgramResult again = runProgram(dir.path(), {"/A"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out.find("already counted") != std::string::npos, !c.logAfter.empty());
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + day + evening);
+    // Without /A the whole log is counted afresh, and nothing handed over again.
+    ProgramResult afresh = runProgram(dir.path(), {});
+    ASSERT_EQ(afresh.exitCode, 0) << afresh.err;
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + day + evening);
+  }
+}
+
+// After --rotate the log begins inside the night's calls: a call written
+// there without a separator before it is a call, not a preamble.
+TEST(LiveBoard, TheHeadOfARotatedLogIsReadAsCalls) {
+  // TriBBS writing the separator after each call instead of before it.
+  const std::string first = "TriBBS caller log\r\n" + kSeparator + "\r\n";
+  std::string call1 = call("JOHN DOE", 8).substr(kSeparator.size() + 2) + kSeparator + "\r\n";
+  std::string call2 = call("JANE ROE", 9).substr(kSeparator.size() + 2) + kSeparator + "\r\n";
+  TempDir reference;
+  prepareLiveBoard(reference, first + call1 + call2);
+  ASSERT_EQ(runProgram(reference.path(), {"/A"}).exitCode, 0);
+
+  TempDir dir;
+  prepareLiveBoard(dir, first + call1);
+  ASSERT_EQ(runProgram(dir.path(), {"/A", "--rotate"}).exitCode, 0);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", call2);
+  ASSERT_EQ(runProgram(dir.path(), {"/A", "--rotate"}).exitCode, 0);
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + first + call1 + call2);
+  EXPECT_EQ(dir.read("Quorvale.Dat"), reference.read("Quorvale.Dat"));
+  EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
+}
+
+// Without --rotate a Ctrl-Z ends one night's region: the next night under
+// /A goes on after it, and every call is counted and handed over once.
+TEST(LiveBoard, ACtrlZInALogThatIsContinuedEndsOneNight) {
+  TempDir reference;
+  prepareLiveBoard(reference, kFirstNight + kNextCall);
+  ASSERT_EQ(runProgram(reference.path(), {"/A"}).exitCode, 0);
+
+  TempDir dir;
+  prepareLiveBoard(dir, kFirstNight + "\x1a" + kNextCall);
+  ProgramResult night = runProgram(dir.path(), {"/A", "-q"});
+  ASSERT_EQ(night.exitCode, 0) << night.err;
+  EXPECT_NE(night.err.find("a Ctrl-Z at byte " + std::to_string(kFirstNight.size())),
+            std::string::npos);
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+  ProgramResult next = runProgram(dir.path(), {"/A", "-q"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
+  EXPECT_EQ(dir.read("Quorvale.Dat"), reference.read("Quorvale.Dat"));
+  EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
+}
+
+// A run record of an earlier version (without the hand-over's lines) says
+// the log was handed over as far as it was counted.
+TEST(LiveBoard, ARunRecordOfAnEarlierVersionIsRead) {
+  TempDir dir;
+  prepareLiveBoard(dir, kFirstNight);
+  ASSERT_EQ(runProgram(dir.path(), {"/A"}).exitCode, 0);
+  std::string record = dir.read("Quorvale.Run");
+  std::size_t handed = record.find("\r\nhanded=");
+  ASSERT_NE(handed, std::string::npos) << record;
+  dir.write("Quorvale.Run", record.substr(0, handed + 2));
+  ProgramResult same = runProgram(dir.path(), {"/A"});
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_NE(same.out.find("already counted"), std::string::npos);
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kFirstNight + kNextCall);
+  ProgramResult grown = runProgram(dir.path(), {"/A"});
+  ASSERT_EQ(grown.exitCode, 0) << grown.err;
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
+}
+
+}  // namespace
+}  // namespace quorvale::testing
