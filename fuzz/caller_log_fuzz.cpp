@@ -24,6 +24,7 @@
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/text_reader.h"
 #include "items/item_phase.h"
 #include "scratch_directory.h"
@@ -174,12 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t first = size > 0 ? data[0] % 97u : 0u;
     std::uint64_t pieceSizes[] = {1, 1 + first, 1 + size / 3};
     for (std::uint64_t pieceBytes : pieceSizes) {
-      for (unsigned jobs : {1u, 3u}) {
+      // The pools live as long as the fuzzer: a pool starts its threads.
+      static WorkPool oneJob(1);
+      static WorkPool threeJobs(3);
+      for (WorkPool* pool : {&oneJob, &threeJobs}) {
         s.console.clear();
         GeneralStats inPieces;
         LineReport piecesReport;
         std::string piecesBytes =
-            analyseFresh(log, s.config, inPieces, {jobs, pieceBytes}, &piecesReport);
+            analyseFresh(log, s.config, inPieces, {pool, pieceBytes}, &piecesReport);
         FUZZ_CHECK(sameStats(inPieces, stats));
         FUZZ_CHECK(analysisOutputs(s.console) == outputs);
         FUZZ_CHECK(piecesBytes == reportBytes);
