@@ -13,6 +13,7 @@
 #include "callerlog/event_state.h"
 #include "callerlog/extracts.h"
 #include "callerlog/log_words.h"
+#include "callerlog/night_logons.h"
 #include "callerlog/progress.h"
 
 namespace quorvale {
@@ -35,6 +36,7 @@ struct CallerLogAnalysis {
   std::array<Count, kCounterCount> highest{};
   std::array<Count, kCounterCount> lowest{};
   std::string name{};  // the item name being built by a rule
+  NightLogons logons{};  // for the history
 };
 
 constexpr int kEventRuleCount = 28;

@@ -20,44 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The names of the 28 counters of the store, counter n at n - 1.
-const std::array<const char*, kCounterCount> kCounterKeys = {
-    "logons",
-    "uploads_completed",
-    "downloads_completed",
-    "doors_used",
-    "bulletins_read",
-    "messages_entered",
-    "questionnaires_used",
-    "new_users_added",
-    "incorrect_passwords",
-    "sysop_chats",
-    "keyboard_time_outs",
-    "users_paged",
-    "drop_carriers",
-    "local_logons",
-    "edits_user_base",
-    "edits_file_base",
-    "edits_message_base",
-    "edits_events_base",
-    "viewed_caller_logs",
-    "sorted_file_lists",
-    "packed_users_base",
-    "moved_files",
-    "removed_files",
-    "online_minutes_total",
-    "door_minutes_total",
-    "bad_uploads",
-    "locked_or_deleted_users",
-    "duplicated_messages",
-};
-
-// The names of the ten top lists, in the count order.
-const std::array<const char*, kUserCounts> kTopListKeys = {
-    "uploads",   "downloads",      "doors", "messages",       "pages",
-    "bulletins", "questionnaires", "calls", "online_minutes", "hangups",
-};
-
 // What every part is built from: read once, before the parts.
 struct BoardBasics {
   Configuration config;
@@ -112,7 +74,7 @@ Json topUsersPart(const BoardBasics&) {
   Json lists = Json::object();
   for (std::size_t k = 0; k < kUserCounts; ++k) {
     UserCount key = static_cast<UserCount>(k);
-    Json& list = lists[kTopListKeys[k]] = Json::array();
+    Json& list = lists[kUserCountKeys[k]] = Json::array();
     for (std::uint32_t position : rankUsers(table, key)) {
       const UserRecord& user = table[position];
       list.push_back({{"name", nameText(user.nameField)}, {"value", user.counts[countIndex(key)]}});
