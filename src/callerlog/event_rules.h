@@ -35,7 +35,7 @@ struct CallerLogAnalysis {
   // a piece): a piece's counts fit the totals before it when both do.
   std::array<Count, kCounterCount> highest{};
   std::array<Count, kCounterCount> lowest{};
-  std::string name{};  // the item name being built by a rule
+  std::string name{};    // the item name being built by a rule
   NightLogons logons{};  // for the history
 };
 

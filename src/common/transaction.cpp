@@ -455,8 +455,8 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
 
 // Runs the hand-over, with `beside` (when given) handed to the run's pool
 // meanwhile; the hand-over's failure counts first.
-CommitReport handOverBeside(const std::string& journalPath, const Journal& journal,
-                            bool recovering, const std::function<void()>& beside) {
+CommitReport handOverBeside(const std::string& journalPath, const Journal& journal, bool recovering,
+                            const std::function<void()>& beside) {
   WorkPool& pool = runPool();
   TaskLine line(1);
   std::exception_ptr failure;

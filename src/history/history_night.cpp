@@ -259,8 +259,8 @@ std::string localIsoTime() {
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   long offset = local.tm_gmtoff / 60;
   char zone[48];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
-                std::labs(offset) / 60, std::labs(offset) % 60);
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60,
+                std::labs(offset) % 60);
   return std::string(text) + zone;
 }
 
@@ -307,7 +307,14 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
   }
 }
 
-std::optional<HistoryNight> totalsBeforeHistory() {
+std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
+  if (resetFollows) {
+    try {
+      return totalsBeforeHistory(false);
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
+  }
   HistoryNight totals;
   totals.beforeHistory = true;
   GeneralStats stats = readStatsIfAny();

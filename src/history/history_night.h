@@ -48,17 +48,17 @@ struct NightBulletin {
 // every other, so that a night handed over twice (a commit completed
 // again) is written once.
 struct HistoryNight {
-  std::string key;            // unique, made when the night was counted
-  bool beforeHistory = false; // the totals a board held when its history began
-  std::string countedAt;      // local time, ISO 8601 with the offset
-  std::string firstLogon;     // as written ("01-15-95 08:05"); empty: none
+  std::string key;             // unique, made when the night was counted
+  bool beforeHistory = false;  // the totals a board held when its history began
+  std::string countedAt;       // local time, ISO 8601 with the offset
+  std::string firstLogon;      // as written ("01-15-95 08:05"); empty: none
   std::string lastLogon;
-  std::string log;            // the analysed log as configured; empty for the totals before
+  std::string log;  // the analysed log as configured; empty for the totals before
   std::uint64_t logOffset = 0;
   std::uint64_t logLength = 0;
-  std::string logHash;        // hex, as Quorvale.Run keeps it
-  std::string switches;       // as Quorvale.Run keeps them
-  bool newPeriod = false;     // a run without "/A": its night begins a new period
+  std::string logHash;     // hex, as Quorvale.Run keeps it
+  std::string switches;    // as Quorvale.Run keeps them
+  bool newPeriod = false;  // a run without "/A": its night begins a new period
   std::array<std::int64_t, kCounterCount> counters{};
   std::vector<SpeedLogons> speeds;
   std::vector<HourLogons> hours;  // the totals before: one per hour, with an empty date
@@ -113,8 +113,10 @@ std::size_t countNewUsers();
 
 // The board's totals as they stand, for the first row of a history that
 // begins on a board that has some: nothing when the store holds only 0 and
-// the data files and "NewUsers.dat" no entry.
-std::optional<HistoryNight> totalsBeforeHistory();
+// the data files and "NewUsers.dat" no entry. With `resetFollows` (a run
+// without "/A", which empties those files) totals that do not read back
+// (a damaged file) are passed over too; otherwise the damage stops the run.
+std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows);
 
 // The pending-night file's bytes, and back: a header line, then one line
 // per record, its fields separated by tabs (a tab, line end or backslash

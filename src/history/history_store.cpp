@@ -29,6 +29,9 @@ constexpr int kWaitAtCommit = 10000;
 
 [[noreturn]] void failSql(const HistoryStore& store, const std::string& what) {
   const char* message = store.db != nullptr ? sqlite3_errmsg(store.db) : "out of memory";
+  if (store.db != nullptr && (sqlite3_errcode(store.db) & 0xff) == SQLITE_NOTADB) {
+    failFile(store.path, std::string("not an SQLite database (") + message + ")");
+  }
   failFile(store.path, what + ": " + message);
 }
 
@@ -71,8 +74,8 @@ std::string schemaSql() {
          "reads INTEGER NOT NULL);\n"
          "CREATE TABLE new_users (night INTEGER NOT NULL, name TEXT NOT NULL);\n"
          "PRAGMA application_id = " +
-         std::to_string(kApplicationId) + ";\nPRAGMA user_version = " +
-         std::to_string(kHistorySchemaVersion) + ";\n";
+         std::to_string(kApplicationId) +
+         ";\nPRAGMA user_version = " + std::to_string(kHistorySchemaVersion) + ";\n";
 }
 
 // A prepared statement, finalised when it goes.
@@ -318,7 +321,10 @@ HistoryStore openHistoryForRun(const std::string& path) {
 
 void writeNights(HistoryStore& store, const PendingNights& nights) {
   if (store.db == nullptr) {
-    store.db = openDatabase(store.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "cannot create");
+    store.db =
+        openDatabase(store.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "cannot create");
+    // Small pages: most of a small board's tables fill less than one.
+    execute(store, "PRAGMA page_size = 1024", "cannot create");
   }
   if (faultAtFileOperation()) failFile(store.path, "cannot write: Input/output error");
   if (!store.writing) beginWriting(store, kWaitAtCommit);

@@ -473,7 +473,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   requireRunnableBoard(switches,
                        {choices.rotate, choices.json, choices.unrecognised, choices.html});
   PendingNights nights;
-  if (!history.begun) nights.before = totalsBeforeHistory();
+  if (!history.begun) nights.before = totalsBeforeHistory(!switches.appendData);
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   GeneralStats statsBefore = readStatsIfAny();
