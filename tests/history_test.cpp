@@ -215,6 +215,50 @@ TEST(History, TheTotalsBeforeTheHistoryAreItsFirstRow) {
             (std::vector<std::string>{"2400|1|1"}));
 }
 
+// --history prints the nights newest first (tab-separated into a pipe),
+// by week and month, from a date or a number of days on, touching nothing.
+TEST(History, TheHistoryOptionPrintsTheNightsNewestFirst) {
+  TempDir dir;
+  writeBoard(dir, "");
+  ProgramResult empty = runProgram(dir.path(), {"--history"});
+  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  const std::string heading =
+      "\tcalls\tnew users\tuploads\tdownloads\tmessages\tdoor minutes\tminutes online\n";
+  EXPECT_EQ(empty.out, "night" + heading);
+  for (const Night& night : kNights) ASSERT_EQ(runNight(dir, night).exitCode, 0);
+  const FileSnapshot before = snapshotFiles(dir);
+  std::vector<std::string> counted =
+      queryRows(history(dir),
+                "SELECT replace(substr(counted_at, 1, 16), 'T', ' ') FROM nights ORDER BY night");
+  ASSERT_EQ(counted.size(), 4u);
+  ProgramResult nights = runProgram(dir.path(), {"--history"});
+  EXPECT_EQ(nights.exitCode, 0) << nights.err;
+  std::string expected = "night" + heading;
+  const char* figures[] = {"\t2\t0\t0\t2\t2\t30\t70\n", "\t2\t1\t0\t2\t2\t30\t70\n"};
+  for (int n = 3; n >= 0; --n) expected += counted[n] + figures[n % 2];
+  EXPECT_EQ(nights.out, expected);
+  ProgramResult months = runProgram(dir.path(), {"--history=month", "--since=1d"});
+  EXPECT_EQ(months.out,
+            "month" + heading + counted[0].substr(0, 7) + "\t8\t2\t0\t8\t8\t120\t280\n");
+  ProgramResult none = runProgram(dir.path(), {"--history=week", "--since=2999-01-01"});
+  EXPECT_EQ(none.out, "week" + heading);
+  EXPECT_TRUE(snapshotFiles(dir) == before);
+  // Not with the switches of a run, nor during one.
+  ProgramResult withSwitch = runProgram(dir.path(), {"--history", "/A"});
+  EXPECT_EQ(withSwitch.exitCode, 2);
+  EXPECT_EQ(withSwitch.err,
+            "quorvale: option '--history' starts no run, so the switch '/A' cannot be used with "
+            "it\nTry 'quorvale --help' for more information.\n");
+  dir.write("TRIBBS/MWORK/CALLERS.LOG", kNights[1].log);
+  RunningProgram running = startProgram(dir.path(), {"/A"}, {"QUORVALE_FAULT=1:stop"});
+  ASSERT_TRUE(waitUntilStopped(running));
+  ProgramResult during = runProgram(dir.path(), {"--history"});
+  EXPECT_EQ(during.exitCode, 2);
+  EXPECT_EQ(during.err.find("quorvale: a run is in progress on this board (pid "), 0u)
+      << during.err;
+  EXPECT_EQ(finishProgram(running).exitCode, 0);
+}
+
 void executeSql(const TempDir& dir, const char* statements) {
   sqlite3* db = nullptr;
   sqlite3_open(dir.file("Quorvale.sqlite").c_str(), &db);

@@ -197,8 +197,8 @@ std::vector<std::string> queryRows(const std::string& path, const std::string& s
       std::string row;
       for (int c = 0; c < sqlite3_column_count(statement); ++c) {
         const unsigned char* text = sqlite3_column_text(statement, c);
-        row += (c == 0 ? "" : "|") +
-               (text == nullptr ? std::string("NULL") : reinterpret_cast<const char*>(text));
+        if (c > 0) row.push_back('|');
+        row.append(text == nullptr ? "NULL" : reinterpret_cast<const char*>(text));
       }
       rows.push_back(row);
     }
@@ -209,46 +209,25 @@ std::vector<std::string> queryRows(const std::string& path, const std::string& s
 }
 
 std::string historyRows(const std::string& path, bool withTimes) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    return "(cannot open: " + message + ")";
-  }
   std::string out;
-  auto query = [&](const std::string& sql, auto&& row) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-      out += "(" + sql + ": " + sqlite3_errmsg(db) + ")\n";
-      return;
-    }
-    while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
-    sqlite3_finalize(statement);
-  };
-  std::vector<std::string> tables;
-  query("SELECT name, sql FROM sqlite_schema ORDER BY name", [&](sqlite3_stmt* s) {
-    const unsigned char* sql = sqlite3_column_text(s, 1);
-    out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ": " +
-           (sql != nullptr ? reinterpret_cast<const char*>(sql) : "") + "\n";
-    if (sql != nullptr &&
-        std::string_view(reinterpret_cast<const char*>(sql)).starts_with("CREATE TABLE")) {
-      tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    }
-  });
-  for (const std::string& table : tables) {
-    out += "[" + table + "]\n";
-    query("SELECT * FROM " + table, [&](sqlite3_stmt* s) {
-      for (int c = 0; c < sqlite3_column_count(s); ++c) {
-        std::string name = sqlite3_column_name(s, c);
-        const unsigned char* text = sqlite3_column_text(s, c);
-        std::string value = text == nullptr ? "NULL" : reinterpret_cast<const char*>(text);
-        if (!withTimes && (name == "key" || name == "counted_at")) value = "(" + name + ")";
-        out += (c == 0 ? "" : "|") + value;
-      }
-      out += "\n";
-    });
+  for (const std::string& line : queryRows(
+           path, "SELECT name || ': ' || coalesce(sql, '') FROM sqlite_schema ORDER BY name")) {
+    out += line + "\n";
   }
-  sqlite3_close(db);
+  for (const std::string& table :
+       queryRows(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) {
+    std::string columns;
+    for (const std::string& column :
+         queryRows(path, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid")) {
+      if (!columns.empty()) columns += ", ";
+      bool time = column == "key" || column == "counted_at";
+      columns += !withTimes && time ? "'(" + column + ")'" : column;
+    }
+    out += "[" + table + "]\n";
+    for (const std::string& row : queryRows(path, "SELECT " + columns + " FROM " + table)) {
+      out += row + "\n";
+    }
+  }
   return out;
 }
 

@@ -12,14 +12,16 @@ struct UnitWord {
   const char* word;
   HistoryUnit unit;
   const char* heading;  // of the first column
-  const char* key;      // SQL: the group of a night that is no total before the history
+  const char* label;    // SQL: the row of a night that is no total before the history
+  const char* group;    // SQL: what the nights of one row share
 };
 
 static const UnitWord kUnits[] = {
-    {"night", HistoryUnit::kNight, "night", "replace(substr(counted_at, 1, 16), 'T', ' ')"},
+    {"night", HistoryUnit::kNight, "night", "replace(substr(counted_at, 1, 16), 'T', ' ')",
+     "night"},
     {"week", HistoryUnit::kWeek, "week",
-     "'week of ' || date(substr(counted_at, 1, 10), 'weekday 0', '-6 days')"},
-    {"month", HistoryUnit::kMonth, "month", "substr(counted_at, 1, 7)"},
+     "'week of ' || date(substr(counted_at, 1, 10), 'weekday 0', '-6 days')", "1"},
+    {"month", HistoryUnit::kMonth, "month", "substr(counted_at, 1, 7)", "1"},
 };
 
 const UnitWord& unitWord(HistoryUnit unit) {
@@ -84,11 +86,12 @@ std::vector<HistoryLine> readHistoryLines(HistoryStore& store, HistoryUnit unit,
                                           const std::optional<std::string>& since) {
   std::string figures;
   for (const Figure& figure : kFigures) figures += std::string(", sum(") + figure.counter + ")";
-  std::string group = std::string("CASE WHEN before_history THEN 'before the history' ELSE ") +
-                      unitWord(unit).key + " END";
-  std::string sql = "SELECT " + group + figures + " FROM nights" +
-                    (since ? " WHERE before_history = 0 AND counted_at >= ?" : "") +
-                    " GROUP BY 1 ORDER BY max(night) DESC";
+  const UnitWord& word = unitWord(unit);
+  std::string label =
+      std::string("CASE WHEN before_history THEN 'before the history' ELSE ") + word.label + " END";
+  std::string sql = "SELECT " + label + figures + " FROM nights" +
+                    (since ? " WHERE before_history = 0 AND counted_at >= ?" : "") + " GROUP BY " +
+                    word.group + " ORDER BY max(night) DESC";
   std::vector<HistoryLine> lines;
   std::vector<std::string> parameters;
   if (since) parameters.push_back(*since);
