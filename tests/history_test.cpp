@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -161,9 +162,9 @@ TEST(History, EveryNightIsKeptAndAPeriodSumsToTheStore) {
             (std::vector<std::string>{"1|2400|1|1", "1|28800|0|1", "2|33600|0|1", "2|9600|1|1",
                                       "3|2400|1|1", "3|14400|1|1", "4|2400|1|1", "4|28800|0|1"}));
   EXPECT_EQ(queryRows(history(dir),
-                      "SELECT night, date, date_iso, hour, logons FROM logon_hours "
-                      "WHERE night = 2"),
-            (std::vector<std::string>{"2|02-02-95|1995-02-02|11|1", "2|02-02-95|1995-02-02|12|1"}));
+                      "SELECT night, date, date_iso, logons, hour_10, hour_11, hour_12, "
+                      "hour_13 FROM logon_hours WHERE night = 2"),
+            (std::vector<std::string>{"2|02-02-95|1995-02-02|2|0|1|1|0"}));
   EXPECT_EQ(queryRows(history(dir), "SELECT night, name FROM new_users"),
             (std::vector<std::string>{"2|MAX MOE", "4|EVE NEW"}));
   EXPECT_EQ(queryRows(history(dir), "SELECT night, name, count, minutes FROM doors"),
@@ -257,6 +258,35 @@ TEST(History, TheHistoryOptionPrintsTheNightsNewestFirst) {
   EXPECT_EQ(during.err.find("quorvale: a run is in progress on this board (pid "), 0u)
       << during.err;
   EXPECT_EQ(finishProgram(running).exitCode, 0);
+}
+
+// --json holds the nights of the history and its top lists of the last 7
+// and 30 nights and of all time.
+TEST(History, TheJsonExportHoldsTheNightsAndTheTopListsOfTheHistory) {
+  TempDir dir;
+  writeBoard(dir, "");
+  ASSERT_EQ(runProgram(dir.path(), {"--no-run", "--json", "empty.json"}).exitCode, 0);
+  nlohmann::json empty = nlohmann::json::parse(dir.read("empty.json"))["history"];
+  EXPECT_EQ(empty["nights"], nlohmann::json::array());
+  EXPECT_EQ(empty["top_lists"]["all_time"]["downloads"], nlohmann::json::array());
+  for (const Night& night : kNights) ASSERT_EQ(runNight(dir, night).exitCode, 0);
+  ASSERT_EQ(runProgram(dir.path(), {"--no-run", "--json", "totals.json"}).exitCode, 0);
+  nlohmann::json history = nlohmann::json::parse(dir.read("totals.json"))["history"];
+  ASSERT_EQ(history["nights"].size(), 4u);
+  EXPECT_EQ(history["nights"][1]["night"], 2);
+  EXPECT_EQ(history["nights"][1]["switches"], "/A");
+  EXPECT_EQ(history["nights"][1]["new_period"], false);
+  EXPECT_EQ(history["nights"][1]["first_logon_iso"], "1995-02-02T11:05");
+  EXPECT_EQ(history["nights"][1]["counters"]["new_users_added"], 1);
+  EXPECT_EQ(history["nights"][2]["new_period"], true);
+  // JOHN DOE called on all four nights, across the reset.
+  const nlohmann::json& top = history["top_lists"];
+  EXPECT_EQ(top["all_time"]["users"]["calls"][0],
+            (nlohmann::json{{"name", "JOHN DOE"}, {"value", 4}}));
+  EXPECT_EQ(top["last_7_nights"], top["all_time"]);
+  EXPECT_EQ(top["last_30_nights"]["doors"]["by_minutes"],
+            (nlohmann::json::array({{{"name", "LORD"}, {"count", 8}, {"minutes", 120}}})));
+  EXPECT_EQ(top["all_time"]["users"]["uploads"], nlohmann::json::array());  // none above 0
 }
 
 void executeSql(const TempDir& dir, const char* statements) {

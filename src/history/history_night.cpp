@@ -1,11 +1,14 @@
 #include "history/history_night.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <strings.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <functional>
 #include <random>
 #include <unordered_map>
 
@@ -14,6 +17,7 @@
 #include "board/run_files.h"
 #include "common/cp437.h"
 #include "common/failure.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
 #include "items/item_phases.h"
@@ -72,6 +76,14 @@ void readNightUsers(HistoryNight& night, unsigned jobs) {
   }
 }
 
+// A hash of names that finds a std::string by a std::string_view.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
 // Reads an item extract: one entry per name field, in the order the names
 // first appear, with the count of its lines (and the sum of their minutes).
 std::vector<NightItem> readNightItems(const ItemLines& lines) {
@@ -79,11 +91,14 @@ std::vector<NightItem> readNightItems(const ItemLines& lines) {
   std::optional<TextReader> extract = TextReader::open(path, extractFileOf(lines));
   std::vector<NightItem> items;
   if (!extract) return items;
-  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
   while (!extract->atEnd()) {
     ItemUse use = readItemUse(*extract, lines);
-    auto [found, added] = index.try_emplace(std::string(use.name), items.size());
-    if (added) items.push_back({historyName(use.name), 0, 0});
+    auto found = index.find(use.name);
+    if (found == index.end()) {
+      found = index.emplace(std::string(use.name), items.size()).first;
+      items.push_back({historyName(use.name), 0, 0});
+    }
     NightItem& item = items[found->second];
     item.count += 1;
     item.minutes += use.minutes;
@@ -113,7 +128,12 @@ std::vector<NightItem> itemsOf(const std::vector<ItemRecord>& records) {
 // The fields of the pending file.
 void putField(std::string& out, std::string_view field) {
   out += '\t';
-  for (char c : field) {
+  // Runs without a byte to escape go whole.
+  for (std::size_t at = field.find_first_of("\\\t\n\r"); at != std::string_view::npos;
+       at = field.find_first_of("\\\t\n\r")) {
+    out.append(field.substr(0, at));
+    char c = field[at];
+    field.remove_prefix(at + 1);
     switch (c) {
       case '\\':
         out += "\\\\";
@@ -124,13 +144,12 @@ void putField(std::string& out, std::string_view field) {
       case '\n':
         out += "\\n";
         break;
-      case '\r':
+      default:
         out += "\\r";
         break;
-      default:
-        out += c;
     }
   }
+  out.append(field);
 }
 
 void putNumber(std::string& out, std::int64_t value) {
@@ -153,48 +172,10 @@ void putNight(std::string& out, const HistoryNight& n) {
   out += "\ncounters";
   for (std::int64_t value : n.counters) putNumber(out, value);
   out += '\n';
-  for (const SpeedLogons& s : n.speeds) {
-    out += "speed";
-    putField(out, s.word);
-    putNumber(out, s.logons);
-    out += '\n';
-  }
-  for (const HourLogons& h : n.hours) {
-    out += "hour";
-    putField(out, h.date);
-    putNumber(out, h.hour);
-    putNumber(out, h.logons);
-    out += '\n';
-  }
-  for (const NightUser& u : n.users) {
-    out += "user";
-    putField(out, u.name);
-    for (std::int64_t value : u.tallies) putNumber(out, value);
-    out += '\n';
-  }
-  struct ItemKind {
-    const char* tag;
-    const std::vector<NightItem>* items;
-  };
-  for (const ItemKind& kind : {ItemKind{"download", &n.downloads}, ItemKind{"door", &n.doors},
-                               ItemKind{"conference", &n.conferences}}) {
-    for (const NightItem& item : *kind.items) {
-      out += kind.tag;
-      putField(out, item.name);
-      putNumber(out, item.count);
-      putNumber(out, item.minutes);
-      out += '\n';
-    }
-  }
-  for (const NightBulletin& b : n.bulletins) {
-    out += "bulletin";
-    putNumber(out, b.number);
-    putNumber(out, b.reads);
-    out += '\n';
-  }
-  for (const std::string& name : n.newUsers) {
-    out += "newuser";
-    putField(out, name);
+  for (const NightList& list : n.lists) {
+    out += "list";
+    putField(out, list.name);
+    putField(out, list.rows);
     out += '\n';
   }
   out += "end\n";
@@ -217,7 +198,129 @@ std::vector<std::string> splitFields(std::string_view line) {
   return fields;
 }
 
+// A JSON string: the name's bytes (UTF-8) with quotes, backslashes and
+// control bytes escaped.
+void putJsonText(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void putJsonNumber(std::string& out, std::int64_t value) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+// The rows of a list: `put` writes the values of one row after "[".
+template <typename Entries, typename PutRow>
+std::string jsonRows(const Entries& entries, PutRow&& put) {
+  std::string out = "[";
+  for (const auto& entry : entries) {
+    if (out.size() > 1) out += ',';
+    out += '[';
+    put(out, entry);
+    out += ']';
+  }
+  out += ']';
+  return out;
+}
+
+bool inSpeedTable(std::string_view word) {
+  for (const std::string& row : speedWords()) {
+    if (row.size() == word.size() && strncasecmp(row.c_str(), word.data(), row.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string itemRows(const std::vector<NightItem>& items, bool withMinutes) {
+  return jsonRows(items, [withMinutes](std::string& out, const NightItem& item) {
+    putJsonText(out, item.name);
+    out += ',';
+    putJsonNumber(out, item.count);
+    if (withMinutes) {
+      out += ',';
+      putJsonNumber(out, item.minutes);
+    }
+  });
+}
+
 }  // namespace
+
+std::vector<NightList> logonLists(const HistoryNight& n) {
+  std::vector<NightList> lists;
+  lists.push_back({"speeds", jsonRows(n.speeds, [](std::string& out, const SpeedLogons& s) {
+                     putJsonText(out, s.word);
+                     out += inSpeedTable(s.word) ? ",1," : ",0,";
+                     putJsonNumber(out, s.logons);
+                   })});
+  lists.push_back({"logon_hours", jsonRows(n.dates, [](std::string& out, const DateLogons& d) {
+                     std::string iso = isoLogonDate(d.date);
+                     if (d.date.empty()) {
+                       out += "null";
+                     } else {
+                       putJsonText(out, d.date);
+                     }
+                     out += ',';
+                     if (iso.empty()) {
+                       out += "null";
+                     } else {
+                       putJsonText(out, iso);
+                     }
+                     std::int64_t logons = 0;
+                     for (std::int64_t count : d.hours) logons += count;
+                     out += ',';
+                     putJsonNumber(out, logons);
+                     for (std::int64_t count : d.hours) {
+                       out += ',';
+                       putJsonNumber(out, count);
+                     }
+                   })});
+  return lists;
+}
+
+std::vector<NightList> extractLists(const HistoryNight& n) {
+  std::vector<NightList> lists;
+  lists.push_back({"users", jsonRows(n.users, [](std::string& out, const NightUser& u) {
+                     putJsonText(out, u.name);
+                     for (std::int64_t tally : u.tallies) {
+                       out += ',';
+                       putJsonNumber(out, tally);
+                     }
+                   })});
+  lists.push_back({"downloads", itemRows(n.downloads, false)});
+  lists.push_back({"doors", itemRows(n.doors, true)});
+  lists.push_back({"conferences", itemRows(n.conferences, false)});
+  lists.push_back({"bulletins", jsonRows(n.bulletins, [](std::string& out, const NightBulletin& b) {
+                     putJsonNumber(out, b.number);
+                     out += ',';
+                     putJsonNumber(out, b.reads);
+                   })});
+  lists.push_back({"new_users", jsonRows(n.newUsers, [](std::string& out, const std::string& name) {
+                     putJsonText(out, name);
+                   })});
+  return lists;
+}
+
+std::vector<NightList> nightLists(const HistoryNight& n) {
+  std::vector<NightList> lists = logonLists(n);
+  for (NightList& list : extractLists(n)) lists.push_back(std::move(list));
+  return lists;
+}
 
 std::string historyName(std::string_view field) {
   std::size_t start = field.find_first_not_of(' ');
@@ -292,10 +395,32 @@ std::size_t countNewUsers() {
 }
 
 void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs) {
-  readNightUsers(night, jobs);
-  night.downloads = readNightItems(kDownloadLines);
-  night.doors = readNightItems(kDoorLines);
-  night.conferences = readNightItems(kConferenceLines);
+  // The users and the three item extracts side by side on the run's pool.
+  struct ItemRead {
+    const ItemLines* lines;
+    std::vector<NightItem>* into;
+  };
+  const ItemRead items[] = {{&kDownloadLines, &night.downloads},
+                            {&kDoorLines, &night.doors},
+                            {&kConferenceLines, &night.conferences}};
+  std::exception_ptr failures[4];
+  WorkPool& pool = runPool();
+  runInOrder(
+      pool, 4, std::min(jobs, pool.jobs), 4,
+      [&](std::size_t i) {
+        try {
+          if (i == 0) {
+            readNightUsers(night, jobs);
+          } else {
+            *items[i - 1].into = readNightItems(*items[i - 1].lines);
+          }
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      },
+      [&](std::size_t i) {
+        if (failures[i]) std::rethrow_exception(failures[i]);
+      });
   readNightBulletins(night);
   std::string path = hostPath(kNewUsersFile);
   if (std::optional<TextReader> names =
@@ -305,6 +430,7 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
       if (k >= newUsersBefore) night.newUsers.push_back(historyName(name));
     }
   }
+  night.lists = extractLists(night);
 }
 
 std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
@@ -328,9 +454,13 @@ std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
   for (int k = 0; k < kSpeedRows; ++k) {
     if (stats.speedCounts[k] != 0) totals.speeds.push_back({speedWords()[k], stats.speedCounts[k]});
   }
+  DateLogons hours{"", {}};
+  bool anyHour = false;
   for (int h = 0; h < kHours; ++h) {
-    if (stats.hourCounts[h] != 0) totals.hours.push_back({"", h, stats.hourCounts[h]});
+    hours.hours[h] = stats.hourCounts[h];
+    anyHour = anyHour || stats.hourCounts[h] != 0;
   }
+  if (anyHour) totals.dates.push_back(hours);
   for (const UserRecord& user : readUserDataIfAny()) {
     NightUser entry{historyName(user.nameField), {}};
     for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
@@ -343,10 +473,11 @@ std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
     totals.bulletins.push_back({bulletin.number, bulletin.entry.count});
   }
   for (const std::string& name : readNewUsersIfAny()) totals.newUsers.push_back(historyName(name));
-  any = any || !totals.speeds.empty() || !totals.hours.empty() || !totals.users.empty() ||
+  any = any || !totals.speeds.empty() || !totals.dates.empty() || !totals.users.empty() ||
         !totals.downloads.empty() || !totals.doors.empty() || !totals.conferences.empty() ||
         !totals.bulletins.empty() || !totals.newUsers.empty();
   if (!any) return std::nullopt;
+  totals.lists = nightLists(totals);
   return totals;
 }
 
@@ -403,23 +534,8 @@ PendingNights parsePendingNights(std::string_view text, const std::string& fileN
       const std::string& tag = f[0];
       if (tag == "end" && f.size() == 1) {
         ended = true;
-      } else if (tag == "speed" && f.size() == 3) {
-        n.speeds.push_back({f[1], integer(f[2])});
-      } else if (tag == "hour" && f.size() == 4) {
-        n.hours.push_back({f[1], static_cast<int>(integer(f[2])), integer(f[3])});
-      } else if (tag == "user" && f.size() == kNightTallies + 2) {
-        NightUser user{f[1], {}};
-        for (std::size_t k = 0; k < kNightTallies; ++k) user.tallies[k] = integer(f[k + 2]);
-        n.users.push_back(std::move(user));
-      } else if ((tag == "download" || tag == "door" || tag == "conference") && f.size() == 4) {
-        std::vector<NightItem>& items = tag == "download" ? n.downloads
-                                        : tag == "door"   ? n.doors
-                                                          : n.conferences;
-        items.push_back({f[1], integer(f[2]), integer(f[3])});
-      } else if (tag == "bulletin" && f.size() == 3) {
-        n.bulletins.push_back({static_cast<int>(integer(f[1])), integer(f[2])});
-      } else if (tag == "newuser" && f.size() == 2) {
-        n.newUsers.push_back(f[1]);
+      } else if (tag == "list" && f.size() == 3) {
+        n.lists.push_back({f[1], f[2]});
       } else {
         damaged();
       }

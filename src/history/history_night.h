@@ -44,6 +44,14 @@ struct NightBulletin {
   std::int64_t reads = 0;
 };
 
+// A list of a night as the history keeps it: its name (the name of the
+// view that shows it, doc/history.md) and its rows, one JSON array of
+// arrays, the values of a row in the order of the view's columns.
+struct NightList {
+  std::string name;
+  std::string rows;
+};
+
 // One night, or the totals before the history. Its key sets it apart from
 // every other, so that a night handed over twice (a commit completed
 // again) is written once.
@@ -61,14 +69,29 @@ struct HistoryNight {
   bool newPeriod = false;  // a run without "/A": its night begins a new period
   std::array<std::int64_t, kCounterCount> counters{};
   std::vector<SpeedLogons> speeds;
-  std::vector<HourLogons> hours;  // the totals before: one per hour, with an empty date
+  std::vector<DateLogons> dates;  // the totals before: one, with an empty date
   std::vector<NightUser> users;
   std::vector<NightItem> downloads;
   std::vector<NightItem> doors;
   std::vector<NightItem> conferences;
   std::vector<NightBulletin> bulletins;  // those read at least once
   std::vector<std::string> newUsers;     // UTF-8, in the order added
+  // The lists above as the history keeps them (nightLists()); a night read
+  // back from the pending file has only these.
+  std::vector<NightList> lists;
 };
+
+// The lists of a night from its speeds, dates, users, downloads, doors,
+// conferences, bulletins and new users, in that order: "speeds" (word,
+// in_table, logons), "logon_hours" (date, date_iso, logons, hour_00 to
+// hour_23), "users" (name and the ten tallies), "downloads" (name, count),
+// "doors" (name, count, minutes), "conferences" (name, count), "bulletins"
+// (number, reads), "new_users" (name).
+std::vector<NightList> nightLists(const HistoryNight& night);
+
+// The first two of them (from the logons) and the others (from the extracts).
+std::vector<NightList> logonLists(const HistoryNight& night);
+std::vector<NightList> extractLists(const HistoryNight& night);
 
 // What a night's commit hands to the history: the night, and before it the
 // board's totals when its history begins with this night.
@@ -104,8 +127,9 @@ std::array<std::int64_t, kCounterCount> nightCounters(const GeneralStats& before
 
 // The night's users, downloads, doors, conferences and bulletins from the
 // extracts of this run as the staged view shows them, and its new users:
-// the lines of "NewUsers.dat" after the first `newUsersBefore`. Reading the
-// user extract uses `jobs` threads.
+// the lines of "NewUsers.dat" after the first `newUsersBefore`; with their
+// lists (extractLists()). Reading the user extract uses `jobs` threads, and
+// with more than one job the item extracts are read beside it.
 void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs);
 
 // The number of names "NewUsers.dat" holds as the staged view shows it.

@@ -41,7 +41,7 @@ TEST(HistoryNight, ThePendingFileReadsBackAsWritten) {
   n.counters[0] = 3;
   n.counters[27] = -1;
   n.speeds = {{"28800", 2}, {"2400", 1}};
-  n.hours = {{"01-15-95", 8, 3}};
+  n.dates = {{"01-15-95", {0, 0, 0, 0, 0, 0, 0, 0, 3}}};
   n.users = {{"JOHN\tDOE\\", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
   n.downloads = {{"FILE.ZIP", 2, 0}};
   n.doors = {{"LORD", 1, 15}};
@@ -52,16 +52,30 @@ TEST(HistoryNight, ThePendingFileReadsBackAsWritten) {
   before.beforeHistory = true;
   before.key = n.key + "/before";
   before.users = {{"MAX", {}}};
+  before.lists = nightLists(before);
   pending.before = before;
+  n.lists = nightLists(n);
   std::string text = formatPendingNights(pending);
   PendingNights back = parsePendingNights(text, "Quorvale.Night");
   EXPECT_EQ(formatPendingNights(back), text);
   ASSERT_TRUE(back.before);
   EXPECT_TRUE(back.before->beforeHistory);
-  EXPECT_EQ(back.night.users[0].name, "JOHN\tDOE\\");
-  EXPECT_EQ(back.night.newUsers[0], "JANE\r\nROE");
   EXPECT_EQ(back.night.counters[27], -1);
-  EXPECT_EQ(back.night.doors[0].minutes, 15);
+  // The lists as JSON, names escaped, in the columns of their views.
+  std::vector<std::pair<std::string, std::string>> lists;
+  for (const NightList& list : back.night.lists) lists.emplace_back(list.name, list.rows);
+  EXPECT_EQ(lists, (std::vector<std::pair<std::string, std::string>>{
+                       {"speeds", "[[\"28800\",0,2],[\"2400\",1,1]]"},
+                       {"logon_hours",
+                        "[[\"01-15-95\",\"1995-01-15\",3,0,0,0,0,0,0,0,0,3,0,0,0,0,0,0,0,0,0,0,0,"
+                        "0,0,0,0]]"},
+                       {"users", "[[\"JOHN\\u0009DOE\\\\\",1,2,3,4,5,6,7,8,9,10]]"},
+                       {"downloads", "[[\"FILE.ZIP\",2]]"},
+                       {"doors", "[[\"LORD\",1,15]]"},
+                       {"conferences", "[[\"Main Board\",4]]"},
+                       {"bulletins", "[[3,2]]"},
+                       {"new_users", "[[\"JANE\\u000d\\u000aROE\"]]"},
+                   }));
 }
 
 TEST(HistoryNight, ADamagedPendingFileStopsNamingItsLine) {

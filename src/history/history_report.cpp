@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
+
+#include "users/user_store.h"
 
 namespace quorvale {
 
@@ -95,12 +98,9 @@ std::vector<HistoryLine> readHistoryLines(HistoryStore& store, HistoryUnit unit,
   std::vector<HistoryLine> lines;
   std::vector<std::string> parameters;
   if (since) parameters.push_back(*since);
-  queryHistory(store, sql, parameters, [&lines](const std::vector<std::string>& columns) {
-    HistoryLine line{columns[0], {}};
-    for (std::size_t k = 0; k < kHistoryFigures; ++k) {
-      const std::string& text = columns[k + 1];
-      std::from_chars(text.data(), text.data() + text.size(), line.figures[k]);
-    }
+  queryHistory(store, sql, parameters, [&lines](const std::vector<HistoryValue>& columns) {
+    HistoryLine line{columns[0].text, {}};
+    for (std::size_t k = 0; k < kHistoryFigures; ++k) line.figures[k] = columns[k + 1].number;
     lines.push_back(std::move(line));
   });
   return lines;
@@ -135,6 +135,86 @@ std::string formatHistoryLines(const std::vector<HistoryLine>& lines, HistoryUni
     out += '\n';
   }
   return out;
+}
+
+namespace {
+
+// The condition on `night` of a span.
+std::string spanCondition(HistorySpan span) {
+  switch (span) {
+    case HistorySpan::kLast7Nights:
+      return "night IN (SELECT night FROM nights WHERE before_history = 0 ORDER BY night DESC "
+             "LIMIT 7)";
+    case HistorySpan::kLast30Nights:
+      return "night IN (SELECT night FROM nights WHERE before_history = 0 ORDER BY night DESC "
+             "LIMIT 30)";
+    case HistorySpan::kAllTime:
+      break;
+  }
+  return "1";
+}
+
+// The first `most` entries above 0 by `value` (then `minutes`), largest
+// first, equal ones by name.
+std::vector<TopEntry> topOf(std::vector<TopEntry> entries, std::size_t most,
+                            std::int64_t TopEntry::*key) {
+  std::erase_if(entries, [key](const TopEntry& e) { return e.*key <= 0; });
+  auto before = [key](const TopEntry& a, const TopEntry& b) {
+    return a.*key != b.*key ? a.*key > b.*key : a.name < b.name;
+  };
+  if (entries.size() > most) {
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(most),
+                      entries.end(), before);
+    entries.resize(most);
+  } else {
+    std::sort(entries.begin(), entries.end(), before);
+  }
+  return entries;
+}
+
+// The sums by name of `columns` of a view over a span.
+std::vector<std::vector<HistoryValue>> sumsByName(HistoryStore& store, const char* view,
+                                                  const std::vector<std::string>& columns,
+                                                  HistorySpan span) {
+  std::string sums;
+  for (const std::string& column : columns) sums += ", sum(" + column + ")";
+  std::vector<std::vector<HistoryValue>> rows;
+  queryHistory(store,
+               std::string("SELECT name") + sums + " FROM " + view + " WHERE " +
+                   spanCondition(span) + " GROUP BY name",
+               {}, [&rows](const std::vector<HistoryValue>& row) { rows.push_back(row); });
+  return rows;
+}
+
+std::vector<TopEntry> entriesOf(const std::vector<std::vector<HistoryValue>>& rows,
+                                std::size_t column, std::size_t minutesColumn = 0) {
+  std::vector<TopEntry> entries;
+  entries.reserve(rows.size());
+  for (const std::vector<HistoryValue>& row : rows) {
+    entries.push_back(
+        {row[0].text, row[column].number, minutesColumn != 0 ? row[minutesColumn].number : 0});
+  }
+  return entries;
+}
+
+}  // namespace
+
+HistoryTopLists readTopLists(HistoryStore& store, HistorySpan span, std::size_t most) {
+  HistoryTopLists lists;
+  std::vector<std::string> tallies(std::begin(kUserCountKeys), std::end(kUserCountKeys));
+  std::vector<std::vector<HistoryValue>> users = sumsByName(store, "users", tallies, span);
+  for (std::size_t k = 0; k < kNightTallies; ++k) {
+    lists.users[k] = topOf(entriesOf(users, k + 1), most, &TopEntry::value);
+  }
+  lists.downloads =
+      topOf(entriesOf(sumsByName(store, "downloads", {"count"}, span), 1), most, &TopEntry::value);
+  std::vector<std::vector<HistoryValue>> doors =
+      sumsByName(store, "doors", {"count", "minutes"}, span);
+  lists.doorsByCount = topOf(entriesOf(doors, 1, 2), most, &TopEntry::value);
+  lists.doorsByMinutes = topOf(entriesOf(doors, 1, 2), most, &TopEntry::minutes);
+  lists.conferences = topOf(entriesOf(sumsByName(store, "conferences", {"count"}, span), 1), most,
+                            &TopEntry::value);
+  return lists;
 }
 
 }  // namespace quorvale

@@ -45,4 +45,29 @@ std::vector<HistoryLine> readHistoryLines(HistoryStore& store, HistoryUnit unit,
 std::string formatHistoryLines(const std::vector<HistoryLine>& lines, HistoryUnit unit,
                                bool aligned);
 
+// The nights a top list is made of.
+enum class HistorySpan { kLast7Nights, kLast30Nights, kAllTime };
+
+// An entry of a top list: a name and its sum over the span.
+struct TopEntry {
+  std::string name;
+  std::int64_t value = 0;
+  std::int64_t minutes = 0;  // doors: the minutes beside the count
+};
+
+// The top lists of a span of the history: for each of the users' ten
+// tallies, the downloads, the doors by count and by minutes and the
+// conferences, the names with the largest sums over the span, at most
+// `most`, each above 0, largest first and equal sums by name. The last 7
+// and 30 nights are the nights last counted (the row before the history
+// left out); all time is every row.
+struct HistoryTopLists {
+  std::array<std::vector<TopEntry>, kNightTallies> users;
+  std::vector<TopEntry> downloads;
+  std::vector<TopEntry> doorsByCount;
+  std::vector<TopEntry> doorsByMinutes;
+  std::vector<TopEntry> conferences;
+};
+HistoryTopLists readTopLists(HistoryStore& store, HistorySpan span, std::size_t most);
+
 }  // namespace quorvale

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -39,42 +40,61 @@ void execute(HistoryStore& store, const char* sql, const char* what) {
   if (sqlite3_exec(store.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) failSql(store, what);
 }
 
-// The columns of the tables after "night", as doc/history.md lists them.
+// The views of the lists of the nights: each list's rows are one JSON
+// array in night_lists, and its view shows them as rows of these columns.
+std::vector<std::string> listColumns(const std::string& list) {
+  if (list == "speeds") return {"word", "in_table", "logons"};
+  if (list == "logon_hours") {
+    std::vector<std::string> columns = {"date", "date_iso", "logons"};
+    char name[16];
+    for (int h = 0; h < kDayHours; ++h) {
+      std::snprintf(name, sizeof name, "hour_%02d", h);
+      columns.emplace_back(name);
+    }
+    return columns;
+  }
+  if (list == "users") {
+    std::vector<std::string> columns = {"name"};
+    for (const char* key : kUserCountKeys) columns.emplace_back(key);
+    return columns;
+  }
+  if (list == "doors") return {"name", "count", "minutes"};
+  if (list == "bulletins") return {"number", "reads"};
+  if (list == "new_users") return {"name"};
+  return {"name", "count"};  // downloads, conferences
+}
+
+const char* const kListNames[] = {"speeds", "logon_hours", "users",     "downloads",
+                                  "doors",  "conferences", "bulletins", "new_users"};
+
 std::string schemaSql() {
   std::string counters;
   for (const char* key : kCounterKeys) counters += ",\n  " + std::string(key) + " INTEGER NOT NULL";
-  std::string tallies;
-  for (const char* key : kUserCountKeys) tallies += ", " + std::string(key) + " INTEGER NOT NULL";
-  return "CREATE TABLE nights (\n"
-         "  night INTEGER PRIMARY KEY,\n"
-         "  key TEXT NOT NULL UNIQUE,\n"
-         "  before_history INTEGER NOT NULL,\n"
-         "  counted_at TEXT NOT NULL,\n"
-         "  first_logon TEXT, first_logon_iso TEXT,\n"
-         "  last_logon TEXT, last_logon_iso TEXT,\n"
-         "  log TEXT, log_offset INTEGER, log_length INTEGER, log_hash TEXT,\n"
-         "  switches TEXT,\n"
-         "  new_period INTEGER NOT NULL" +
-         counters +
-         ");\n"
-         "CREATE TABLE speeds (night INTEGER NOT NULL, word TEXT NOT NULL, "
-         "in_table INTEGER NOT NULL, logons INTEGER NOT NULL);\n"
-         "CREATE TABLE logon_hours (night INTEGER NOT NULL, date TEXT, date_iso TEXT, "
-         "hour INTEGER NOT NULL, logons INTEGER NOT NULL);\n"
-         "CREATE TABLE users (night INTEGER NOT NULL, name TEXT NOT NULL" +
-         tallies +
-         ");\n"
-         "CREATE TABLE downloads (night INTEGER NOT NULL, name TEXT NOT NULL, "
-         "count INTEGER NOT NULL);\n"
-         "CREATE TABLE doors (night INTEGER NOT NULL, name TEXT NOT NULL, "
-         "count INTEGER NOT NULL, minutes INTEGER NOT NULL);\n"
-         "CREATE TABLE conferences (night INTEGER NOT NULL, name TEXT NOT NULL, "
-         "count INTEGER NOT NULL);\n"
-         "CREATE TABLE bulletins (night INTEGER NOT NULL, number INTEGER NOT NULL, "
-         "reads INTEGER NOT NULL);\n"
-         "CREATE TABLE new_users (night INTEGER NOT NULL, name TEXT NOT NULL);\n"
-         "PRAGMA application_id = " +
-         std::to_string(kApplicationId) +
+  std::string sql =
+      "CREATE TABLE nights (\n"
+      "  night INTEGER PRIMARY KEY,\n"
+      "  key TEXT NOT NULL UNIQUE,\n"
+      "  before_history INTEGER NOT NULL,\n"
+      "  counted_at TEXT NOT NULL,\n"
+      "  first_logon TEXT, first_logon_iso TEXT,\n"
+      "  last_logon TEXT, last_logon_iso TEXT,\n"
+      "  log TEXT, log_offset INTEGER, log_length INTEGER, log_hash TEXT,\n"
+      "  switches TEXT,\n"
+      "  new_period INTEGER NOT NULL" +
+      counters +
+      ");\n"
+      "CREATE TABLE night_lists (night INTEGER NOT NULL, list TEXT NOT NULL, rows TEXT NOT "
+      "NULL);\n";
+  for (const char* list : kListNames) {
+    std::string columns;
+    std::vector<std::string> names = listColumns(list);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      columns += ", json_extract(r.value, '$[" + std::to_string(k) + "]') AS " + names[k];
+    }
+    sql += std::string("CREATE VIEW ") + list + " AS SELECT l.night AS night" + columns +
+           " FROM night_lists AS l, json_each(l.rows) AS r WHERE l.list = '" + list + "';\n";
+  }
+  return sql + "PRAGMA application_id = " + std::to_string(kApplicationId) +
          ";\nPRAGMA user_version = " + std::to_string(kHistorySchemaVersion) + ";\n";
 }
 
@@ -144,15 +164,6 @@ void beginWriting(HistoryStore& store, int wait) {
   store.writing = true;
 }
 
-bool inSpeedTable(const std::string& word) {
-  for (const std::string& row : speedWords()) {
-    if (row.size() == word.size() && strncasecmp(row.c_str(), word.c_str(), row.size()) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void bindText(sqlite3_stmt* s, int column, const std::string& text, bool nullWhenEmpty = false) {
   if (nullWhenEmpty && text.empty()) {
     sqlite3_bind_null(s, column);
@@ -170,14 +181,7 @@ void stepDone(HistoryStore& store, Statement& statement) {
 struct NightInserts {
   Statement known;
   Statement night;
-  Statement speed;
-  Statement hour;
-  Statement user;
-  Statement download;
-  Statement door;
-  Statement conference;
-  Statement bulletin;
-  Statement newUser;
+  Statement list;
 
   static std::string nightSql() {
     std::string columns =
@@ -194,14 +198,7 @@ struct NightInserts {
   explicit NightInserts(HistoryStore& store)
       : known(store, "SELECT 1 FROM nights WHERE key = ?"),
         night(store, nightSql()),
-        speed(store, "INSERT INTO speeds VALUES (?, ?, ?, ?)"),
-        hour(store, "INSERT INTO logon_hours VALUES (?, ?, ?, ?, ?)"),
-        user(store, "INSERT INTO users VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        download(store, "INSERT INTO downloads VALUES (?, ?, ?)"),
-        door(store, "INSERT INTO doors VALUES (?, ?, ?, ?)"),
-        conference(store, "INSERT INTO conferences VALUES (?, ?, ?)"),
-        bulletin(store, "INSERT INTO bulletins VALUES (?, ?, ?)"),
-        newUser(store, "INSERT INTO new_users VALUES (?, ?)") {}
+        list(store, "INSERT INTO night_lists VALUES (?, ?, ?)") {}
 };
 
 bool knownNight(HistoryStore& store, NightInserts& in, const std::string& key) {
@@ -210,18 +207,6 @@ bool knownNight(HistoryStore& store, NightInserts& in, const std::string& key) {
   sqlite3_reset(in.known.handle);
   if (step != SQLITE_ROW && step != SQLITE_DONE) failSql(store, "cannot read it");
   return step == SQLITE_ROW;
-}
-
-void insertItems(HistoryStore& store, Statement& statement, std::int64_t night,
-                 const std::vector<NightItem>& items, bool withMinutes) {
-  sqlite3_stmt* s = statement.handle;
-  for (const NightItem& item : items) {
-    sqlite3_bind_int64(s, 1, night);
-    bindText(s, 2, item.name);
-    sqlite3_bind_int64(s, 3, item.count);
-    if (withMinutes) sqlite3_bind_int64(s, 4, item.minutes);
-    stepDone(store, statement);
-  }
 }
 
 void insertNight(HistoryStore& store, NightInserts& in, const HistoryNight& n) {
@@ -249,49 +234,12 @@ void insertNight(HistoryStore& store, NightInserts& in, const HistoryNight& n) {
   for (int k = 0; k < kCounterCount; ++k) sqlite3_bind_int64(s, 14 + k, n.counters[k]);
   stepDone(store, in.night);
   std::int64_t night = sqlite3_last_insert_rowid(store.db);
-
-  for (const SpeedLogons& speed : n.speeds) {
-    sqlite3_stmt* t = in.speed.handle;
+  for (const NightList& list : n.lists) {
+    sqlite3_stmt* t = in.list.handle;
     sqlite3_bind_int64(t, 1, night);
-    bindText(t, 2, speed.word);
-    sqlite3_bind_int(t, 3, inSpeedTable(speed.word) ? 1 : 0);
-    sqlite3_bind_int64(t, 4, speed.logons);
-    stepDone(store, in.speed);
-  }
-  for (const HourLogons& hour : n.hours) {
-    sqlite3_stmt* t = in.hour.handle;
-    std::string iso = isoLogonDate(hour.date);
-    sqlite3_bind_int64(t, 1, night);
-    bindText(t, 2, hour.date, true);
-    bindText(t, 3, iso, true);
-    sqlite3_bind_int(t, 4, hour.hour);
-    sqlite3_bind_int64(t, 5, hour.logons);
-    stepDone(store, in.hour);
-  }
-  sqlite3_stmt* u = in.user.handle;
-  for (const NightUser& user : n.users) {
-    sqlite3_bind_int64(u, 1, night);
-    bindText(u, 2, user.name);
-    for (std::size_t k = 0; k < kNightTallies; ++k) {
-      sqlite3_bind_int64(u, static_cast<int>(3 + k), user.tallies[k]);
-    }
-    stepDone(store, in.user);
-  }
-  insertItems(store, in.download, night, n.downloads, false);
-  insertItems(store, in.door, night, n.doors, true);
-  insertItems(store, in.conference, night, n.conferences, false);
-  for (const NightBulletin& bulletin : n.bulletins) {
-    sqlite3_stmt* t = in.bulletin.handle;
-    sqlite3_bind_int64(t, 1, night);
-    sqlite3_bind_int(t, 2, bulletin.number);
-    sqlite3_bind_int64(t, 3, bulletin.reads);
-    stepDone(store, in.bulletin);
-  }
-  for (const std::string& name : n.newUsers) {
-    sqlite3_stmt* t = in.newUser.handle;
-    sqlite3_bind_int64(t, 1, night);
-    bindText(t, 2, name);
-    stepDone(store, in.newUser);
+    bindText(t, 2, list.name);
+    bindText(t, 3, list.rows);
+    stepDone(store, in.list);
   }
 }
 
@@ -374,20 +322,24 @@ std::optional<HistoryStore> openHistoryToRead(const std::string& path) {
 
 void queryHistory(HistoryStore& store, const std::string& sql,
                   const std::vector<std::string>& parameters,
-                  const std::function<void(const std::vector<std::string>&)>& row) {
+                  const std::function<void(const std::vector<HistoryValue>&)>& row) {
   Statement statement(store, sql);
   sqlite3_stmt* s = statement.handle;
   for (std::size_t k = 0; k < parameters.size(); ++k) {
     bindText(s, static_cast<int>(k + 1), parameters[k]);
   }
   int columns = sqlite3_column_count(s);
-  std::vector<std::string> values(static_cast<std::size_t>(columns));
+  std::vector<HistoryValue> values(static_cast<std::size_t>(columns));
   int step;
   while ((step = sqlite3_step(s)) == SQLITE_ROW) {
     for (int c = 0; c < columns; ++c) {
+      HistoryValue& value = values[static_cast<std::size_t>(c)];
+      int type = sqlite3_column_type(s, c);
+      value.null = type == SQLITE_NULL;
+      value.integer = type == SQLITE_INTEGER;
+      value.number = value.integer ? sqlite3_column_int64(s, c) : 0;
       const unsigned char* text = sqlite3_column_text(s, c);
-      values[static_cast<std::size_t>(c)] =
-          text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      value.text = text != nullptr ? reinterpret_cast<const char*>(text) : "";
     }
     row(values);
   }

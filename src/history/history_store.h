@@ -12,6 +12,7 @@
 // hot journal, by which the next reader rolls the database back.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,10 +70,18 @@ bool completePendingNights(HistoryStore& store, const std::string& pendingPath);
 // exist. Damage stops the run as openHistoryForRun() says.
 std::optional<HistoryStore> openHistoryToRead(const std::string& path);
 
+// A value of a row read from the history.
+struct HistoryValue {
+  bool null = true;
+  bool integer = false;  // an INTEGER: `number` holds it
+  std::int64_t number = 0;
+  std::string text;  // the value as text (empty for NULL)
+};
+
 // Runs `sql` (one statement) with `parameters` bound as texts and calls
-// `row` with each row's columns as texts (NULL as an empty text).
+// `row` with each row's columns.
 void queryHistory(HistoryStore& store, const std::string& sql,
                   const std::vector<std::string>& parameters,
-                  const std::function<void(const std::vector<std::string>&)>& row);
+                  const std::function<void(const std::vector<HistoryValue>&)>& row);
 
 }  // namespace quorvale

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "board/new_users.h"
 #include "common/cp437.h"
 #include "common/files.h"
+#include "history/history_report.h"
+#include "history/history_store.h"
 #include "items/item_phases.h"
 #include "users/top_users.h"
 #include "users/user_store.h"
@@ -119,6 +122,93 @@ Json bulletinsReadPart(const BoardBasics&) {
   return list;
 }
 
+// The nights of the history, oldest first, and its top lists; a board
+// without a history has none.
+Json historyNights(HistoryStore& store) {
+  std::string counters;
+  for (const char* key : kCounterKeys) counters += std::string(", ") + key;
+  Json nights = Json::array();
+  queryHistory(store,
+               "SELECT night, before_history, counted_at, first_logon, first_logon_iso, "
+               "last_logon, last_logon_iso, log, log_offset, log_length, log_hash, switches, "
+               "new_period" +
+                   counters + " FROM nights ORDER BY night",
+               {}, [&nights](const std::vector<HistoryValue>& row) {
+                 auto text = [&row](std::size_t k) {
+                   return row[k].null ? Json(nullptr) : Json(row[k].text);
+                 };
+                 auto number = [&row](std::size_t k) {
+                   return row[k].null ? Json(nullptr) : Json(row[k].number);
+                 };
+                 Json night = {
+                     {"night", row[0].number},
+                     {"before_history", row[1].number != 0},
+                     {"counted_at", text(2)},
+                     {"first_logon", text(3)},
+                     {"first_logon_iso", text(4)},
+                     {"last_logon", text(5)},
+                     {"last_logon_iso", text(6)},
+                     {"log", text(7)},
+                     {"log_offset", number(8)},
+                     {"log_length", number(9)},
+                     {"log_hash", text(10)},
+                     {"switches", text(11)},
+                     {"new_period", row[12].number != 0},
+                 };
+                 Json values = Json::object();
+                 for (int n = 0; n < kCounterCount; ++n)
+                   values[kCounterKeys[n]] = row[13 + n].number;
+                 night["counters"] = std::move(values);
+                 nights.push_back(std::move(night));
+               });
+  return nights;
+}
+
+Json topEntries(const std::vector<TopEntry>& entries, const char* valueKey, bool withMinutes) {
+  Json list = Json::array();
+  for (const TopEntry& entry : entries) {
+    Json item = {{"name", entry.name}, {valueKey, entry.value}};
+    if (withMinutes) item["minutes"] = entry.minutes;
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
+Json topListsPart(const HistoryTopLists& lists) {
+  Json users = Json::object();
+  for (std::size_t k = 0; k < kUserCounts; ++k) {
+    users[kUserCountKeys[k]] = topEntries(lists.users[k], "value", false);
+  }
+  return {
+      {"users", std::move(users)},
+      {"downloads", topEntries(lists.downloads, "count", false)},
+      {"doors",
+       {{"by_count", topEntries(lists.doorsByCount, "count", true)},
+        {"by_minutes", topEntries(lists.doorsByMinutes, "count", true)}}},
+      {"conferences", topEntries(lists.conferences, "count", false)},
+  };
+}
+
+// The most entries of a top list of the history.
+constexpr std::size_t kHistoryTopEntries = 10;
+
+Json historyPart(const BoardBasics&) {
+  struct Span {
+    const char* key;
+    HistorySpan span;
+  };
+  static const Span kSpans[] = {{"last_7_nights", HistorySpan::kLast7Nights},
+                                {"last_30_nights", HistorySpan::kLast30Nights},
+                                {"all_time", HistorySpan::kAllTime}};
+  std::optional<HistoryStore> store = openHistoryToRead(kHistoryFile);
+  Json top = Json::object();
+  for (const Span& span : kSpans) {
+    top[span.key] = topListsPart(store ? readTopLists(*store, span.span, kHistoryTopEntries)
+                                       : HistoryTopLists{});
+  }
+  return {{"nights", store ? historyNights(*store) : Json::array()}, {"top_lists", std::move(top)}};
+}
+
 struct JsonPart {
   const char* key;
   Json (*build)(const BoardBasics& basics);
@@ -136,6 +226,7 @@ static const JsonPart kJsonParts[] = {
     {"doors", doorsPart},
     {"conferences", conferencesPart},
     {"bulletins_read", bulletinsReadPart},
+    {"history", historyPart},
 };
 
 // The counts of the report of unrecognised lines.

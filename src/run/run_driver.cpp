@@ -255,7 +255,11 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
   night.newPeriod = newPeriod;
   night.counters = nightCounters(statsBefore, in.stats);
   night.speeds = std::move(in.logons.speeds);
-  night.hours = std::move(in.logons.hours);
+  night.dates = std::move(in.logons.dates);
+  // The lists of the logons before those the task made of the extracts.
+  std::vector<NightList> lists = logonLists(night);
+  for (NightList& list : night.lists) lists.push_back(std::move(list));
+  night.lists = std::move(lists);
   return night;
 }
 
