@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <functional>
 #include <random>
-#include <unordered_map>
 
 #include "board/item_lines.h"
 #include "board/new_users.h"
@@ -20,6 +18,7 @@
 #include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
+#include "items/item_phase.h"
 #include "items/item_phases.h"
 #include "users/user_store.h"
 
@@ -76,14 +75,6 @@ void readNightUsers(HistoryNight& night, unsigned jobs) {
   }
 }
 
-// A hash of names that finds a std::string by a std::string_view.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-
 // Reads an item extract: one entry per name field, in the order the names
 // first appear, with the count of its lines (and the sum of their minutes).
 std::vector<NightItem> readNightItems(const ItemLines& lines) {
@@ -91,17 +82,12 @@ std::vector<NightItem> readNightItems(const ItemLines& lines) {
   std::optional<TextReader> extract = TextReader::open(path, extractFileOf(lines));
   std::vector<NightItem> items;
   if (!extract) return items;
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index;
-  while (!extract->atEnd()) {
-    ItemUse use = readItemUse(*extract, lines);
-    auto found = index.find(use.name);
-    if (found == index.end()) {
-      found = index.emplace(std::string(use.name), items.size()).first;
-      items.push_back({historyName(use.name), 0, 0});
-    }
-    NightItem& item = items[found->second];
-    item.count += 1;
-    item.minutes += use.minutes;
+  // The phases' own merge, into a table of this night alone.
+  ItemTable table;
+  mergeExtract(ItemPhase{"", "", &lines}, *extract, table);
+  items.reserve(table.size());
+  for (const ItemRecord& record : table) {
+    items.push_back({historyName(record.nameField), record.count, record.minutes});
   }
   return items;
 }
@@ -172,10 +158,13 @@ void putNight(std::string& out, const HistoryNight& n) {
   out += "\ncounters";
   for (std::int64_t value : n.counters) putNumber(out, value);
   out += '\n';
+  // A list's rows are JSON text, which holds no tab and no line end: they
+  // go as they stand.
   for (const NightList& list : n.lists) {
     out += "list";
     putField(out, list.name);
-    putField(out, list.rows);
+    out += '\t';
+    out += list.rows;
     out += '\n';
   }
   out += "end\n";
@@ -293,26 +282,45 @@ std::vector<NightList> logonLists(const HistoryNight& n) {
   return lists;
 }
 
+namespace {
+
+constexpr std::size_t kExtractLists = 6;
+
+// List k (0 to kExtractLists - 1) of extractLists().
+NightList extractList(const HistoryNight& n, std::size_t k) {
+  switch (k) {
+    case 0:
+      return {"users", jsonRows(n.users, [](std::string& out, const NightUser& u) {
+                putJsonText(out, u.name);
+                for (std::int64_t tally : u.tallies) {
+                  out += ',';
+                  putJsonNumber(out, tally);
+                }
+              })};
+    case 1:
+      return {"downloads", itemRows(n.downloads, false)};
+    case 2:
+      return {"doors", itemRows(n.doors, true)};
+    case 3:
+      return {"conferences", itemRows(n.conferences, false)};
+    case 4:
+      return {"bulletins", jsonRows(n.bulletins, [](std::string& out, const NightBulletin& b) {
+                putJsonNumber(out, b.number);
+                out += ',';
+                putJsonNumber(out, b.reads);
+              })};
+    default:
+      return {"new_users", jsonRows(n.newUsers, [](std::string& out, const std::string& name) {
+                putJsonText(out, name);
+              })};
+  }
+}
+
+}  // namespace
+
 std::vector<NightList> extractLists(const HistoryNight& n) {
   std::vector<NightList> lists;
-  lists.push_back({"users", jsonRows(n.users, [](std::string& out, const NightUser& u) {
-                     putJsonText(out, u.name);
-                     for (std::int64_t tally : u.tallies) {
-                       out += ',';
-                       putJsonNumber(out, tally);
-                     }
-                   })});
-  lists.push_back({"downloads", itemRows(n.downloads, false)});
-  lists.push_back({"doors", itemRows(n.doors, true)});
-  lists.push_back({"conferences", itemRows(n.conferences, false)});
-  lists.push_back({"bulletins", jsonRows(n.bulletins, [](std::string& out, const NightBulletin& b) {
-                     putJsonNumber(out, b.number);
-                     out += ',';
-                     putJsonNumber(out, b.reads);
-                   })});
-  lists.push_back({"new_users", jsonRows(n.newUsers, [](std::string& out, const std::string& name) {
-                     putJsonText(out, name);
-                   })});
+  for (std::size_t k = 0; k < kExtractLists; ++k) lists.push_back(extractList(n, k));
   return lists;
 }
 
@@ -430,7 +438,11 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
       if (k >= newUsersBefore) night.newUsers.push_back(historyName(name));
     }
   }
-  night.lists = extractLists(night);
+  // The lists, side by side too.
+  night.lists.resize(kExtractLists);
+  runInOrder(
+      pool, kExtractLists, std::min(jobs, pool.jobs), kExtractLists,
+      [&night](std::size_t k) { night.lists[k] = extractList(night, k); }, [](std::size_t) {});
 }
 
 std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
@@ -499,7 +511,15 @@ PendingNights parsePendingNights(std::string_view text, const std::string& fileN
     std::size_t stop = text.find('\n', start);
     if (stop == std::string_view::npos) return false;
     ++lineNumber;
-    fields = splitFields(text.substr(start, stop - start));
+    std::string_view line = text.substr(start, stop - start);
+    // A list: its name, then its rows as they stand.
+    std::size_t tab = line.starts_with("list\t") ? line.find('\t', 5) : std::string_view::npos;
+    if (tab != std::string_view::npos) {
+      fields = splitFields(line.substr(0, tab));
+      fields.emplace_back(line.substr(tab + 1));
+    } else {
+      fields = splitFields(line);
+    }
     start = stop + 1;
     return true;
   };

@@ -156,10 +156,10 @@ std::string spanCondition(HistorySpan span) {
 
 // The first `most` entries above 0 by `value` (then `minutes`), largest
 // first, equal ones by name.
-std::vector<TopEntry> topOf(std::vector<TopEntry> entries, std::size_t most,
-                            std::int64_t TopEntry::*key) {
-  std::erase_if(entries, [key](const TopEntry& e) { return e.*key <= 0; });
-  auto before = [key](const TopEntry& a, const TopEntry& b) {
+std::vector<HistoryTopEntry> topOf(std::vector<HistoryTopEntry> entries, std::size_t most,
+                                   std::int64_t HistoryTopEntry::*key) {
+  std::erase_if(entries, [key](const HistoryTopEntry& e) { return e.*key <= 0; });
+  auto before = [key](const HistoryTopEntry& a, const HistoryTopEntry& b) {
     return a.*key != b.*key ? a.*key > b.*key : a.name < b.name;
   };
   if (entries.size() > most) {
@@ -186,9 +186,9 @@ std::vector<std::vector<HistoryValue>> sumsByName(HistoryStore& store, const cha
   return rows;
 }
 
-std::vector<TopEntry> entriesOf(const std::vector<std::vector<HistoryValue>>& rows,
-                                std::size_t column, std::size_t minutesColumn = 0) {
-  std::vector<TopEntry> entries;
+std::vector<HistoryTopEntry> entriesOf(const std::vector<std::vector<HistoryValue>>& rows,
+                                       std::size_t column, std::size_t minutesColumn = 0) {
+  std::vector<HistoryTopEntry> entries;
   entries.reserve(rows.size());
   for (const std::vector<HistoryValue>& row : rows) {
     entries.push_back(
@@ -204,16 +204,16 @@ HistoryTopLists readTopLists(HistoryStore& store, HistorySpan span, std::size_t 
   std::vector<std::string> tallies(std::begin(kUserCountKeys), std::end(kUserCountKeys));
   std::vector<std::vector<HistoryValue>> users = sumsByName(store, "users", tallies, span);
   for (std::size_t k = 0; k < kNightTallies; ++k) {
-    lists.users[k] = topOf(entriesOf(users, k + 1), most, &TopEntry::value);
+    lists.users[k] = topOf(entriesOf(users, k + 1), most, &HistoryTopEntry::value);
   }
-  lists.downloads =
-      topOf(entriesOf(sumsByName(store, "downloads", {"count"}, span), 1), most, &TopEntry::value);
+  lists.downloads = topOf(entriesOf(sumsByName(store, "downloads", {"count"}, span), 1), most,
+                          &HistoryTopEntry::value);
   std::vector<std::vector<HistoryValue>> doors =
       sumsByName(store, "doors", {"count", "minutes"}, span);
-  lists.doorsByCount = topOf(entriesOf(doors, 1, 2), most, &TopEntry::value);
-  lists.doorsByMinutes = topOf(entriesOf(doors, 1, 2), most, &TopEntry::minutes);
+  lists.doorsByCount = topOf(entriesOf(doors, 1, 2), most, &HistoryTopEntry::value);
+  lists.doorsByMinutes = topOf(entriesOf(doors, 1, 2), most, &HistoryTopEntry::minutes);
   lists.conferences = topOf(entriesOf(sumsByName(store, "conferences", {"count"}, span), 1), most,
-                            &TopEntry::value);
+                            &HistoryTopEntry::value);
   return lists;
 }
 

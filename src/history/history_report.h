@@ -49,7 +49,7 @@ std::string formatHistoryLines(const std::vector<HistoryLine>& lines, HistoryUni
 enum class HistorySpan { kLast7Nights, kLast30Nights, kAllTime };
 
 // An entry of a top list: a name and its sum over the span.
-struct TopEntry {
+struct HistoryTopEntry {
   std::string name;
   std::int64_t value = 0;
   std::int64_t minutes = 0;  // doors: the minutes beside the count
@@ -62,11 +62,11 @@ struct TopEntry {
 // and 30 nights are the nights last counted (the row before the history
 // left out); all time is every row.
 struct HistoryTopLists {
-  std::array<std::vector<TopEntry>, kNightTallies> users;
-  std::vector<TopEntry> downloads;
-  std::vector<TopEntry> doorsByCount;
-  std::vector<TopEntry> doorsByMinutes;
-  std::vector<TopEntry> conferences;
+  std::array<std::vector<HistoryTopEntry>, kNightTallies> users;
+  std::vector<HistoryTopEntry> downloads;
+  std::vector<HistoryTopEntry> doorsByCount;
+  std::vector<HistoryTopEntry> doorsByMinutes;
+  std::vector<HistoryTopEntry> conferences;
 };
 HistoryTopLists readTopLists(HistoryStore& store, HistorySpan span, std::size_t most);
 

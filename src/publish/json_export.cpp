@@ -164,9 +164,10 @@ Json historyNights(HistoryStore& store) {
   return nights;
 }
 
-Json topEntries(const std::vector<TopEntry>& entries, const char* valueKey, bool withMinutes) {
+Json topEntries(const std::vector<HistoryTopEntry>& entries, const char* valueKey,
+                bool withMinutes) {
   Json list = Json::array();
-  for (const TopEntry& entry : entries) {
+  for (const HistoryTopEntry& entry : entries) {
     Json item = {{"name", entry.name}, {valueKey, entry.value}};
     if (withMinutes) item["minutes"] = entry.minutes;
     list.push_back(std::move(item));
