@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that the build needs are installed: with no
 # arguments those of `make` (cmake, g++, make, and the libraries the
-# program uses: nlohmann's JSON headers, libansilove and libxxhash); each argument
+# program uses: nlohmann's JSON headers, libansilove, libxxhash and libsqlite3); each argument
 # names one more package that a target needs (libgtest-dev and mandoc for
 # the tests, dpkg-dev and file for the package, clang for fuzzing, ...).
 # "--tests" stands for the packages that only the tests use (the build never
@@ -19,6 +19,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -f /usr/include/ansilove.h ] || missing+=(libansilove-dev)
 [ -f /usr/include/xxhash.h ] || missing+=(libxxhash-dev)
+[ -f /usr/include/sqlite3.h ] || missing+=(libsqlite3-dev)
 extras=()
 for extra in "$@"; do
   case "$extra" in

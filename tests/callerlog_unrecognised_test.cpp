@@ -133,8 +133,13 @@ std::map<std::string, std::string> filesOf(const TempDir& dir, const std::string
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     if (!entry.is_regular_file()) continue;
     std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
-    // The date of the run in "Quorvale.Run" differs from run to run.
-    if (name != except) files[name] = withoutRunDate(dir.read(name));
+    // The date of the run in "Quorvale.Run" and the time in the history
+    // differ from run to run.
+    if (name == "Quorvale.sqlite") {
+      files[name] = historyRows(entry.path().string());
+    } else if (name != except) {
+      files[name] = withoutRunDate(dir.read(name));
+    }
   }
   return files;
 }
@@ -219,7 +224,7 @@ TEST(Unrecognised, AReportThatCannotBeWrittenFailsAfterTheBoardIsComplete) {
   std::string bigLog = dosLines({"preamble", kSeparator,
                                  "JOHN DOE logged on at 01-15-95 13:45 "
                                  "at 2400 baud on Node 1."});
-  for (int i = 0; i < 3000; ++i) bigLog += dosLines({"Line " + std::to_string(i) + " of a door."});
+  for (int i = 0; i < 8000; ++i) bigLog += dosLines({"Line " + std::to_string(i) + " of a door."});
   bigLog += dosLines({"JOHN DOE logged off at 01-15-95 14:05.", kSeparator});
   struct Case {
     const char* what;

@@ -5,7 +5,8 @@
 // its own caller log. The run is stopped at every operation of the file
 // layer in turn (QUORVALE_FAULT), killed or failing; the same command is run
 // again and the remaining nights follow; then every file of the board must
-// be byte for byte what the uninterrupted nights leave.
+// be byte for byte what the uninterrupted nights leave, the history
+// "Quorvale.sqlite" row for row.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -149,9 +150,13 @@ void stopAtEveryOperation(int night, const std::string& action) {
   const FileSnapshot expected = boardState(reference);
   const long operations = operationsOf(counted);
   ASSERT_GT(operations, 20);
+  // The history holds every night, compared by its rows with the board.
+  ASSERT_EQ(queryRows(reference.file("Quorvale.sqlite"), "SELECT count(*) FROM nights"),
+            std::vector<std::string>{"3"});
 
   int completedCommits = 0;
   int startedAfresh = 0;
+  int pendingNights = 0;  // stopped after the commit point, before the history's step
   for (long n = 1; n <= operations; ++n) {
     SCOPED_TRACE("night " + std::to_string(night + 1) + " stopped (" + action +
                  ") at file operation " + std::to_string(n) + " of " + std::to_string(operations));
@@ -167,6 +172,7 @@ void stopAtEveryOperation(int night, const std::string& action) {
       ASSERT_EQ(stopped.exitCode, 2) << stopped.err;
       EXPECT_EQ(stopped.err.find("quorvale: "), 0u) << stopped.err;
     }
+    if (dir.exists("Quorvale.Night")) ++pendingNights;
     if (!dir.exists("Quorvale.Jnl")) {
       // Stopped before the commit point, the board is as it was (a run that
       // stopped with a message has removed its files at once); or stopped
@@ -192,9 +198,11 @@ void stopAtEveryOperation(int night, const std::string& action) {
     EXPECT_TRUE(finished == expected) << "differs:" << differences(finished, expected);
     if (::testing::Test::HasFailure()) return;  // one broken step tells enough
   }
-  // Both sides of the commit point were reached.
+  // Both sides of the commit point were reached, and the night waited in
+  // "Quorvale.Night" for the history.
   EXPECT_GT(completedCommits, 0);
   EXPECT_GT(startedAfresh, 0);
+  EXPECT_GT(pendingNights, 0);
 }
 
 TEST(AllOrNothing, KilledAtEveryStepOfTheFirstNight) {

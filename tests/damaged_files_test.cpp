@@ -130,11 +130,14 @@ TEST(DamagedFiles, ACtrlZAfterTheLastLineAndAnEmptyFileAreNoDamage) {
     ProgramResult result = runProgram(edited.path(), {"/A"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_EQ(runProgram(twin.path(), c.args).exitCode, 0);
-    // The record of what was counted names the twin's own switches.
+    // The record of what was counted and the history name the twin's own
+    // switches.
     FileSnapshot editedFiles = boardState(edited);
     FileSnapshot twinFiles = boardState(twin);
-    editedFiles.erase("Quorvale.Run");
-    twinFiles.erase("Quorvale.Run");
+    for (const char* named : {"Quorvale.Run", "Quorvale.sqlite"}) {
+      editedFiles.erase(named);
+      twinFiles.erase(named);
+    }
     EXPECT_EQ(editedFiles, twinFiles);
   }
 }

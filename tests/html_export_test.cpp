@@ -56,6 +56,8 @@ std::map<std::string, FileState> snapshot(const std::string& directory) {
       std::ostringstream bytes;
       bytes << in.rdbuf();
       state.bytes = bytes.str();
+      // The history by its rows, without the times that differ from run to run.
+      if (entry.path().filename() == "Quorvale.sqlite") state.bytes = historyRows(path);
     }
     files[fs::relative(entry.path(), directory).string()] = state;
   }
@@ -319,7 +321,8 @@ TEST(HtmlExport, FailedExportAfterTheRunKeepsTheNight) {
   const Case cases[] = {
       {"missing/site", false, -1,
        ": cannot create the new directory beside it: No such file or directory"},
-      {"site", true, 10000, "/bulletin.html: write error: File too large"},
+      // Room for the history (12 KiB here), not for bulletin.html.
+      {"site", true, 15000, "/bulletin.html: write error: File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.site);

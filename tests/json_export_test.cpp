@@ -99,7 +99,7 @@ TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   out.write("example.json", guide.substr(start, guide.find("```", start) - start));
   Validation example = validate(python, out.file("example.json"));
   EXPECT_TRUE(example.valid) << example.report;
-  EXPECT_EQ(Json::parse(out.read("example.json"))["schema"], 2);
+  EXPECT_EQ(Json::parse(out.read("example.json"))["schema"], 3);
 
   // The schema is no formality: a document with a counter renamed, a count
   // as text or a member too many is refused.
@@ -228,7 +228,7 @@ TEST(JsonProgram, SmallBoardThroughARun) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   Json document = Json::parse(out.read("t.json"));
   const std::string juergenUtf8 = "J\xc3\xbcRGEN M\xc3\xb6LLER";
-  EXPECT_EQ(document["schema"], 2);
+  EXPECT_EQ(document["schema"], 3);
   EXPECT_EQ(document["board"], (Json{{"name", "Test Board"},
                                      {"sysop", "Sys Op"},
                                      {"first_date", "01-15-95 13:45"},
@@ -373,10 +373,16 @@ TEST(JsonProgram, ExportFailingAfterTheRunExitsTwoAndTheBoardKeepsTheNight) {
     EXPECT_EQ(dir.read("TRIBBS/Callers.log"), log);
     EXPECT_NE(dir.read("BULLETIN.BBS").find("End of Bulletin"), std::string::npos);
     EXPECT_FALSE(out.exists(std::string(c.target) + ".qvtmp")) << "temporary file left";
-    // --no-run makes the export again, as the run would have made it.
+    // --no-run makes the export again, as the run would have made it (but
+    // for the time the history says the night was counted).
     ProgramResult again = runProgram(dir.path(), {"--no-run", "--json", out.file("again.json")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(out.read("again.json"), twinOut.read("t.json"));
+    auto withoutCountedAt = [](const std::string& text) {
+      Json document = Json::parse(text);
+      for (Json& night : document["history"]["nights"]) night["counted_at"] = "(counted_at)";
+      return document;
+    };
+    EXPECT_EQ(withoutCountedAt(out.read("again.json")), withoutCountedAt(twinOut.read("t.json")));
   }
 }
 

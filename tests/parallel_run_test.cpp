@@ -17,7 +17,7 @@ namespace {
 const std::string kSeparator(40, '*');
 
 // Every file under the board, with its DOS attribute; the run record
-// without the date of its run.
+// without the date of its run, the history by its rows.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
@@ -25,6 +25,7 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
     std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
     std::string bytes = dir.read(name);
     if (entry.path().filename() == "Quorvale.Run") bytes = withoutRunDate(bytes);
+    if (entry.path().filename() == "Quorvale.sqlite") bytes = historyRows(entry.path().string());
     files[name] = bytes + "\nattribute " + std::to_string(dosAttribute(entry.path()));
   }
   return files;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,10 +181,62 @@ std::string withoutRunDate(std::string record) {
   return record;
 }
 
+std::vector<std::string> queryRows(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    rows.push_back("(cannot open: " + std::string(db != nullptr ? sqlite3_errmsg(db) : "") + ")");
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    rows.push_back("(" + sql + ": " + sqlite3_errmsg(db) + ")");
+  } else {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const unsigned char* text = sqlite3_column_text(statement, c);
+        if (c > 0) row.push_back('|');
+        row.append(text == nullptr ? "NULL" : reinterpret_cast<const char*>(text));
+      }
+      rows.push_back(row);
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string historyRows(const std::string& path, bool withTimes) {
+  std::string out;
+  for (const std::string& line : queryRows(
+           path, "SELECT name || ': ' || coalesce(sql, '') FROM sqlite_schema ORDER BY name")) {
+    out += line + "\n";
+  }
+  for (const std::string& table :
+       queryRows(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) {
+    std::string columns;
+    for (const std::string& column :
+         queryRows(path, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid")) {
+      if (!columns.empty()) columns += ", ";
+      bool time = column == "key" || column == "counted_at";
+      columns += !withTimes && time ? "'(" + column + ")'" : column;
+    }
+    out += "[" + table + "]\n";
+    for (const std::string& row : queryRows(path, "SELECT " + columns + " FROM " + table)) {
+      out += row + "\n";
+    }
+  }
+  return out;
+}
+
 FileSnapshot boardState(const TempDir& dir) {
   FileSnapshot files = snapshotFiles(dir);
   auto record = files.find("Quorvale.Run");
   if (record != files.end()) record->second = withoutRunDate(record->second);
+  auto history = files.find("Quorvale.sqlite");
+  if (history != files.end()) history->second = historyRows(dir.file("Quorvale.sqlite"), false);
   return files;
 }
 

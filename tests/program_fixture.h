@@ -91,7 +91,21 @@ ProgramResult runProgramAs(const RunAs& as, const std::string& directory,
 // "(date)", so that the records of two runs can be compared.
 std::string withoutRunDate(std::string record);
 
-// snapshotFiles() with the date of the run in "Quorvale.Run" left out.
+// The rows of every table of the history at `path` (an SQLite database),
+// table by table in the order of their names, after the tables' and
+// indexes' definitions; without `withTimes`, each night's key and the time
+// it was counted read "(key)" and "(counted_at)", so that the histories of
+// two runs of the same nights can be compared. A database that cannot be
+// opened gives a line that says so.
+std::string historyRows(const std::string& path, bool withTimes = false);
+
+// The rows that `sql` gives from the SQLite database at `path`, each as its
+// columns joined by "|" (NULL as "NULL"); a failure gives one row that
+// says so.
+std::vector<std::string> queryRows(const std::string& path, const std::string& sql);
+
+// snapshotFiles() with the date of the run in "Quorvale.Run" left out and
+// the history "Quorvale.sqlite" as historyRows() gives it.
 FileSnapshot boardState(const TempDir& dir);
 
 // A run of the binary started in the background (runProgram's conditions).

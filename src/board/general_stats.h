@@ -48,6 +48,39 @@ enum Counter : int {
 };
 
 constexpr int kCounterCount = 28;
+
+// The names of the 28 counters for other programs (the JSON export, the
+// history's columns), counter n at n - 1.
+inline constexpr std::array<const char*, kCounterCount> kCounterKeys = {
+    "logons",
+    "uploads_completed",
+    "downloads_completed",
+    "doors_used",
+    "bulletins_read",
+    "messages_entered",
+    "questionnaires_used",
+    "new_users_added",
+    "incorrect_passwords",
+    "sysop_chats",
+    "keyboard_time_outs",
+    "users_paged",
+    "drop_carriers",
+    "local_logons",
+    "edits_user_base",
+    "edits_file_base",
+    "edits_message_base",
+    "edits_events_base",
+    "viewed_caller_logs",
+    "sorted_file_lists",
+    "packed_users_base",
+    "moved_files",
+    "removed_files",
+    "online_minutes_total",
+    "door_minutes_total",
+    "bad_uploads",
+    "locked_or_deleted_users",
+    "duplicated_messages",
+};
 constexpr int kSpeedRows = 24;
 constexpr int kHours = 24;
 constexpr std::size_t kFirstDateLength = 14;

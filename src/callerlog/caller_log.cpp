@@ -309,6 +309,7 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, Lin
   bool closedCalls = p.progress.usersProcessed > 0;
   if (stats.firstDate.empty()) stats.firstDate = p.stats.firstDate;
   if (closedCalls) stats.lastDate = p.stats.lastDate;
+  joinLogons(whole.logons, p.logons);
 
   joinState(whole.tally, whole.state, p.tally, p.state, p.start, closedCalls);
 
@@ -448,7 +449,7 @@ std::uint64_t pieceSize(const AnalysisSpread& spread) {
 
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
                       const AnalysisSpread& spread, LineReport* report, const ExtractTaps& taps,
-                      const RegionStart& start) {
+                      const RegionStart& start, NightLogons* logons) {
   stats = loadStats();
   DoorTitleIndex titles = indexDoorTitles(config);
   ExclusionLists lists = loadExclusionLists();
@@ -475,6 +476,7 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
   closeExtracts(analysis.extracts);
   saveStats(stats);
   showSummary(analysis.progress);
+  if (logons != nullptr) *logons = std::move(analysis.logons);
 }
 
 }  // namespace quorvale

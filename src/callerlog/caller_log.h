@@ -14,6 +14,7 @@
 #include "board/general_stats.h"
 #include "callerlog/extracts.h"
 #include "callerlog/log_region.h"
+#include "callerlog/night_logons.h"
 #include "common/files.h"
 #include "common/text_reader.h"
 
@@ -197,8 +198,11 @@ struct LineReport;
 // own joined in log order; the analysis is the same either way. The lines
 // of the extract files also go to `taps` (callerlog/extracts.h) as they are
 // written. The log is read from `start` on: where its counted region begins.
+// When `logons` is given, it receives the night's logons
+// (callerlog/night_logons.h).
 void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
                       const AnalysisSpread& spread = {}, LineReport* report = nullptr,
-                      const ExtractTaps& taps = {}, const RegionStart& start = {});
+                      const ExtractTaps& taps = {}, const RegionStart& start = {},
+                      NightLogons* logons = nullptr);
 
 }  // namespace quorvale

@@ -225,12 +225,15 @@ void logon(const WordList& words, int r, CallerLogAnalysis& a) {
   a.state.logonHour = at.hour;
   a.state.logonMinute = at.minute;
   noteSet(a.start, StatePart::kLogon);
+  int remoteHour = -1;
   if (!local && time.size() >= 2 && isDigit(time[0]) && isDigit(time[1])) {
     int hour = (time[0] - '0') * 10 + (time[1] - '0');
     if (hour < kHours) {
       increase(a.stats.hourCounts[static_cast<std::size_t>(hour)], 1, kHourCountName);
+      remoteHour = hour;
     }
   }
+  noteLogon(a.logons, date, time, speed, remoteHour);
 }
 
 void download(WordList& words, CallerLogAnalysis& a) {

@@ -13,6 +13,7 @@
 #include "callerlog/event_state.h"
 #include "callerlog/extracts.h"
 #include "callerlog/log_words.h"
+#include "callerlog/night_logons.h"
 #include "callerlog/progress.h"
 
 namespace quorvale {
@@ -34,7 +35,8 @@ struct CallerLogAnalysis {
   // a piece): a piece's counts fit the totals before it when both do.
   std::array<Count, kCounterCount> highest{};
   std::array<Count, kCounterCount> lowest{};
-  std::string name{};  // the item name being built by a rule
+  std::string name{};    // the item name being built by a rule
+  NightLogons logons{};  // for the history
 };
 
 constexpr int kEventRuleCount = 28;

@@ -453,9 +453,39 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
   return report;
 }
 
+// Runs the hand-over, with `beside` (when given) handed to the run's pool
+// meanwhile; the hand-over's failure counts first.
+CommitReport handOverBeside(const std::string& journalPath, const Journal& journal, bool recovering,
+                            const std::function<void()>& beside) {
+  WorkPool& pool = runPool();
+  TaskLine line(1);
+  std::exception_ptr failure;
+  if (beside) {
+    handTask(pool, line, [&beside, &failure] {
+      try {
+        beside();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  }
+  CommitReport report;
+  try {
+    if (journal.append) report = handOver(journalPath, journal, recovering);
+  } catch (...) {
+    waitForLine(pool, line);
+    throw;
+  }
+  waitForLine(pool, line);
+  if (failure) std::rethrow_exception(failure);
+  return report;
+}
+
 // Carries out a journal whose commit point has passed. `recovering`: a
-// step may have been done already by the run that wrote it.
-CommitReport applyJournal(const std::string& journalPath, const Journal& journal, bool recovering) {
+// step may have been done already by the run that wrote it. `beside`: see
+// commitTransaction().
+CommitReport applyJournal(const std::string& journalPath, const Journal& journal, bool recovering,
+                          const std::function<void()>& beside = {}) {
   std::set<std::string> directories;
   for (const FileStep& step : journal.files) {
     directories.insert(parentDirectory(step.target));
@@ -481,8 +511,7 @@ CommitReport applyJournal(const std::string& journalPath, const Journal& journal
   }
   for (const std::string& directory : directories) syncDirectory(directory);
 
-  CommitReport report;
-  if (journal.append) report = handOver(journalPath, journal, recovering);
+  CommitReport report = handOverBeside(journalPath, journal, recovering, beside);
   // The last step, not waited for: should the removal be lost, the next run
   // completes the commit once more, which changes nothing.
   if (faultyUnlink(journalPath.c_str()) != 0) failFile(journalPath, reason("cannot delete"));
@@ -571,7 +600,8 @@ void syncStagedFiles(Registry& r) {
 
 }  // namespace
 
-CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
+CommitReport commitTransaction(const std::optional<DeferredAppend>& append,
+                               const std::function<void()>& besidePlaced) {
   Registry& r = registry();
   Journal journal;
   {
@@ -610,7 +640,7 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append) {
       r.phase = Phase::kCommitted;
       committed = true;
     });
-    return applyJournal(r.journal, journal, false);
+    return applyJournal(r.journal, journal, false, besidePlaced);
   } catch (const Failure& failure) {
     if (!committed) throw;
     throw Failure(std::string(failure.what()) + " (the next run completes this run)",

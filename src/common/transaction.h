@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,8 +66,14 @@ struct CommitReport {
 
 // Makes every staged change and the deferred append take effect. A failure
 // before the commit point leaves everything as it was; after it the journal
-// lets the next run finish, which the failure's message says.
-CommitReport commitTransaction(const std::optional<DeferredAppend>& append);
+// lets the next run finish, which the failure's message says. `besidePlaced`,
+// when given, is a step of the commit that relies on the staged files being
+// in place: it runs once they are, beside the append on the run's pool
+// (parallel.h), and before the journal goes; its failure is one after the commit
+// point (the step must be one that the next run can do again from the
+// files put in place).
+CommitReport commitTransaction(const std::optional<DeferredAppend>& append,
+                               const std::function<void()>& besidePlaced = {});
 
 // Completes the commit whose journal is at `journalPath`, if there is one:
 // staged files that are still there are put in place, deletions and

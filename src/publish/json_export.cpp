@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "board/new_users.h"
 #include "common/cp437.h"
 #include "common/files.h"
+#include "history/history_report.h"
+#include "history/history_store.h"
 #include "items/item_phases.h"
 #include "users/top_users.h"
 #include "users/user_store.h"
@@ -19,44 +22,6 @@ namespace quorvale {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The names of the 28 counters of the store, counter n at n - 1.
-const std::array<const char*, kCounterCount> kCounterKeys = {
-    "logons",
-    "uploads_completed",
-    "downloads_completed",
-    "doors_used",
-    "bulletins_read",
-    "messages_entered",
-    "questionnaires_used",
-    "new_users_added",
-    "incorrect_passwords",
-    "sysop_chats",
-    "keyboard_time_outs",
-    "users_paged",
-    "drop_carriers",
-    "local_logons",
-    "edits_user_base",
-    "edits_file_base",
-    "edits_message_base",
-    "edits_events_base",
-    "viewed_caller_logs",
-    "sorted_file_lists",
-    "packed_users_base",
-    "moved_files",
-    "removed_files",
-    "online_minutes_total",
-    "door_minutes_total",
-    "bad_uploads",
-    "locked_or_deleted_users",
-    "duplicated_messages",
-};
-
-// The names of the ten top lists, in the count order.
-const std::array<const char*, kUserCounts> kTopListKeys = {
-    "uploads",   "downloads",      "doors", "messages",       "pages",
-    "bulletins", "questionnaires", "calls", "online_minutes", "hangups",
-};
 
 // What every part is built from: read once, before the parts.
 struct BoardBasics {
@@ -112,7 +77,7 @@ Json topUsersPart(const BoardBasics&) {
   Json lists = Json::object();
   for (std::size_t k = 0; k < kUserCounts; ++k) {
     UserCount key = static_cast<UserCount>(k);
-    Json& list = lists[kTopListKeys[k]] = Json::array();
+    Json& list = lists[kUserCountKeys[k]] = Json::array();
     for (std::uint32_t position : rankUsers(table, key)) {
       const UserRecord& user = table[position];
       list.push_back({{"name", nameText(user.nameField)}, {"value", user.counts[countIndex(key)]}});
@@ -157,6 +122,94 @@ Json bulletinsReadPart(const BoardBasics&) {
   return list;
 }
 
+// The nights of the history, oldest first, and its top lists; a board
+// without a history has none.
+Json historyNights(HistoryStore& store) {
+  std::string counters;
+  for (const char* key : kCounterKeys) counters += std::string(", ") + key;
+  Json nights = Json::array();
+  queryHistory(store,
+               "SELECT night, before_history, counted_at, first_logon, first_logon_iso, "
+               "last_logon, last_logon_iso, log, log_offset, log_length, log_hash, switches, "
+               "new_period" +
+                   counters + " FROM nights ORDER BY night",
+               {}, [&nights](const std::vector<HistoryValue>& row) {
+                 auto text = [&row](std::size_t k) {
+                   return row[k].null ? Json(nullptr) : Json(row[k].text);
+                 };
+                 auto number = [&row](std::size_t k) {
+                   return row[k].null ? Json(nullptr) : Json(row[k].number);
+                 };
+                 Json night = {
+                     {"night", row[0].number},
+                     {"before_history", row[1].number != 0},
+                     {"counted_at", text(2)},
+                     {"first_logon", text(3)},
+                     {"first_logon_iso", text(4)},
+                     {"last_logon", text(5)},
+                     {"last_logon_iso", text(6)},
+                     {"log", text(7)},
+                     {"log_offset", number(8)},
+                     {"log_length", number(9)},
+                     {"log_hash", text(10)},
+                     {"switches", text(11)},
+                     {"new_period", row[12].number != 0},
+                 };
+                 Json values = Json::object();
+                 for (int n = 0; n < kCounterCount; ++n)
+                   values[kCounterKeys[n]] = row[13 + n].number;
+                 night["counters"] = std::move(values);
+                 nights.push_back(std::move(night));
+               });
+  return nights;
+}
+
+Json topEntries(const std::vector<HistoryTopEntry>& entries, const char* valueKey,
+                bool withMinutes) {
+  Json list = Json::array();
+  for (const HistoryTopEntry& entry : entries) {
+    Json item = {{"name", entry.name}, {valueKey, entry.value}};
+    if (withMinutes) item["minutes"] = entry.minutes;
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
+Json topListsPart(const HistoryTopLists& lists) {
+  Json users = Json::object();
+  for (std::size_t k = 0; k < kUserCounts; ++k) {
+    users[kUserCountKeys[k]] = topEntries(lists.users[k], "value", false);
+  }
+  return {
+      {"users", std::move(users)},
+      {"downloads", topEntries(lists.downloads, "count", false)},
+      {"doors",
+       {{"by_count", topEntries(lists.doorsByCount, "count", true)},
+        {"by_minutes", topEntries(lists.doorsByMinutes, "count", true)}}},
+      {"conferences", topEntries(lists.conferences, "count", false)},
+  };
+}
+
+// The most entries of a top list of the history.
+constexpr std::size_t kHistoryTopEntries = 10;
+
+Json historyPart(const BoardBasics&) {
+  struct Span {
+    const char* key;
+    HistorySpan span;
+  };
+  static const Span kSpans[] = {{"last_7_nights", HistorySpan::kLast7Nights},
+                                {"last_30_nights", HistorySpan::kLast30Nights},
+                                {"all_time", HistorySpan::kAllTime}};
+  std::optional<HistoryStore> store = openHistoryToRead(kHistoryFile);
+  Json top = Json::object();
+  for (const Span& span : kSpans) {
+    top[span.key] = topListsPart(store ? readTopLists(*store, span.span, kHistoryTopEntries)
+                                       : HistoryTopLists{});
+  }
+  return {{"nights", store ? historyNights(*store) : Json::array()}, {"top_lists", std::move(top)}};
+}
+
 struct JsonPart {
   const char* key;
   Json (*build)(const BoardBasics& basics);
@@ -174,6 +227,7 @@ static const JsonPart kJsonParts[] = {
     {"doors", doorsPart},
     {"conferences", conferencesPart},
     {"bulletins_read", bulletinsReadPart},
+    {"history", historyPart},
 };
 
 // The counts of the report of unrecognised lines.

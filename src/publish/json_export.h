@@ -2,8 +2,9 @@
 // document, for other programs.
 //
 // The document is built from the board's files as they stand in the
-// current directory ("QUORVALE.CFG", "Quorvale.Dat", "NewUsers.dat" and
-// "DAT1.pas" to "DAT5.pas"), which are only read: a missing data file gives
+// current directory ("QUORVALE.CFG", "Quorvale.Dat", "NewUsers.dat",
+// "DAT1.pas" to "DAT5.pas" and the history "Quorvale.sqlite"), which are
+// only read: a missing data file gives
 // empty totals and nothing is created. Its layout is documented in
 // doc/json.md and checked by doc/quorvale.schema.json. Each top-level
 // member is one row of the part table in json_export.cpp; a change of the
@@ -18,7 +19,7 @@
 namespace quorvale {
 
 // The version of the layout, the document's member "schema".
-constexpr int kJsonSchemaVersion = 2;
+constexpr int kJsonSchemaVersion = 3;
 
 // The document of the board in the current directory, members in the order
 // documented; with `lines` (a run with --unrecognised) also the member

@@ -108,7 +108,7 @@ TEST(JsonExport, SmallBoardGivesEveryTotal) {
   Json totals = totalsOf(dir);
   EXPECT_EQ(filesUnder(dir), before) << "reading changed the board";
 
-  EXPECT_EQ(totals["schema"], 2);
+  EXPECT_EQ(totals["schema"], 3);
   EXPECT_EQ(totals["board"], (Json{{"name", "Caf\xc3\xa9 Board"},
                                    {"sysop", "Sam \"The \\ Op\""},
                                    {"first_date", "01-15-95 13:45"},
@@ -248,7 +248,7 @@ TEST(JsonExport, FileIsUtf8EscapedByTheLibraryAndReplacedWhole) {
     exportJson(dir.file("out.json"));
   }
   std::string text = dir.read("out.json");
-  EXPECT_NE(text.find("\n  \"schema\": 2,\n"), std::string::npos) << text.substr(0, 40);
+  EXPECT_NE(text.find("\n  \"schema\": 3,\n"), std::string::npos) << text.substr(0, 40);
   EXPECT_NE(text.find("\"sysop\": \"Sam \\\"The \\\\ Op\\\"\""), std::string::npos);
   EXPECT_NE(text.find("\"name\": \"" + kJuergenUtf8 + "\""), std::string::npos);
   EXPECT_EQ(text.back(), '\n');

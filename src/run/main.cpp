@@ -3,7 +3,8 @@
 // The command line is parsed first (run/options.h): --help and --version
 // print and exit without touching any file, a command line that cannot be
 // used stops with exit 2 before anything else happens, -C changes the
-// directory; --show shows a file and ends there; --check reports on the
+// directory; --show shows a file and ends there; --history prints the
+// history of the nights and ends there; --check reports on the
 // board and exits, touching nothing; otherwise the DOS switches go to the
 // run driver. The exports (--json, --html) follow a complete run, whose
 // files are then in place: an export that fails ends with exit 2 and its
@@ -27,6 +28,7 @@
 #include "publish/json_export.h"
 #include "publish/site_export.h"
 #include "run/board_check.h"
+#include "run/history_command.h"
 #include "run/options.h"
 #include "run/run_driver.h"
 #include "show/show_command.h"
@@ -109,6 +111,14 @@ int main(int argc, char** argv) {
         file = quorvale::openBulletin(options.showFile);
       }
       return quorvale::showBulletin(file, options.showFile, options.colour);
+    } catch (const quorvale::Failure& failure) {
+      reportFailure(failure.what());
+      return failure.exitCode;
+    }
+  }
+  if (!options.history.empty()) {
+    try {
+      return quorvale::printHistory(options.history, options.since);
     } catch (const quorvale::Failure& failure) {
       reportFailure(failure.what());
       return failure.exitCode;

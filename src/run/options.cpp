@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/version.h"
+#include "history/history_report.h"
 #include "run/switches.h"
 
 namespace quorvale {
@@ -165,6 +166,31 @@ static const OptionRule kOptionRules[] = {
        o.htmlDirectory = v;
        return std::string();
      }},
+    {"history", 0, optional_argument, "UNIT",
+     "print the history of the nights (Quorvale.sqlite, see\ndoc/history.md) newest first and "
+     "exit: calls, new users,\nuploads, downloads, messages, door minutes and minutes\nonline "
+     "per night, or per week or month with\n--history=week or --history=month; aligned on a\n"
+     "terminal, separated by tabs otherwise; touches nothing",
+     [](Options& o, const char* v) {
+       std::string unit = v != nullptr ? v : "night";
+       if (!parseHistoryUnit(unit)) {
+         return "invalid argument '" + unit +
+                "' for '--history'; valid arguments are 'night', 'week' and 'month'";
+       }
+       o.history = unit;
+       return std::string();
+     }},
+    {"since", 0, required_argument, "DATE|Nd",
+     "with --history, only the nights counted from DATE\n(YYYY-MM-DD) on, or in the last N days",
+     [](Options& o, const char* v) {
+       if (!parseSince(v, 0)) {
+         return std::string("--since ") + v +
+                ": expected a date YYYY-MM-DD or a number of days "
+                "such as 7d";
+       }
+       o.since = v;
+       return std::string();
+     }},
     {"no-run", 0, no_argument, nullptr,
      "start no run: make the exports (--json, --html) from the\nboard as it is now, touching "
      "none of its files",
@@ -232,9 +258,21 @@ std::string rejectedOption(const char* argument, int value) {
   return "unknown option '" + std::string(name) + "'";
 }
 
-// What --no-run needs: an export to make, and no switch of a run.
+// What --no-run needs: an export to make, and no switch of a run; what
+// --history and --since need.
 std::string exportRuleBroken(const Options& options) {
-  if (!options.noRun || options.help || options.version) return "";
+  if (options.help || options.version) return "";
+  if (!options.since.empty() && options.history.empty()) {
+    return "option '--since' needs '--history'";
+  }
+  if (!options.history.empty()) {
+    if (!options.switches.empty()) {
+      return "option '--history' starts no run, so the switch '" + options.switches.front() +
+             "' cannot be used with it";
+    }
+    return "";
+  }
+  if (!options.noRun) return "";
   if (options.json.empty() && options.htmlDirectory.empty()) {
     return "option '--no-run' needs an export to make (--json FILE or --html DIR)";
   }

@@ -35,6 +35,8 @@ struct Options {
   bool noRun = false;                     // --no-run: only the exports, from the board as it is
   std::string htmlDirectory;              // --html DIR: the bulletins' web site
   std::string unrecognised;               // --unrecognised FILE; empty: no report
+  std::string history;                    // --history[=UNIT]: "night", "week", "month"; empty: none
+  std::string since;                      // --since=DATE|Nd: the history from then on
   bool recount = false;                   // --recount: count a log counted already
   bool rotate = false;                    // --rotate: the commit empties the counted log
   unsigned jobs = 0;                  // -j N: jobs side by side; 0: every CPU the process may use

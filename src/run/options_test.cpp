@@ -208,7 +208,7 @@ TEST(CommandLine, RejectedArguments) {
       {{"--html="}, "option '--html' needs a directory name"},
       {{"--no-run", "--html", "site", "/A"},
        "option '--no-run' starts no run, so the switch '/A' cannot be used with it"},
-      {{"--h"}, "option '--h' is ambiguous; possibilities: '--html' '--help'"},
+      {{"--h"}, "option '--h' is ambiguous; possibilities: '--html' '--history' '--help'"},
   };
   for (const auto& [words, error] : cases) {
     EXPECT_EQ(parse(words).error, error) << ::testing::PrintToString(words);

@@ -30,6 +30,8 @@
 #include "common/paths.h"
 #include "common/text_reader.h"
 #include "common/transaction.h"
+#include "history/history_night.h"
+#include "history/history_store.h"
 #include "items/item_phases.h"
 #include "run/board_check.h"
 #include "run/housekeeping.h"
@@ -146,8 +148,18 @@ struct PhaseInputs {
   // while the later phases run.
   TaskLine hashing{1};
   std::optional<ContentHash> countedHash = std::nullopt;
-  // However the run ends, the hash has ended first.
-  ~PhaseInputs() { waitForLine(pool, hashing); }
+  // For the history: the night's logons, and its extracts, read by a task
+  // of the pool while the later phases run.
+  NightLogons logons{};
+  std::size_t newUsersBefore = 0;
+  TaskLine nightReading{1};
+  std::optional<HistoryNight> night = std::nullopt;
+  std::exception_ptr nightFailure = nullptr;
+  // However the run ends, the hash and the reading have ended first.
+  ~PhaseInputs() {
+    waitForLine(pool, hashing);
+    waitForLine(pool, nightReading);
+  }
 };
 
 // Starts hashing the bytes of the log that the analysis counted: a second
@@ -157,6 +169,20 @@ void startHashOfCountedBytes(PhaseInputs& in) {
   std::uint64_t length = in.log.extentRead().length;
   handTask(in.pool, in.hashing, [&in, path = readablePath(path).value_or(path), length] {
     in.countedHash = hashFilePrefix(path, length);
+  });
+}
+
+// Starts reading the night's extracts for the history, beside the phases
+// that follow (which only read them too).
+void startReadingNight(PhaseInputs& in) {
+  handTask(in.pool, in.nightReading, [&in] {
+    try {
+      HistoryNight night;
+      readNightExtracts(night, in.newUsersBefore, in.pool.jobs);
+      in.night = std::move(night);
+    } catch (...) {
+      in.nightFailure = std::current_exception();
+    }
   });
 }
 
@@ -207,6 +233,36 @@ void warnOfCtrlZ(const Configuration& config, const TextReader::Extent& counted,
                 " bytes after it wait for the next run.");
 }
 
+std::string configuredLogName(const Configuration& config);
+
+// The night as the history keeps it: what the analysis and the extracts
+// gave, the counters it added to the store, the log and its counted bytes.
+HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
+                        const TextReader::Extent& counted, const ContentHash& hash,
+                        const std::string& switches, bool newPeriod) {
+  waitForLine(in.pool, in.nightReading);
+  if (in.nightFailure) std::rethrow_exception(in.nightFailure);
+  HistoryNight night = std::move(*in.night);
+  night.countedAt = localIsoTime();
+  night.logHash = hashText(hash);
+  night.key = newNightKey(night.countedAt, night.logHash);
+  night.firstLogon = in.logons.first;
+  night.lastLogon = in.logons.last;
+  night.log = configuredLogName(in.config);
+  night.logOffset = in.region.begin;
+  night.logLength = counted.length;
+  night.switches = switches;
+  night.newPeriod = newPeriod;
+  night.counters = nightCounters(statsBefore, in.stats);
+  night.speeds = std::move(in.logons.speeds);
+  night.dates = std::move(in.logons.dates);
+  // The lists of the logons before those the task made of the extracts.
+  std::vector<NightList> lists = logonLists(night);
+  for (NightList& list : night.lists) lists.push_back(std::move(list));
+  night.lists = std::move(lists);
+  return night;
+}
+
 struct RunPhase {
   const char* name;  // as --timings shows it
   void (*run)(PhaseInputs& inputs);
@@ -219,8 +275,9 @@ static const RunPhase kRunPhases[] = {
      [](PhaseInputs& in) {
        analyseCallerLog(in.log, in.config, in.stats, {&in.pool, in.pieceBytes, mergesBeside(in)},
                         in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
-                        RegionStart{in.region.begin, in.region.preamble});
+                        RegionStart{in.region.begin, in.region.preamble}, &in.logons);
        startHashOfCountedBytes(in);
+       startReadingNight(in);
      },
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
@@ -397,7 +454,9 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   WorkPool pool(runJobs(choices.jobs));
   UsePool usePool(pool);
   BoardLock lock;
+  HistoryStore history = openHistoryForRun(kHistoryFile);
   std::optional<std::optional<RunRecord>> completed = completeInterruptedRun();
+  completePendingNights(history, kPendingNightFile);
   RunTransaction transaction;
   revealDataFiles();
   showBanner();
@@ -417,8 +476,11 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (countedAlready(config, switches, choices, completed)) return 0;
   requireRunnableBoard(switches,
                        {choices.rotate, choices.json, choices.unrecognised, choices.html});
+  PendingNights nights;
+  if (!history.begun) nights.before = totalsBeforeHistory(!switches.appendData);
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
+  GeneralStats statsBefore = readStatsIfAny();
   TextReader log = openCallerLog(config);
   std::string pinnedLog = pinCallerLog(config);
   const LogPlan plan =
@@ -441,11 +503,18 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
                      choices.pieceBytes,
                      unrecognised != nullptr ? &lineReport : nullptr,
                      beside ? &ahead : nullptr};
+  inputs.newUsersBefore = countNewUsers();
   runPhases(switches, inputs, stepStart, timings);
 
-  deleteWorkFiles();
   TextReader::Extent counted = log.extentRead();
   ContentHash hash = countedHash(inputs);
+  nights.night = nightOfRun(inputs, statsBefore, counted, hash,
+                            recordedSwitches(switches, choices.rotate), !switches.appendData);
+  if (nights.before) {
+    nights.before->key = nights.night.key + "/before";
+    nights.before->countedAt = nights.night.countedAt;
+  }
+  deleteWorkFiles();
   // The hand-over goes on from where the last one ended, up to the end of
   // the region (or of what was handed over, when a count from the first
   // byte ended before it).
@@ -465,8 +534,10 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
                    plan.continued.headContinued};
   if (choices.rotate) record = rotatedRecord(std::move(record));
   writeRunRecord(record);
+  replaceFile(hostPath(kPendingNightFile), formatPendingNights(nights));
   hideDataFiles();
-  commitTransaction(handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, choices.rotate));
+  commitTransaction(handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, choices.rotate),
+                    [&] { writeCommittedNights(history, nights, hostPath(kPendingNightFile)); });
   warnOfCtrlZ(config, counted, bytesAfter);
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);

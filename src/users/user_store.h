@@ -40,6 +40,13 @@ enum class UserCount : std::size_t {
 };
 constexpr std::size_t kUserCounts = kUserLineCounts;
 
+// The names of the ten counts for other programs (the JSON export's top
+// lists, the history's columns), in the count order.
+inline constexpr std::array<const char*, kUserCounts> kUserCountKeys = {
+    "uploads",   "downloads",      "doors", "messages",       "pages",
+    "bulletins", "questionnaires", "calls", "online_minutes", "hangups",
+};
+
 // The position of count `count` in a record's counts and in the top lists.
 constexpr std::size_t countIndex(UserCount count) {
   return static_cast<std::size_t>(count);
