@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build check test asan fuzz demo bench install package clean deps
+.PHONY: all build check test asan tsan fuzz demo bench install package clean deps
 
 all: build
 
@@ -27,6 +27,11 @@ test:
 
 asan:
 	@JOBS=$(JOBS) scripts/check.sh asan
+
+# The concurrent code's tests and whole runs on 1, 2 and 15 jobs under
+# ThreadSanitizer (build-tsan/).
+tsan:
+	@JOBS=$(JOBS) scripts/check.sh tsan
 
 install: build
 	@cmake -S . -B build -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
@@ -56,4 +61,4 @@ bench: deps
 	@JOBS=$(JOBS) scripts/bench.sh
 
 clean:
-	rm -rf build build-asan build-fuzz build-package demo-run
+	rm -rf build build-asan build-tsan build-fuzz build-package demo-run

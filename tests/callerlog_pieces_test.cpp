@@ -106,6 +106,8 @@ std::string crossingLog() {
   return log + kSep;
 }
 
+// Not re-run under other job counts: AnalysisInPieces (it sets the jobs and pieces
+// itself, in the process)
 TEST(AnalysisInPieces, EntriesAndCallsThatCrossPiecesInEveryWay) {
   std::string log = crossingLog();
   expectEveryPieceSizeGivesTheSame(log);

@@ -205,6 +205,8 @@ void stopAtEveryOperation(int night, const std::string& action) {
   EXPECT_GT(pendingNights, 0);
 }
 
+// Not re-run under other job counts: AllOrNothing (it runs some hundred nights,
+// minutes under ASan)
 TEST(AllOrNothing, KilledAtEveryStepOfTheFirstNight) {
   stopAtEveryOperation(0, "kill");
 }

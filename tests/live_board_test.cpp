@@ -106,6 +106,7 @@ void finishTheNights(const TempDir& dir, const std::string& jobs, bool rotate,
 // each file operation in turn, then the night after, once the call has
 // ended and another has been written: together they count and hand over
 // what one night reading the whole log does.
+// Not re-run under other job counts: LiveBoard (it sets the jobs itself)
 TEST(LiveBoard, ACallWrittenDuringTheNightsIsCountedAndHandedOverOnce) {
   const WholeLog whole = countWholeLog();
   ASSERT_NE(whole.users.find("MAX MOE"), std::string::npos);

@@ -172,6 +172,7 @@ std::vector<NightResult> runSequence(const Board& board, const std::vector<Night
   return results;
 }
 
+// Not re-run under other job counts: ParallelRun (it sets the jobs itself)
 TEST(ParallelRun, EveryJobsAndPieceSizeLeavesWhatOneThreadLeaves) {
   const std::vector<std::vector<std::string>> spreads = {
       {"--jobs=2"}, {"--jobs=8"}, {"-j", "8", "--chunk-bytes=300"}, {"-j3", "--chunk-bytes=1"}};

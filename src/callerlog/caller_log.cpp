@@ -40,9 +40,9 @@ void showHeldLines(CallerLogAnalysis& a) {
 // What an analysis holds to show and write at most: a piece whose lines
 // make more (one huge entry) is put out as it goes by the analysis of the
 // whole log, and is left to it by the analysis of a piece on its own.
-constexpr std::size_t kMostHeld = std::size_t{4} << 20;
+constexpr std::size_t kMostPending = std::size_t{4} << 20;
 
-std::size_t heldBytes(const CallerLogAnalysis& a) {
+std::size_t pendingBytes(const CallerLogAnalysis& a) {
   const Extracts& e = a.extracts;
   return e.users.size() + e.downloads.size() + e.doors.size() + e.conferences.size() +
          e.newUsers.size() + a.shown.records.size();
@@ -66,7 +66,7 @@ void analysePiece(TextReader& log, CallerLogAnalysis& a, EntryStage& stage, LogP
   auto analyse = [&a, whole](const LogLine& line) {
     WordList words = splitWords(line.text);
     RuleMask matched = applyRules(words, a);
-    if (heldBytes(a) >= kMostHeld) {
+    if (pendingBytes(a) >= kMostPending) {
       if (!whole) throw PieceTooLarge{};
       putOutPiece(a);
     }

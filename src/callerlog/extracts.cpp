@@ -26,14 +26,14 @@ std::string_view finishedLine(const Extracts& out, const char* end) {
   return std::string_view(out.line.data(), static_cast<std::size_t>(end - out.line.data()));
 }
 
-// Where the held lines of one extract go.
-struct HeldLines {
+// Where the lines of one extract, gathered in memory, go.
+struct ExtractStream {
   std::string Extracts::*lines;
   OutputFile ExtractFiles::*file;
   BlockStream* ExtractTaps::*tap;  // nullptr: the file has none
 };
 
-const HeldLines kHeldLines[] = {
+const ExtractStream kExtractStreams[] = {
     {&Extracts::users, &ExtractFiles::users, &ExtractTaps::users},
     {&Extracts::downloads, &ExtractFiles::downloads, &ExtractTaps::downloads},
     {&Extracts::doors, &ExtractFiles::doors, &ExtractTaps::doors},
@@ -41,17 +41,17 @@ const HeldLines kHeldLines[] = {
     {&Extracts::newUsers, &ExtractFiles::newUsers, nullptr},
 };
 
-BlockStream* tapOf(const Extracts& out, const HeldLines& held) {
+BlockStream* tapOf(const Extracts& out, const ExtractStream& held) {
   return held.tap == nullptr ? nullptr : out.taps.*held.tap;
 }
 
-void putLine(Extracts& out, const HeldLines& held, std::string_view text) {
+void putLine(Extracts& out, const ExtractStream& held, std::string_view text) {
   std::string& lines = out.*held.lines;
   lines.append(text);
   lines.append("\r\n");
 }
 
-void putItemUse(Extracts& out, const HeldLines& held, const ItemLines& layout,
+void putItemUse(Extracts& out, const ExtractStream& held, const ItemLines& layout,
                 std::string_view name, Count minutes) {
   char* p = startLine(out, itemUseLineMost(layout, name));
   putLine(out, held, finishedLine(out, putItemUseLine(p, layout, name, minutes)));
@@ -78,7 +78,7 @@ Extracts heldExtracts() {
 }
 
 void handOnExtracts(Extracts& piece, Extracts& to) {
-  for (const HeldLines& held : kHeldLines) {
+  for (const ExtractStream& held : kExtractStreams) {
     std::string& lines = piece.*held.lines;
     (to.*held.lines).append(lines);
     std::string().swap(lines);
@@ -86,7 +86,7 @@ void handOnExtracts(Extracts& piece, Extracts& to) {
 }
 
 void writeExtracts(Extracts& out, std::size_t least) {
-  for (const HeldLines& held : kHeldLines) {
+  for (const ExtractStream& held : kExtractStreams) {
     std::string& lines = out.*held.lines;
     if (lines.empty() || lines.size() < least) continue;
     (out.files.get()->*held.file).write(lines);
@@ -103,24 +103,24 @@ void writeUserLine(Extracts& out, std::string_view name, const CallTally& tally)
   char* p = startLine(out, std::max(name.size(), kNameFieldWidth) + kTallyFields * kUserCountMost);
   char* end = putUserName(p, name);
   for (const TallyField& field : kTallyOrder) end = putUserCount(end, tally.*field.field);
-  putLine(out, kHeldLines[0], finishedLine(out, end));
+  putLine(out, kExtractStreams[0], finishedLine(out, end));
 }
 
 void writeDownloadLine(Extracts& out, std::string_view fileName) {
-  putItemUse(out, kHeldLines[1], kDownloadLines, fileName, 0);
+  putItemUse(out, kExtractStreams[1], kDownloadLines, fileName, 0);
 }
 
 void writeDoorLine(Extracts& out, std::string_view doorName, Count minutes) {
-  putItemUse(out, kHeldLines[2], kDoorLines, doorName, minutes);
+  putItemUse(out, kExtractStreams[2], kDoorLines, doorName, minutes);
 }
 
 void writeConferenceLine(Extracts& out, std::string_view conferenceName) {
-  putItemUse(out, kHeldLines[3], kConferenceLines, conferenceName, 0);
+  putItemUse(out, kExtractStreams[3], kConferenceLines, conferenceName, 0);
 }
 
 void writeNewUser(Extracts& out, std::string_view name) {
   char* p = startLine(out, newUserLineMost(name));
-  putLine(out, kHeldLines[4], finishedLine(out, putNewUserLine(p, name)));
+  putLine(out, kExtractStreams[4], finishedLine(out, putNewUserLine(p, name)));
 }
 
 void writeBulletinCounts(Extracts& out, const BulletinReads& reads) {
@@ -139,7 +139,7 @@ void closeExtracts(Extracts& out) {
   files.conferences.commit();
   files.bulletins.commit();
   files.newUsers.commit();
-  for (const HeldLines& held : kHeldLines) {
+  for (const ExtractStream& held : kExtractStreams) {
     if (BlockStream* tap = tapOf(out, held)) closeBlocks(*tap);
   }
 }

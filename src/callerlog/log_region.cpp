@@ -12,8 +12,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
-
 // The first look at the end of the log; each further look takes four times
 // as much.
 constexpr std::uint64_t kFirstLook = std::uint64_t{1} << 16;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "common/text.h"
+
 namespace quorvale {
 
 namespace {
 
 constexpr unsigned char kEscape = 0x1B;
-constexpr unsigned char kCtrlZ = 0x1A;
 constexpr int kTabWidth = 8;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan,
@@ -131,7 +132,7 @@ AnsiGrid drawAnsi(std::string_view text, AnsiPen& pen) {
   std::size_t i = 0;
   while (i < text.size()) {
     unsigned char b = static_cast<unsigned char>(text[i++]);
-    if (b == kCtrlZ) break;
+    if (b == static_cast<unsigned char>(kCtrlZ)) break;
     if (b == '\r') continue;
     if (b == '\n') {
       drawing.down(1);

@@ -15,14 +15,16 @@ namespace quorvale::console {
 
 namespace {
 
-// Read by the signal handler, hence a plain global of a simple type: set
-// once a colour has been written to the terminal.
-volatile std::sig_atomic_t colouredForSignals = 0;
+// Read by the signal handler, hence a lock-free atomic of a simple type
+// (phases that run side by side set it too): set once a colour has been
+// written to the terminal.
+std::atomic<int> colouredForSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free, "safe to read in a signal handler");
 
 // Async-signal-safe: only write, signal and raise. What is still buffered
 // is lost with the process; the terminal gets its own colours back.
 void restoreColoursAndDie(int signalNumber) {
-  if (colouredForSignals != 0) {
+  if (colouredForSignals.load(std::memory_order_relaxed) != 0) {
     static const char kReset[] = "\x1b[0m";
     ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
     (void)ignored;
@@ -106,14 +108,14 @@ void captureInto(std::string* sink) {
 void setTextColour(int colour) {
   if (!inColour()) return;
   state().coloured = true;
-  colouredForSignals = 1;
+  colouredForSignals.store(1, std::memory_order_relaxed);
   raw(std::string("\x1b[") + kForeground[colour & 15] + "m");
 }
 
 void setBackground(int colour) {
   if (!inColour()) return;
   state().coloured = true;
-  colouredForSignals = 1;
+  colouredForSignals.store(1, std::memory_order_relaxed);
   raw(std::string("\x1b[") + kBackground[colour & 7] + "m");
 }
 

@@ -20,10 +20,6 @@ namespace quorvale {
 
 namespace {
 
-std::string reason(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
 // The last component of a path, ignoring trailing slashes.
 std::string baseName(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

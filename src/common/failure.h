@@ -31,6 +31,9 @@ constexpr int kMissingFileExitCode = 1;
 // Stops the run with a message naming the file (or thing) and the reason.
 [[noreturn]] void fail(const std::string& message, int exitCode = kFailureExitCode);
 
+// "what: " and the system's text for errno, the reason of a failed call.
+std::string reason(const char* what);
+
 // Stops the run because `path` could not be handled: "path: reason".
 [[noreturn]] void failFile(const std::string& path, const std::string& reason);
 

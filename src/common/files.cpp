@@ -15,6 +15,7 @@
 #include "common/failure.h"
 #include "common/fault_hook.h"
 #include "common/held_output.h"
+#include "common/text.h"
 #include "common/transaction.h"
 
 namespace quorvale {
@@ -26,11 +27,6 @@ constexpr std::size_t kWriteBackSize = 2 << 20;
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 constexpr const char* kTemporaryMarkName = "user.quorvale";
 constexpr const char* kTemporaryMark = "temporary";
-constexpr char kCtrlZ = 0x1A;
-
-std::string reason(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
 
 // Offset of the first Ctrl-Z within the last 128 bytes of an open file, or -1.
 off_t trailingCtrlZ(int fd) {
@@ -295,6 +291,13 @@ int dosAttribute(const std::string& hostPath) {
   if (recorded >= 0) return recorded;
   std::optional<std::string> path = readablePath(hostPath);
   return path ? readDosAttribute(*path) : -1;
+}
+
+void copyDosAttribute(int from, int to) {
+  char attribute[64];
+  ssize_t size = ::fgetxattr(from, kDosAttributeName, attribute, sizeof attribute);
+  if (size > 0)
+    (void)::fsetxattr(to, kDosAttributeName, attribute, static_cast<std::size_t>(size), 0);
 }
 
 OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {

@@ -68,6 +68,10 @@ void setDosAttribute(const std::string& hostPath, int value);
 // The DOS attribute kept for a file, or -1 when none is kept.
 int dosAttribute(const std::string& hostPath);
 
+// Gives the open file `to` the DOS attribute kept for the open file `from`,
+// when one is kept; where it cannot be kept, nothing is.
+void copyDosAttribute(int from, int to);
+
 // What a replaced file holds. A data file is synced to the disk before it
 // takes the old file's place, so that even a crash of the machine leaves
 // the old content or the new one (while the transaction stages, it is

@@ -12,6 +12,9 @@ namespace quorvale {
 
 constexpr std::size_t kMaxText = 255;
 
+// Ctrl-Z, the end of a DOS text file: what follows it is not part of the text.
+constexpr char kCtrlZ = 0x1A;
+
 // The first n characters of text (all of it when shorter).
 inline std::string_view leading(std::string_view text, std::size_t n) {
   return text.substr(0, n < text.size() ? n : text.size());

@@ -21,8 +21,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
-
 // A line of kMaxText characters and its CR LF: the most from one LF to the next.
 constexpr std::uint64_t kLongestLineStep = kMaxText + 2;
 

@@ -16,6 +16,7 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/held_output.h"
+#include "common/text.h"
 #include "common/text_fields.h"
 
 namespace quorvale {
@@ -23,7 +24,6 @@ namespace quorvale {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-constexpr char kCtrlZ = 0x1A;
 
 bool isLineEnd(char c) {
   return c == '\n' || c == '\r';

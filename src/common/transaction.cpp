@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,10 +58,6 @@ struct Registry {
 Registry& registry() {
   static Registry r;
   return r;
-}
-
-std::string reason(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
 }
 
 // The absolute form of a path with "." and ".." taken out, so that two
@@ -356,9 +351,7 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length,
     copied = copyFrom(out, length);
     (void)::fchown(out, info.st_uid, info.st_gid);
     (void)::fchmod(out, info.st_mode & 07777);  // the umask left out
-    char attribute[64];
-    ssize_t size = ::fgetxattr(in, "user.DOSATTRIB", attribute, sizeof attribute);
-    if (size > 0) (void)::fsetxattr(out, "user.DOSATTRIB", attribute, size, 0);
+    copyDosAttribute(in, out);
     if (faultySync(out) != 0) failFile(path, reason("cannot sync"));
     ::close(std::exchange(out, -1));
     markJournal(journalPath, std::string(kCarriedMark) + "\t" + std::to_string(copied));

@@ -390,9 +390,15 @@ struct RunTransaction {
   RunTransaction& operator=(const RunTransaction&) = delete;
 };
 
-// Completes the commit of a run that was interrupted; the record it wrote
-// when there was one, nothing otherwise.
-std::optional<std::optional<RunRecord>> completeInterruptedRun() {
+// An interrupted run's commit that this run completed (`completed`), and
+// the record that run wrote when it wrote one.
+struct InterruptedRun {
+  bool completed = false;
+  std::optional<RunRecord> record;
+};
+
+// Completes the commit of a run that was interrupted, when there is one.
+InterruptedRun completeInterruptedRun() {
   // Its steps must lie in the board's directories as the configuration
   // names them (only the data directory when it cannot be read).
   std::vector<std::string> lines;
@@ -400,8 +406,8 @@ std::optional<std::optional<RunRecord>> completeInterruptedRun() {
     lines = configurationLines(20);
   } catch (const Failure&) {
   }
-  if (!completeUnfinishedCommit(kJournalFile, boardDirectories(lines))) return std::nullopt;
-  return readRunRecord();
+  if (!completeUnfinishedCommit(kJournalFile, boardDirectories(lines))) return {};
+  return {true, readRunRecord()};
 }
 
 // After --rotate the log begins where the handed-over bytes ended: nothing
@@ -416,15 +422,15 @@ RunRecord rotatedRecord(RunRecord record) {
 // Whether the run ends before the reset: the night it would count was
 // counted already. Said in one line on the console.
 bool countedAlready(const Configuration& config, const RunSwitches& switches,
-                    const RunChoices& choices,
-                    const std::optional<std::optional<RunRecord>>& completed) {
+                    const RunChoices& choices, const InterruptedRun& interrupted) {
   if (choices.recount) return false;
   std::string logPath = analysedLogPath(headLine(config, 5));
   // The same command again after an interruption: the night it asked for
   // is complete now (what a live board added since waits for the next run).
-  if (completed && *completed &&
-      (*completed)->switches == recordedSwitches(switches, choices.rotate) &&
-      (choices.rotate || hashFilePrefix(logPath, (*completed)->length) == (*completed)->hash)) {
+  const std::optional<RunRecord>& completed = interrupted.record;
+  if (interrupted.completed && completed &&
+      completed->switches == recordedSwitches(switches, choices.rotate) &&
+      (choices.rotate || hashFilePrefix(logPath, completed->length) == completed->hash)) {
     console::warn(
         "That run was this same command, so this run ends here; --recount counts "
         "the caller log again.");
@@ -455,7 +461,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   UsePool usePool(pool);
   BoardLock lock;
   HistoryStore history = openHistoryForRun(kHistoryFile);
-  std::optional<std::optional<RunRecord>> completed = completeInterruptedRun();
+  InterruptedRun interrupted = completeInterruptedRun();
   completePendingNights(history, kPendingNightFile);
   RunTransaction transaction;
   revealDataFiles();
@@ -464,16 +470,17 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   console::delay(1000);
   showSwitches(args);
   console::delay(1000);
-  if (completed) {
-    console::writeLine("Completed the commit of the run of " +
-                       (*completed ? (*completed)->date : std::string("unknown date")) +
-                       ", which had been interrupted.");
+  if (interrupted.completed) {
+    console::writeLine(
+        "Completed the commit of the run of " +
+        (interrupted.record ? interrupted.record->date : std::string("unknown date")) +
+        ", which had been interrupted.");
   }
   RunSwitches switches = parseSwitches(args);
 
   Configuration config = readConfiguration();
   removeLeftoversOfKilledRuns(config);
-  if (countedAlready(config, switches, choices, completed)) return 0;
+  if (countedAlready(config, switches, choices, interrupted)) return 0;
   requireRunnableBoard(switches,
                        {choices.rotate, choices.json, choices.unrecognised, choices.html});
   PendingNights nights;

@@ -4,13 +4,13 @@
 
 #include "bulletin/display_codes.h"
 #include "common/cp437.h"
+#include "common/text.h"
 #include "show/ansi_sgr.h"
 
 namespace quorvale {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1a';
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kResetColours = "\x1b[0m";
 
