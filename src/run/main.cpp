@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
   if (options.check) {
     quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches, requestsOf(options));
     if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
+    for (const std::string& warning : check.warnings) {
+      quorvale::console::writeWarningLine(quorvale::console::warningLine(warning));
+    }
     for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
     return check.problems.empty() ? 0 : quorvale::kFailureExitCode;
   }
