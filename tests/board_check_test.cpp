@@ -137,12 +137,12 @@ struct DosBoxBoard {
 // DOSBox board, but the menu's; "<dir>" stands for the test's directory.
 const std::string kReportHead =
     "QUORVALE.CFG -> <dir>/board/QUORVALE.CFG (exists)\n"
-    "line 3: C:\\DISPLAY\\BULL1.ANS -> <dir>/c/Display/BULL1.ANS (missing)\n"
-    "line 4: C:\\display\\bull1.bbs -> <dir>/c/Display/bull1.bbs (missing)\n"
+    "line 3: C:\\DISPLAY\\BULL1.ANS -> <dir>/c/Display/BULL1.ANS (will be created)\n"
+    "line 4: C:\\display\\bull1.bbs -> <dir>/c/Display/bull1.bbs (will be created)\n"
     "line 5: C:\\TRIBBS -> <dir>/c/tribbs (exists)\n"
     "line 5: C:\\TRIBBS\\Mwork\\Callers.log -> <dir>/c/tribbs/MWORK/callers.log (exists)\n"
-    "line 5: C:\\TRIBBS\\LastCall.pas -> <dir>/c/tribbs/LastCall.pas (missing)\n"
-    "line 5: C:\\TRIBBS\\Callers.log -> <dir>/c/tribbs/Callers.log (missing)\n";
+    "line 5: C:\\TRIBBS\\LastCall.pas -> <dir>/c/tribbs/LastCall.pas (will be created)\n"
+    "line 5: C:\\TRIBBS\\Callers.log -> <dir>/c/tribbs/Callers.log (will be created)\n";
 
 // The text with every "<dir>" replaced by `dir`.
 std::string inDirectory(std::string text, const std::string& dir) {
@@ -156,14 +156,15 @@ TEST(CheckOption, ShowsWhereEachConfiguredPathLeadsAndTouchesNothing) {
   ProgramResult result = runProgram(b.board, b.args({"--check"}));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(
-      result.out,
-      inDirectory(kReportHead + "line 5: C:\\TRIBBS\\nwork\\bulletin.mnu -> "
-                                "<dir>/c/tribbs/NWORK/BULLETIN.MNU (exists)\n"
-                                "line 6: D:\\LISTS\\UP.ANS -> <dir>/d/lists/UP.ANS (missing)\n"
-                                "line 6: D:\\LISTS\\UP.BBS -> <dir>/d/lists/UP.BBS (missing)\n"
-                                "A run would start.\n",
-                  b.dir.path()));
+  EXPECT_EQ(result.out,
+            inDirectory(kReportHead + "line 5: C:\\TRIBBS\\nwork\\bulletin.mnu -> "
+                                      "<dir>/c/tribbs/NWORK/BULLETIN.MNU (exists)\n"
+                                      "line 6: D:\\LISTS\\UP.ANS -> <dir>/d/lists/UP.ANS (will be "
+                                      "created)\n"
+                                      "line 6: D:\\LISTS\\UP.BBS -> <dir>/d/lists/UP.BBS (will be "
+                                      "created)\n"
+                                      "A run would start.\n",
+                        b.dir.path()));
   EXPECT_EQ(snapshotFiles(b.dir), before);
 
   // The run it promised starts; a check after it, with "/A", reads the data
@@ -214,6 +215,43 @@ TEST(CheckOption, NamesEveryProblemAndExitsTwo) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.find("bulletin menu"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("drive D:"), std::string::npos) << result.err;
+}
+
+// A missing analysed log: --check says what a run would do with it, and
+// warns as the run would; without the folder it would be made in, the run
+// would not start.
+TEST(CheckOption, AMissingAnalysedLogIsAWarning) {
+  struct Case {
+    const char* what;
+    const char* removed;  // under c/tribbs
+    int exitCode;
+    std::string shown;  // the report's line of the analysed log
+    std::string err;
+  };
+  const std::string logLine = "line 5: C:\\TRIBBS\\Mwork\\Callers.log -> <dir>/c/tribbs/";
+  const Case cases[] = {
+      {"the log missing", "MWORK/callers.log", 0,
+       logLine + "MWORK/Callers.log (missing: a run creates it empty and counts no call)\n",
+       "quorvale: warning: C:\\TRIBBS\\Mwork\\Callers.log: the analysed caller log is missing; "
+       "it is created empty and this run counts no call (configuration line 5 names the TriBBS "
+       "directory \"C:\\TRIBBS\")\n"},
+      {"its folder missing", "MWORK", 2, logLine + "Mwork/Callers.log (missing)\n",
+       "quorvale: <dir>/c/tribbs/Mwork: directory not found (the caller log is read from the "
+       "Mwork folder of the TriBBS directory named by configuration line 5, \"C:\\TRIBBS\")\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosBoxBoard b;
+    std::filesystem::remove_all(b.dir.file(std::string("c/tribbs/") + c.removed));
+    const FileSnapshot before = snapshotFiles(b.dir);
+    ProgramResult result = runProgram(b.board, b.args({"--check", "/A"}));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_NE(result.out.find(inDirectory(c.shown, b.dir.path())), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, inDirectory(c.err, b.dir.path()));
+    EXPECT_EQ(snapshotFiles(b.dir), before);
+    // Quietly, the warning still comes.
+    EXPECT_EQ(runProgram(b.board, b.args({"--check", "-q", "/A"})).err, result.err);
+  }
 }
 
 TEST(CheckOption, WithoutAConfigurationFile) {

@@ -153,6 +153,46 @@ TEST(Unrecognised, ReportOfEveryRuleNearMissesAndLinesNotAnalysed) {
   EXPECT_EQ(run.err, kExpectedSummary);
 }
 
+// For cron: under --quiet the summary goes to standard error only when some
+// line matched no rule; the separator that ends a log is a separator line.
+TEST(Unrecognised, QuietRunsReportOnlyLinesNoRuleMatched) {
+  const std::string clean = logOfCallers(3);  // 26 lines, the last a separator
+  const std::string cleanSummary =
+      "quorvale: caller log: 26 lines read, 21 in analysed entries, 21 matched by a rule (lines "
+      "per rule 1 to 28: 3 0 0 0 3 3 3 3 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 3), 0 matched by "
+      "none; report in unrecognised.txt\n";
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a clean log, quietly", clean, {"-q"}, ""},
+      {"a clean log", clean, {}, cleanSummary},
+      {"a log with lines no rule matched, quietly", kLog, {"-q"}, kExpectedSummary},
+      {"a log with lines no rule matched", kLog, {}, kExpectedSummary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeBoard(dir, c.log);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--unrecognised", "unrecognised.txt"});
+    ProgramResult run = runProgram(dir.path(), args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    if (c.log == clean) {
+      const std::string report = dir.read("unrecognised.txt");
+      EXPECT_EQ(report.find("Lines read but not analysed by the event rules:\n"), 0u) << report;
+      EXPECT_NE(report.find("\nSeparator lines: 4\n"), std::string::npos) << report;
+      EXPECT_NE(report.find("\nLines no rule matched: 0\n"), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(dir.read("unrecognised.txt"), kExpectedReport);
+    }
+  }
+}
+
 // With --json as well, the document carries the summary's counts; without
 // --unrecognised it has no such member.
 TEST(Unrecognised, CountsGoIntoTheJsonExport) {

@@ -1,7 +1,8 @@
 // Whole-program tests of a run as a whole: it takes effect completely or
 // not at all, one run at a time, and a night is counted once.
 //
-// A board is run for three nights (no "/A"; "/A"; "/A --rotate"), each with
+// A board is run for three nights (no "/A"; "/A"; "/A --rotate"), and where
+// asked two more without "/A" that reset its totals and keep them, each with
 // its own caller log. The run is stopped at every operation of the file
 // layer in turn (QUORVALE_FAULT), killed or failing; the same command is run
 // again and the remaining nights follow; then every file of the board must
@@ -59,8 +60,12 @@ const Night kNights[] = {
     {{}, nightLog(15, {"JOHN DOE", "JANE ROE"}, false)},
     {{"/A"}, nightLog(16, {"JOHN DOE", "MAX MOE"}, true)},
     {{"/A", "--rotate"}, nightLog(17, {"JANE ROE", "JOHN DOE"}, false)},
+    {{}, nightLog(18, {"MAX MOE", "JANE ROE"}, true)},
+    {{}, nightLog(19, {"JOHN DOE"}, false)},
 };
+// The nights of most tests; the two resets follow only where they are asked for.
 constexpr int kNightCount = 3;
+constexpr int kNightsWithResets = 5;
 
 // A board whose main bulletin, list bulletins and TriBBS files lie in three
 // directories, with a main caller log that ends in a Ctrl-Z.
@@ -136,9 +141,9 @@ long operationsOf(const ProgramResult& result) {
 }
 
 // Stops night `night` at each of its file operations in turn, by `action`,
-// runs it again and then the remaining nights, and compares the board with
-// the uninterrupted nights.
-void stopAtEveryOperation(int night, const std::string& action) {
+// runs it again and then the remaining nights of the first `nights`, and
+// compares the board with the uninterrupted nights.
+void stopAtEveryOperation(int night, const std::string& action, int nights = kNightCount) {
   TempDir reference;
   prepareBoard(reference);
   runNights(reference, 0, night);
@@ -146,7 +151,7 @@ void stopAtEveryOperation(int night, const std::string& action) {
   ProgramResult counted = runNight(reference, night);
   ASSERT_EQ(counted.exitCode, 0) << counted.err;
   const FileSnapshot afterNight = boardState(reference);
-  runNights(reference, night + 1, kNightCount);
+  runNights(reference, night + 1, nights);
   const FileSnapshot expected = boardState(reference);
   const long operations = operationsOf(counted);
   ASSERT_GT(operations, 20);
@@ -193,7 +198,7 @@ void stopAtEveryOperation(int night, const std::string& action) {
       ++startedAfresh;
     }
     EXPECT_FALSE(dir.exists("Quorvale.Jnl"));
-    runNights(dir, night + 1, kNightCount);
+    runNights(dir, night + 1, nights);
     FileSnapshot finished = boardState(dir);
     EXPECT_TRUE(finished == expected) << "differs:" << differences(finished, expected);
     if (::testing::Test::HasFailure()) return;  // one broken step tells enough
@@ -225,6 +230,18 @@ TEST(AllOrNothing, FailingAtEveryStepOfTheSecondNight) {
 
 TEST(AllOrNothing, FailingAtEveryStepOfARotatingNight) {
   stopAtEveryOperation(2, "fail");
+}
+
+// A reset over totals writes their backup in its commit: stopped anywhere,
+// the board has the totals and no backup, or the reset and its backup.
+TEST(AllOrNothing, FailingAtEveryStepOfAResetNight) {
+  stopAtEveryOperation(3, "fail", kNightsWithResets);
+}
+
+// The next reset replaces that backup: stopped anywhere, the old backup is
+// still there, or the new one is.
+TEST(AllOrNothing, KilledAtEveryStepOfASecondResetNight) {
+  stopAtEveryOperation(4, "kill", kNightsWithResets);
 }
 
 // The first operation of the commit of a night: the one after the journal's

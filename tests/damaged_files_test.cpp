@@ -53,6 +53,8 @@ std::string ctrlZAtLine(const std::string& bytes, int n) {
 const std::string kCtrlZ =
     ": a Ctrl-Z (end-of-file mark) stands before more text: the file is damaged";
 
+const std::string kCutHeader = ": the file ends inside its 2 header lines: the file is damaged";
+
 TEST(DamagedFiles, StopARunWithAppendBeforeAnythingChanges) {
   struct Case {
     const char* file;
@@ -88,6 +90,23 @@ TEST(DamagedFiles, StopARunWithAppendBeforeAnythingChanges) {
        "DAT3.pas: line 3: a number is missing after the 41-character name field"},
       {"DAT5.pas", [](const std::string& b) { return cutInLine(b, 3, 41); },
        "DAT5.pas: line 3: a number is missing after the 41-character name field"},
+      // Cut inside the two header lines: damaged too, not an empty table.
+      {"DAT1.pas", [](const std::string& b) { return b.substr(0, 30); },
+       "DAT1.pas: line 1" + kCutHeader},
+      {"DAT1.pas", [](const std::string& b) { return cutInLine(b, 2, 10); },
+       "DAT1.pas: line 2" + kCutHeader},
+      {"DAT1.pas", [](const std::string& b) { return b.substr(0, lineStart(b, 3) - 2); },
+       "DAT1.pas: line 2" + kCutHeader},
+      {"DAT2.pas", [](const std::string& b) { return b.substr(0, 5); },
+       "DAT2.pas: line 1" + kCutHeader},
+      {"DAT2.pas", [](const std::string& b) { return b.substr(0, 30); },
+       "DAT2.pas: line 2" + kCutHeader},
+      {"DAT3.pas", [](const std::string& b) { return b.substr(0, 60); },
+       "DAT3.pas: line 2" + kCutHeader},
+      {"DAT4.pas", [](const std::string& b) { return b.substr(0, 20); },
+       "DAT4.pas: line 1" + kCutHeader},
+      {"DAT4.pas", [](const std::string& b) { return cutInLine(b, 2, 0) + "\x1a"; },
+       "DAT4.pas: line 2" + kCutHeader},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -138,6 +157,9 @@ TEST(DamagedFiles, ACtrlZAfterTheLastLineAndAnEmptyFileAreNoDamage) {
       editedFiles.erase(named);
       twinFiles.erase(named);
     }
+    // The twin's reset keeps the totals it empties; the edited board had none.
+    std::erase_if(twinFiles,
+                  [](const auto& file) { return file.first.ends_with(".before-reset"); });
     EXPECT_EQ(editedFiles, twinFiles);
   }
 }

@@ -107,8 +107,7 @@ ItemRecord parseItemEntry(std::string_view line, const ItemLines& lines,
 
 ItemTable readItemEntries(TextReader& reader, const ItemLines& lines, std::size_t limit) {
   ItemTable table;
-  reader.skipLine();
-  reader.skipLine();
+  reader.skipHeaderLines(2);
   while (!reader.atEnd() && (limit == 0 || table.size() < limit)) {
     long lineNumber = reader.lineNumber();
     std::string_view line = reader.readLineView();

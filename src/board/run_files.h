@@ -17,6 +17,11 @@ enum class DataSet : std::size_t { kUsers, kDownloads, kDoors, kConferences, kBu
 
 inline constexpr std::size_t kDataSets = 5;
 
+// What a reset over totals keeps of each file it empties, under the file's
+// name followed by this: "DAT1.pas.before-reset" and so on (one generation,
+// replaced by the next such reset).
+inline constexpr const char* kResetBackupSuffix = ".before-reset";
+
 // The data files, in the order of DataSet.
 inline constexpr const char* kDataFiles[kDataSets] = {"DAT1.pas", "DAT2.pas", "DAT3.pas",
                                                       "DAT4.pas", "DAT5.pas"};

@@ -41,6 +41,37 @@ void put(BulletinText& out, std::string_view text) {
   out.bytes.append(text);
 }
 
+namespace {
+
+// The bytes a terminal acts on rather than shows, in a bulletin's names.
+bool actsOnTerminal(char c) {
+  switch (c) {
+    case '\0':
+    case '\a':
+    case '\b':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case '\x1a':
+    case '\x1b':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void putName(BulletinText& out, std::string_view name) {
+  std::size_t from = out.bytes.size();
+  out.bytes.append(name);
+  for (std::size_t i = from; i < out.bytes.size(); ++i) {
+    if (actsOnTerminal(out.bytes[i])) out.bytes[i] = '?';
+  }
+}
+
 void putColour(BulletinText& out, Colour colour) {
   if (out.variant == Variant::Ansi) out.bytes.append(colourCode(colour));
 }

@@ -37,6 +37,12 @@ void announcePhase(std::string_view heading);
 
 // Writes text exactly as given.
 void put(BulletinText& out, std::string_view text);
+// Writes a name that callers' text made (a user, file, door or conference
+// name) with every byte a terminal acts on (NUL, BEL, BS, TAB, LF, VT, FF,
+// CR, Ctrl-Z and ESC) written as "?": one byte for one, so the columns stay
+// and a caller cannot send sequences to the callers who read the bulletin.
+// The data files keep the names as read.
+void putName(BulletinText& out, std::string_view name);
 // Writes a colour code (ESC "[1;33m" and so on); only into ANSI files.
 void putColour(BulletinText& out, Colour colour);
 void putBlanks(BulletinText& out, std::size_t n);

@@ -84,6 +84,25 @@ TEST(BulletinText, TwinsDifferOnlyByColourCodes) {
             "Calls:       42-51234567890     0.1333.33-0.63\xDA\xC4\xBF\r\n");
 }
 
+// Every byte of a name stays but the ten a terminal acts on, each one "?".
+TEST(BulletinText, NamesLoseOnlyTheBytesATerminalActsOn) {
+  std::string every;
+  std::string expected;
+  const std::string acted("\x00\x07\x08\x09\x0a\x0b\x0c\x0d\x1a\x1b", 10);
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    every += c;
+    expected += acted.find(c) == std::string::npos ? c : '?';
+  }
+  for (Target target : {Target::MainAnsi, Target::ListAscii}) {
+    BulletinText out = bulletinText(target);
+    put(out, "<");
+    putName(out, every);
+    put(out, ">");
+    EXPECT_EQ(out.bytes, "<" + expected + ">");
+  }
+}
+
 TEST(BulletinText, PercentCell) {
   struct Case {
     Count value;

@@ -59,7 +59,7 @@ void writeNewUsersPage(BulletinText& out, TextReader& names) {
   while (!names.atEnd()) {
     std::string name = readNewUserName(names);
     putColour(out, Colour::Cyan);
-    put(out, rightAligned(name, kNewUserWidth));
+    putName(out, rightAligned(name, kNewUserWidth));
     if (lineOpen) endLine(out);
     lineOpen = !lineOpen;
   }

@@ -65,6 +65,9 @@ void addCountLine(std::string& out, std::string_view label, long value) {
 }  // namespace
 
 void noteAnalysedLine(LineReport& report, const LogLine& line, RuleMask matched) {
+  // The separator that ends the log ends the last entry, as a separator
+  // ends every other: a boundary, not a line that no rule knows.
+  if (matched == 0 && line.text == kEntrySeparator) return;
   ++report.linesAnalysed;
   if (matched == 0) {
     addToRuns(report.unmatched, line, PassReason{});
@@ -134,9 +137,13 @@ void writeLineReport(const std::string& hostPath, TextReader& log, const LineRep
     label += '"';
     addCountLine(text, label, report.linesPerRule[static_cast<std::size_t>(n - 1)]);
   }
-  addCountLine(text, "Lines no rule matched", report.linesAnalysed - report.linesMatched);
+  addCountLine(text, "Lines no rule matched", linesNoRuleMatched(report));
   out.write(text);
   out.commit();
+}
+
+long linesNoRuleMatched(const LineReport& report) {
+  return report.linesAnalysed - report.linesMatched;
 }
 
 std::string lineReportSummary(const LineReport& report, const std::string& reportName) {
@@ -154,7 +161,7 @@ std::string lineReportSummary(const LineReport& report, const std::string& repor
     line += std::to_string(lines);
   }
   line += "), ";
-  line += std::to_string(report.linesAnalysed - report.linesMatched);
+  line += std::to_string(linesNoRuleMatched(report));
   line += " matched by none; report in ";
   line += reportName;
   return line;

@@ -38,7 +38,8 @@ struct LineReport {
   std::vector<LineRun> notAnalysed;                  // lines read and passed over
 };
 
-// Notes an analysed line and the rules it matched.
+// Notes an analysed line and the rules it matched. The separator that the
+// last entry of a log ends with is a separator line, like the others.
 void noteAnalysedLine(LineReport& report, const LogLine& line, RuleMask matched);
 
 // Notes a line that was read but not analysed.
@@ -48,7 +49,8 @@ void notePassedLine(LineReport& report, const LogLine& line, PassReason reason);
 long linesIn(const std::vector<LineRun>& runs);
 
 // The separator lines read outside the entries (each one that ends an
-// entry, and the one that ends the preamble).
+// entry, the one that ends the log included, and the one that ends the
+// preamble).
 long separatorLines(const LineReport& report);
 
 // Adds the record of the part of a log that follows the part of `into`:
@@ -68,6 +70,10 @@ void writeLineReport(const std::string& hostPath, TextReader& log, const LineRep
 
 // The summary of the report in one line (no line end), for standard error;
 // `reportName` is the report's file as the command line named it.
+// Under --quiet it is written only when linesNoRuleMatched() is not 0.
 std::string lineReportSummary(const LineReport& report, const std::string& reportName);
+
+// The analysed lines that no rule matched.
+long linesNoRuleMatched(const LineReport& report);
 
 }  // namespace quorvale

@@ -129,11 +129,16 @@ void write(std::string_view text) {
   settle();
 }
 
-void warn(std::string_view text) {
-  writeLine(text);
+std::string warningLine(std::string_view text) {
   std::string line = "quorvale: warning: ";
   appendCp437Shown(line, text);
   line += '\n';
+  return line;
+}
+
+void warn(std::string_view text) {
+  writeLine(text);
+  std::string line = warningLine(text);
   if (HeldOutput* held = heldOutput()) {
     HeldStep step;
     step.kind = HeldStep::kWarning;

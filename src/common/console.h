@@ -76,8 +76,12 @@ void warn(std::string_view text);
 // nullptr restores standard error.
 void captureWarningsInto(std::string* sink);
 
-// Writes one warning line, as warn() makes it, on standard error (or the
-// sink): the release of a held warning.
+// The standard-error line of the warning `text`: "quorvale: warning: TEXT"
+// (shown as the console shows it) and a line end.
+std::string warningLine(std::string_view text);
+
+// Writes one warning line, as warningLine() makes it, on standard error (or
+// the sink): the release of a held warning, or a warning of --check.
 void writeWarningLine(std::string_view line);
 
 // Writes bytes exactly as given: console output that was held (see

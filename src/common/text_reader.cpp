@@ -360,6 +360,18 @@ std::optional<Count> TextReader::readIntegerIfAny() {
   return value;
 }
 
+void TextReader::skipHeaderLines(int count) {
+  if (atEnd()) return;
+  for (int i = 0; i < count; ++i) {
+    long line = line_;
+    skipLine();
+    if (line_ == line) {
+      failFile(name_, "line " + std::to_string(line) + ": the file ends inside its " +
+                          std::to_string(count) + " header lines: the file is damaged");
+    }
+  }
+}
+
 void TextReader::skipLine() {
   while (fill()) {
     const char* start = buffer_.data() + pos_;

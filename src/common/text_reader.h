@@ -123,6 +123,11 @@ class TextReader {
   // Skips the rest of the current line and its line end.
   void skipLine();
 
+  // Skips the `count` header lines at the start of a file: an empty file
+  // has none; one that ends before the line end of the last of them was cut
+  // inside them and stops the run naming the file and the line.
+  void skipHeaderLines(int count);
+
   const std::string& name() const { return name_; }
 
   // The reader ends at byte offset `length` of the file, as at its end.

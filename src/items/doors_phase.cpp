@@ -26,7 +26,7 @@ const ItemPhase kDoors = {
 // percentage cell of the minutes.
 void putUsageTimeLine(BulletinText& out, const ItemRecord& entry, Count base) {
   putColour(out, Colour::Cyan);
-  put(out, rightAligned(entry.nameField, 43));
+  putName(out, rightAligned(entry.nameField, 43));
   putBlanks(out, 4);
   putColour(out, Colour::Yellow);
   put(out, hoursAndMinutes(entry.minutes));

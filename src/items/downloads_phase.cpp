@@ -21,7 +21,7 @@ const ItemPhase kDownloads = {
 void putDownloadCell(BulletinText& out, const ItemRecord& entry, Count) {
   putBlanks(out, 6);
   putColour(out, Colour::Cyan);
-  put(out, entry.nameField);
+  putName(out, entry.nameField);
   putColour(out, Colour::Red);
   putNumber(out, entry.count, 6);
 }

@@ -236,7 +236,7 @@ void runItemPhase(const ItemPhase& phase, const RankedSection& section,
 
 void putCountShareLine(BulletinText& out, const ItemRecord& entry, Count base) {
   putColour(out, Colour::Cyan);
-  put(out, rightAligned(entry.nameField, 43));
+  putName(out, rightAligned(entry.nameField, 43));
   putColour(out, Colour::Red);
   putNumber(out, entry.count, 12);
   putPercentCell(out, entry.count, base);

@@ -308,6 +308,8 @@ struct Checker {
       return;
     }
     path.exists = pathExists(path.host);
+    std::size_t problems = result.problems.size();
+    std::size_t at = result.paths.size();
     result.paths.push_back(path);
     long max = nameMax(path.host);
     std::string overlong = overlongComponent(path.host, max);
@@ -322,6 +324,26 @@ struct Checker {
                        sameFileKey(path.host)});
     }
     if (!row.excluded && checkUses) checkUse(row, path.host);
+    // A path that is missing, used by the run, and named by no problem.
+    if (!path.exists && !row.excluded && checkUses && result.problems.size() == problems) {
+      result.paths[at].whenMissing = whenMissing(row.use);
+      if (row.use == PathUse::kReadOrCreated) {
+        result.warnings.push_back(missingAnalysedLogWarning(row.lineText));
+      }
+    }
+  }
+
+  // What a run does about a path of `use` that is not there.
+  static const char* whenMissing(PathUse use) {
+    switch (use) {
+      case PathUse::kReplaced:
+      case PathUse::kAppended:
+        return "will be created";
+      case PathUse::kReadOrCreated:
+        return "missing: a run creates it empty and counts no call";
+      default:
+        return "missing";
+    }
   }
 
   // The lines whose files are written afresh: the bulletins.
@@ -521,6 +543,13 @@ void checkConfiguredPaths(Checker& checker, const std::vector<std::string>& conf
 
 }  // namespace
 
+std::string missingAnalysedLogWarning(const std::string& tribbsDirectory) {
+  return dosJoin(tribbsDirectory, kAnalysedLog) +
+         ": the analysed caller log is missing; it is created empty and this run counts no call "
+         "(configuration line 5 names the TriBBS directory \"" +
+         tribbsDirectory + "\")";
+}
+
 BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches,
                       const RunRequests& requests) {
   Checker checker;
@@ -605,7 +634,7 @@ std::string formatBoardCheck(const BoardCheck& check) {
     std::string host = path.host[0] == '/' ? path.host
                        : path.host == "."  ? here
                                            : here + "/" + path.host;
-    out += " -> " + printable(host) + (path.exists ? " (exists)\n" : " (missing)\n");
+    out += " -> " + printable(host) + " (" + (path.exists ? "exists" : path.whenMissing) + ")\n";
   }
   std::size_t problems = check.problems.size();
   if (problems == 0) {

@@ -22,6 +22,9 @@ struct ConfiguredPath {
   std::string written;  // as written, with what the program appends to the line
   std::string host;     // the host path it resolves to; empty when it cannot be resolved
   bool exists = false;
+  // What --check says of it when it is not there: "missing", or what a run
+  // does about it ("will be created").
+  const char* whenMissing = "missing";
 };
 
 // One reason why a run would not start.
@@ -33,7 +36,12 @@ struct BoardProblem {
 struct BoardCheck {
   std::vector<ConfiguredPath> paths;   // in the order of the configuration lines
   std::vector<BoardProblem> problems;  // in the order found; empty: a run would start
+  std::vector<std::string> warnings;   // what a run would warn of, each one line
 };
+
+// The warning of a run that finds no analysed caller log under the TriBBS
+// directory `tribbsDirectory` (configuration line 5) and creates it empty.
+std::string missingAnalysedLogWarning(const std::string& tribbsDirectory);
 
 // What a run is asked besides its DOS switches, as far as the check goes.
 struct RunRequests {
@@ -65,8 +73,9 @@ BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunReque
 std::vector<std::string> checkExportPaths(const RunRequests& requests);
 
 // The report of --check for standard output: a line for each configured
-// path (its line, the path as written, the host path, whether it exists),
-// then whether a run would start. Control bytes are shown as "?".
+// path (its line, the path as written, the host path, whether it exists or,
+// when it does not, whether a run creates it), then whether a run would
+// start. Control bytes are shown as "?".
 std::string formatBoardCheck(const BoardCheck& check);
 
 }  // namespace quorvale

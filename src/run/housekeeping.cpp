@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/new_users.h"
 #include "board/run_files.h"
 #include "board/tribbs_files.h"
 #include "bulletin/bulletin_writer.h"
+#include "common/console.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/paths.h"
@@ -23,6 +27,55 @@ namespace {
 void setDataFileAttributes(int value) {
   for (const char* name : kDataFiles) setDosAttribute(hostPath(name), value);
   setDosAttribute(hostPath(kRunRecordFile), value);
+}
+
+// The files with totals that a reset empties, in the order they are kept.
+std::vector<const char*> filesWithTotals() {
+  std::vector<const char*> names = {kStoreFile};
+  names.insert(names.end(), std::begin(kDataFiles), std::end(kDataFiles));
+  names.push_back(kNewUsersFile);
+  return names;
+}
+
+// Whether a file that a reset empties holds totals: the store when it is
+// not empty and not the initial store, "NewUsers.dat" when it names anyone,
+// a data file when it has a line after its two header lines ("DAT5.pas"
+// holds counts of the store's bulletins only).
+bool holdsTotals(const char* name, const std::string& bytes) {
+  if (bytes.empty()) return false;
+  if (std::string_view(name) == kStoreFile) return bytes != formatStats(GeneralStats{});
+  if (std::string_view(name) == kNewUsersFile) return true;
+  if (std::string_view(name) == dataFileName(DataSet::kBulletinsRead)) return false;
+  return std::count(bytes.begin(), bytes.end(), '\n') > 2;
+}
+
+// Before a reset: when the files it empties hold totals, keeps each as it
+// stands as NAME.before-reset (and removes the kept copy of one that is
+// missing, so that the kept files are one generation), and says where.
+void keepTotalsBeforeReset() {
+  std::vector<std::optional<std::string>> files;
+  bool totals = false;
+  for (const char* name : filesWithTotals()) {
+    std::string path = hostPath(name);
+    std::optional<std::string> readable = readablePath(path);
+    std::optional<std::string>& bytes = files.emplace_back();
+    if (readable && fileExists(path)) bytes = readWholeFile(*readable);
+    totals = totals || (bytes && holdsTotals(name, *bytes));
+  }
+  if (!totals) return;
+  std::size_t i = 0;
+  for (const char* name : filesWithTotals()) {
+    std::string kept = hostPath(std::string(name) + kResetBackupSuffix);
+    if (files[i]) {
+      replaceFile(kept, *files[i]);
+    } else {
+      deleteFile(kept);
+    }
+    ++i;
+  }
+  console::writeLine(std::string("The totals before this reset are kept beside ") +
+                     kConfigurationFile + " as *" + std::string(kResetBackupSuffix) +
+                     " (quorvale(1) says how to put them back).");
 }
 
 }  // namespace
@@ -42,6 +95,7 @@ void hideDataFiles() {
 void resetAccumulatedData(const Configuration& config, GeneralStats& stats) {
   std::string ansi = mainBulletinPath(headLine(config, 3), 3);
   std::string ascii = mainBulletinPath(headLine(config, 4), 4);
+  keepTotalsBeforeReset();
   writeInitialStats();
   stats = GeneralStats{};
   for (const char* name : kDataFiles) {

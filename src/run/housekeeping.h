@@ -18,7 +18,10 @@ void revealDataFiles();
 
 // Without "/A": the initial store, empty data files, empty main bulletin
 // files (configuration lines 3 and 4) and an empty "NewUsers.dat". The
-// exclusion lists, work files and extract files are not touched.
+// exclusion lists, work files and extract files are not touched. When the
+// store, the data files and "NewUsers.dat" hold totals, they are first kept
+// as they stand, each as NAME.before-reset (written by the run's commit
+// with the rest), and the console says where in one line.
 void resetAccumulatedData(const Configuration& config, GeneralStats& stats);
 
 // Deletes the ten ranking work files and the five extract files.

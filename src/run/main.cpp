@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
   if (options.check) {
     quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches, requestsOf(options));
     if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
+    for (const std::string& warning : check.warnings) {
+      quorvale::console::writeWarningLine(quorvale::console::warningLine(warning));
+    }
     for (const quorvale::BoardProblem& problem : check.problems) reportFailure(problem.message);
     return check.problems.empty() ? 0 : quorvale::kFailureExitCode;
   }
@@ -150,7 +153,12 @@ int main(int argc, char** argv) {
     return failure.exitCode;
   }
   quorvale::console::finish();
-  if (!unrecognised.summary.empty()) std::fprintf(stderr, "%s\n", unrecognised.summary.c_str());
+  // Under --quiet (cron) the summary comes only when it tells of a line
+  // that no rule matched, so that a clean night sends no mail.
+  if (!unrecognised.summary.empty() &&
+      (!options.quiet || quorvale::linesNoRuleMatched(unrecognised.lines) > 0)) {
+    std::fprintf(stderr, "%s\n", unrecognised.summary.c_str());
+  }
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
   if (code != 0) return code;
   return makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);

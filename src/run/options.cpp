@@ -98,8 +98,9 @@ static const OptionRule kOptionRules[] = {
      "run as if started in DIR (the directory of QUORVALE.CFG)", setText<&Options::directory>},
     {"check", 0, no_argument, nullptr,
      "check the board for a run with the switches given,\ntouching nothing: show each "
-     "path that QUORVALE.CFG\nnames, the host path it leads to and whether it is\nthere; "
-     "exit 0 when a run would start, 2 otherwise\n(the problems on standard error)",
+     "path that QUORVALE.CFG\nnames, the host path it leads to and whether it is\nthere "
+     "(or will be created by a run); exit 0 when a\nrun would start, 2 otherwise (the "
+     "problems on\nstandard error)",
      setFlag<&Options::check>},
     {"drive", 0, required_argument, "X:=DIR",
      "map DOS drive X: (as used in QUORVALE.CFG) to a directory", applyDrive},
@@ -198,7 +199,7 @@ static const OptionRule kOptionRules[] = {
     {"unrecognised", 0, required_argument, "FILE",
      "after the run, write to FILE the caller-log lines that no\nevent rule matched, the "
      "lines not analysed and a count of\nthe lines each rule matched; the counts also go "
-     "in one\nline to standard error",
+     "in one\nline to standard error (with --quiet only when some\nline matched no rule)",
      setText<&Options::unrecognised>},
     {"help", 'h', no_argument, nullptr, "show this text and exit", setFlag<&Options::help>},
     {"version", 'V', no_argument, nullptr, "show the version and exit", setFlag<&Options::version>},

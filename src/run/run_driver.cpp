@@ -77,10 +77,7 @@ TextReader openCallerLog(const Configuration& config) {
          "the TriBBS directory named by configuration line 5, \"" + headLine(config, 5) + "\")");
   }
   replaceFile(path, "");
-  console::warn(configuredLogName(config) +
-                ": the analysed caller log is missing; it is created empty and this run counts "
-                "no call (configuration line 5 names the TriBBS directory \"" +
-                headLine(config, 5) + "\")");
+  console::warn(missingAnalysedLogWarning(headLine(config, 5)));
   return TextReader::openOrFail(path, path);
 }
 

@@ -32,7 +32,7 @@ const std::array<UserSection, kUserCounts> kUserSections = {{
 // Two digits at least: a "0" before a value below 10.
 void putPairEntry(BulletinText& out, const TopEntry& entry, std::size_t position) {
   putColour(out, Colour::Cyan);
-  put(out, entry.nameField);
+  putName(out, entry.nameField);
   putColour(out, Colour::Red);
   putNumber(out, entry.count, kPairCountWidth);
   if (position % 2 == 0) endLine(out);
@@ -40,7 +40,7 @@ void putPairEntry(BulletinText& out, const TopEntry& entry, std::size_t position
 
 void putDurationEntry(BulletinText& out, const TopEntry& entry, Count totalMinutes) {
   putColour(out, Colour::Cyan);
-  put(out, entry.nameField);
+  putName(out, entry.nameField);
   put(out, "   ");
   putColour(out, Colour::Yellow);
   put(out, hoursAndMinutes(entry.count));

@@ -43,8 +43,7 @@ std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
 UserTable readRecordsInPieces(TextReader& reader, unsigned jobs);
 
 UserTable readUserDataFile(TextReader& reader) {
-  reader.skipLine();
-  reader.skipLine();
+  reader.skipHeaderLines(2);
   return readRecordsInPieces(reader, runPool().jobs);
 }
 
@@ -306,8 +305,7 @@ void checkUserData() {
   std::string path = hostPath(kUserDataFile);
   std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
   if (!reader) return;
-  reader->skipLine();
-  reader->skipLine();
+  reader->skipHeaderLines(2);
   UserRecord record;  // each record read in turn; no table is kept
   while (!reader->atEnd()) readUserRecord(*reader, record);
 }
