@@ -157,7 +157,7 @@ void stopAtEveryOperation(int night, const std::string& action, int nights = kNi
   ASSERT_GT(operations, 20);
   // The history holds every night, compared by its rows with the board.
   ASSERT_EQ(queryRows(reference.file("Quorvale.sqlite"), "SELECT count(*) FROM nights"),
-            std::vector<std::string>{"3"});
+            std::vector<std::string>{std::to_string(nights)});
 
   int completedCommits = 0;
   int startedAfresh = 0;

@@ -98,10 +98,11 @@ TEST(RunProgram, ResetEmptiesTheAccumulatedDataButNotTheExclusionLists) {
 TEST(RunProgram, AppendKeepsTheData) {
   TempDir dir;
   writeBoard(dir, "");
-  dir.write("DAT2.pas", "kept\r\n");
+  // Its two header lines whole: a file cut inside them is damaged.
+  dir.write("DAT2.pas", "kept\r\nkept too\r\n");
   ProgramResult result = runProgram(dir.path(), {"/a", "/E1", "/E2", "/E3", "/E4", "/E5"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(dir.read("DAT2.pas"), "kept\r\n");
+  EXPECT_EQ(dir.read("DAT2.pas"), "kept\r\nkept too\r\n");
 }
 
 TEST(RunProgram, HandOverAppendsTheAnalysedLogOnce) {
