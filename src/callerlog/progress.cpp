@@ -68,10 +68,13 @@ int userColour(std::string_view name, bool newUser, bool hidden) {
   return colour;
 }
 
-void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
-  // Written in two pieces of one colour each, built in a text kept from one
-  // call to the next: this runs once for every call of the log.
-  static thread_local std::string text;
+namespace {
+
+// reportUser, with the two pieces of one colour each built in `text`, which
+// the caller keeps from one user to the next: this runs once for every call
+// of the log.
+void reportUserInto(std::string& text, std::string_view name, bool newUser, bool hidden,
+                    Count usersProcessed) {
   console::setTextColour(userColour(name, newUser, hidden));
   text.clear();
   appendRightAligned(text, name, kNameColumns);
@@ -82,6 +85,13 @@ void reportUser(std::string_view name, bool newUser, bool hidden, Count usersPro
   appendDecimalField(text, usersProcessed, kNumberColumns);
   console::write(text);
   if (usersProcessed % 2 == 0) console::lineBreak();
+}
+
+}  // namespace
+
+void reportUser(std::string_view name, bool newUser, bool hidden, Count usersProcessed) {
+  std::string text;
+  reportUserInto(text, name, newUser, hidden, usersProcessed);
 }
 
 void warnLongName(std::string_view label, std::string_view name) {
@@ -107,6 +117,7 @@ void holdLongName(ProgressLog& log, std::string_view label, std::string_view nam
 
 Count showHeld(ProgressLog& log, Count usersBefore) {
   Count shown = usersBefore;
+  std::string text;  // the pieces of each user's line, built anew in one buffer
   std::size_t at = 0;
   while (at < log.records.size()) {
     char kind = log.records[at++];
@@ -117,8 +128,8 @@ Count showHeld(ProgressLog& log, Count usersBefore) {
     }
     ++shown;
     if (shown % kLegendEvery == 1) showLegend();
-    reportUser(first, kind == kUserRecordNew || kind == kUserRecordNewHidden,
-               kind == kUserRecordHidden || kind == kUserRecordNewHidden, shown);
+    reportUserInto(text, first, kind == kUserRecordNew || kind == kUserRecordNewHidden,
+                   kind == kUserRecordHidden || kind == kUserRecordNewHidden, shown);
   }
   log.records.clear();
   log.users = 0;
