@@ -43,46 +43,48 @@ void writeBoardAfterANight(const TempDir& dir) {
 TEST(BoardCheck, LateMistakesStopTheRunBeforeAnythingChanges) {
   struct Mistake {
     const char* what;
-    int line;                // the configuration line changed; 0: none
-    const char* text;        // its new text
-    const char* removed;     // a file or folder of the board taken away, or nullptr
-    bool readOnlyDirectory;  // "RO" made read-only (passed over as root, who writes anyway)
+    int line;              // the configuration line changed; 0: none
+    const char* text;      // its new text
+    const char* removed;   // a file or folder of the board taken away, or nullptr
+    const char* readOnly;  // a file or folder made read-only (the run is then unprivileged)
     int exitCode;
     std::string message;  // standard error after "quorvale: "
   };
   const Mistake mistakes[] = {
-      {"typo in the directory of line 3", 3, "BULETIN\\BULLETIN.ANS", nullptr, false, 2,
+      {"typo in the directory of line 3", 3, "BULETIN\\BULLETIN.ANS", nullptr, nullptr, 2,
        "BULETIN: directory not found (configuration line 3 names \"BULETIN\\BULLETIN.ANS\", the "
        "ANSI file of the main bulletin)"},
-      {"typo in the directory of line 4", 4, "BULETIN\\BULLETIN.BBS", nullptr, false, 2,
+      {"typo in the directory of line 4", 4, "BULETIN\\BULLETIN.BBS", nullptr, nullptr, 2,
        "BULETIN: directory not found (configuration line 4 names \"BULETIN\\BULLETIN.BBS\", the "
        "ASCII file of the main bulletin)"},
-      {"line 4 empty", 4, "", nullptr, false, 2,
+      {"line 4 empty", 4, "", nullptr, nullptr, 2,
        "QUORVALE.CFG: line 4 must name a file of the main bulletin, but it is empty"},
-      {"line 3 in a read-only directory", 3, "RO\\BULLETIN.ANS", nullptr, true, 2,
+      {"line 3 in a read-only directory", 3, "RO\\BULLETIN.ANS", nullptr, "RO", 2,
        "RO: directory not writable (configuration line 3 names \"RO\\BULLETIN.ANS\", the ANSI "
        "file of the main bulletin)"},
-      {"typo in line 5", 5, "TRIBS", nullptr, false, 2,
+      {"typo in line 5", 5, "TRIBS", nullptr, nullptr, 2,
        "TRIBS/Mwork: directory not found (the caller log is read from the Mwork folder of the "
        "TriBBS directory named by configuration line 5, \"TRIBS\")"},
-      {"typo in the directory of line 6", 6, "LIST\\UP", nullptr, false, 2,
+      {"typo in the directory of line 6", 6, "LIST\\UP", nullptr, nullptr, 2,
        "LIST: directory not found (configuration line 6 names \"LIST\\UP.ANS\", the list bulletin "
        "of \"-= Top Uploader(s) =-\")"},
-      {"typo in the directory of line 16", 16, "LIST\\DL", nullptr, false, 2,
+      {"typo in the directory of line 16", 16, "LIST\\DL", nullptr, nullptr, 2,
        "LIST: directory not found (configuration line 16 names \"LIST\\DL.ANS\", the list "
        "bulletin of \"-= Top Downloads! =-\")"},
-      {"unmapped drive on line 6", 6, "E:\\LISTS\\UP", nullptr, false, 2,
+      {"unmapped drive on line 6", 6, "E:\\LISTS\\UP", nullptr, nullptr, 2,
        "path \"E:\\LISTS\\UP.ANS\" names drive E: which is not mapped; give it a host directory "
        "with --drive E:=/path/to/dir (configuration line 6)"},
-      {"missing bulletin menu", 0, nullptr, "TRIBBS/NWORK/BULLETIN.MNU", false, 1,
+      {"missing bulletin menu", 0, nullptr, "TRIBBS/NWORK/BULLETIN.MNU", nullptr, 1,
        "TRIBBS/NWORK/bulletin.mnu: bulletin menu not found (configuration line 5 names the "
        "TriBBS directory \"TRIBBS\")"},
-      {"missing Mwork folder", 0, nullptr, "TRIBBS/MWORK", false, 2,
+      {"missing Mwork folder", 0, nullptr, "TRIBBS/MWORK", nullptr, 2,
        "TRIBBS/Mwork: directory not found (the caller log is read from the Mwork folder of the "
        "TriBBS directory named by configuration line 5, \"TRIBBS\")"},
+      {"a read-only main caller log", 0, nullptr, nullptr, "TRIBBS/Callers.log", 2,
+       "TRIBBS/Callers.log: not writable (configuration line 5 names \"TRIBBS\\Callers.log\", the "
+       "main caller log)"},
   };
   for (const Mistake& m : mistakes) {
-    if (m.readOnlyDirectory && geteuid() == 0) continue;
     for (bool appendData : {false, true}) {
       SCOPED_TRACE(std::string(m.what) + (appendData ? ", /A" : ""));
       TempDir dir;
@@ -94,10 +96,15 @@ TEST(BoardCheck, LateMistakesStopTheRunBeforeAnythingChanges) {
       }
       if (m.removed != nullptr) std::filesystem::remove_all(dir.file(m.removed));
       dir.makeDirectory("RO");
-      if (m.readOnlyDirectory) chmod(dir.file("RO").c_str(), 0555);
+      if (m.readOnly != nullptr) {
+        chmod(dir.file(m.readOnly).c_str(),
+              std::filesystem::is_directory(dir.file(m.readOnly)) ? 0555 : 0444);
+      }
       FileSnapshot before = snapshotFiles(dir);
-      ProgramResult result = runProgram(
-          dir.path(), appendData ? std::vector<std::string>{"/A"} : std::vector<std::string>{});
+      std::vector<std::string> args;
+      if (appendData) args.push_back("/A");
+      ProgramResult result =
+          m.readOnly != nullptr ? runProgramUnprivileged(dir, args) : runProgram(dir.path(), args);
       EXPECT_EQ(result.exitCode, m.exitCode);
       EXPECT_EQ(result.err, "quorvale: " + m.message + "\n");
       EXPECT_EQ(snapshotFiles(dir), before);
@@ -252,6 +259,25 @@ TEST(CheckOption, AMissingAnalysedLogIsAWarning) {
     // Quietly, the warning still comes.
     EXPECT_EQ(runProgram(b.board, b.args({"--check", "-q", "/A"})).err, result.err);
   }
+}
+
+// A missing directory that several configured files lie in is one
+// problem, named with the first line that needs it.
+TEST(CheckOption, AMissingDirectoryIsNamedOnce) {
+  TempDir dir;
+  writeBoardAfterANight(dir);
+  std::vector<std::string> config = boardConfig();
+  config[5] = "LIST\\UP";
+  config[6] = "LIST\\DOWN";
+  config[15] = "LIST\\DL";
+  dir.write("QUORVALE.CFG", dosLines(config));
+  ProgramResult result = runProgram(dir.path(), {"--check"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "quorvale: LIST: directory not found (configuration line 6 names \"LIST\\UP.ANS\", "
+            "the list bulletin of \"-= Top Uploader(s) =-\")\n");
+  EXPECT_TRUE(result.out.ends_with("A run would not start: 1 problem, shown on standard error.\n"))
+      << result.out;
 }
 
 TEST(CheckOption, WithoutAConfigurationFile) {

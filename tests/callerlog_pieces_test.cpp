@@ -210,5 +210,40 @@ TEST(AnalysisInPieces, SplitsOnlyAfterSeparatorLines) {
   EXPECT_EQ(splitCallerLog(again, log.size()).size(), 1u);
 }
 
+// Pieces of every size: each piece but the last ends at an entry boundary
+// (after a separator line) whose separator line starts `bytes` or more
+// after the piece's start, and at the first such boundary; the pieces
+// follow each other from byte 0.
+TEST(AnalysisInPieces, EachPieceEndsAtTheFirstEntryBoundaryItsSizeReaches) {
+  std::string log = "pre\r\n" + kSep + "a\r\nb\r\n" + kSep + kSep + "c\r\n" + kSep + "dd\r\n" +
+                    kSep + "e\r\nf\r\ng\r\n" + kSep + "h\r\n";
+  // Each entry boundary with the start of the separator line before it.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> boundaries;
+  for (std::size_t at = log.find(kSep); at != std::string::npos; at = log.find(kSep, at + 1)) {
+    if (at + kSep.size() < log.size()) boundaries.push_back({at, at + kSep.size()});
+  }
+  ASSERT_EQ(boundaries.size(), 6u);
+  for (std::uint64_t bytes = 1; bytes <= log.size() + 1; ++bytes) {
+    TextReader reader = TextReader::fromBytes(log);
+    std::vector<LogPiece> pieces = splitCallerLog(reader, bytes);
+    std::vector<std::uint64_t> ends;
+    std::uint64_t begin = 0;
+    while (true) {
+      auto reached = std::find_if(boundaries.begin(), boundaries.end(),
+                                  [&](const auto& b) { return b.first >= begin + bytes; });
+      if (reached == boundaries.end()) break;
+      ends.push_back(reached->second);
+      begin = reached->second;
+    }
+    ASSERT_EQ(pieces.size(), ends.size() + 1) << bytes << " bytes";
+    EXPECT_EQ(pieces.front().begin, 0u) << bytes << " bytes";
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+      EXPECT_EQ(pieces[k].end, ends[k]) << bytes << " bytes, piece " << k;
+      EXPECT_EQ(pieces[k + 1].begin, ends[k]) << bytes << " bytes, piece " << k + 1;
+    }
+    EXPECT_EQ(pieces.back().end, UINT64_MAX) << bytes << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace quorvale::testing

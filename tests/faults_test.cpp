@@ -45,7 +45,7 @@ TEST(Faults, MainBulletinThatCannotBeCreated) {
     const char* what;
     const char* ansiLine;
     bool appendData;
-    bool skipAsRoot;
+    bool unprivileged;  // run as a user whom a read-only directory refuses
   };
   const Case cases[] = {
       {"missing directory, with reset", "NODIR\\BULLETIN.ANS", false, false},
@@ -54,7 +54,6 @@ TEST(Faults, MainBulletinThatCannotBeCreated) {
       {"read-only directory", "RO\\BULLETIN.ANS", true, true},
   };
   for (const Case& c : cases) {
-    if (c.skipAsRoot && geteuid() == 0) continue;  // root writes into read-only directories
     TempDir dir;
     writeBoard(dir, logOfCallers(3));
     ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
@@ -63,9 +62,10 @@ TEST(Faults, MainBulletinThatCannotBeCreated) {
     chmod(dir.file("RO").c_str(), 0555);
     dir.write("QUORVALE.CFG", dosLines({"B", "S", c.ansiLine, "BULLETIN.BBS", "TRIBBS"}));
     FileSnapshot before = snapshotFiles(dir);
+    std::vector<std::string> args;
+    if (c.appendData) args = {"/A", "--recount"};
     ProgramResult result =
-        runProgram(dir.path(), c.appendData ? std::vector<std::string>{"/A", "--recount"}
-                                            : std::vector<std::string>{});
+        c.unprivileged ? runProgramUnprivileged(dir, args) : runProgram(dir.path(), args);
     expectOneLineNaming(result, std::string(c.ansiLine).substr(0, 5));
     EXPECT_NE(result.err.find("configuration line 3"), std::string::npos) << result.err;
     EXPECT_EQ(result.exitCode, 2) << c.what;

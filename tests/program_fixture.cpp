@@ -81,6 +81,31 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
 
 namespace {
 
+// Whether a user who is neither the owner nor in the group may run the
+// file: it and every directory above it let others in.
+bool othersMayRun(const std::filesystem::path& file) {
+  for (std::filesystem::path p = file; p != p.root_path(); p = p.parent_path()) {
+    struct stat info;
+    if (::stat(p.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
+// The program as another user can run it: the built binary, or, where a
+// private folder above it keeps others out, a copy in a temporary folder
+// that lets them in (made once, for the whole test process).
+const std::string& binaryForOthers() {
+  static const std::string binary = [] {
+    if (othersMayRun(QUORVALE_BINARY)) return std::string(QUORVALE_BINARY);
+    static TempDir copies;
+    ::chmod(copies.path().c_str(), 0755);
+    std::filesystem::copy_file(QUORVALE_BINARY, copies.file("quorvale"));
+    ::chmod(copies.file("quorvale").c_str(), 0755);
+    return copies.file("quorvale");
+  }();
+  return binary;
+}
+
 RunningProgram startProgramAs(const RunAs* as, const std::string& directory,
                               const std::vector<std::string>& args,
                               const std::vector<std::string>& environment, long fileSizeLimit) {
@@ -88,6 +113,8 @@ RunningProgram startProgramAs(const RunAs* as, const std::string& directory,
   program.outputs = std::make_shared<TempDir>();
   program.outPath = program.outputs->file("stdout");
   program.errPath = program.outputs->file("stderr");
+  // Chosen before the fork: the copy for others is made once, by this process.
+  std::string binary = as != nullptr ? binaryForOthers() : std::string(QUORVALE_BINARY);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -114,7 +141,6 @@ RunningProgram startProgramAs(const RunAs* as, const std::string& directory,
       }
     }
     std::vector<char*> argv;
-    std::string binary = QUORVALE_BINARY;
     argv.push_back(binary.data());
     // The spread the whole test suite runs under (see CMakeLists.txt) goes first.
     std::vector<std::string> copies;
@@ -146,6 +172,17 @@ RunningProgram startProgram(const std::string& directory, const std::vector<std:
 ProgramResult runProgramAs(const RunAs& as, const std::string& directory,
                            const std::vector<std::string>& args) {
   return finishProgram(startProgramAs(&as, directory, args, {}, -1));
+}
+
+ProgramResult runProgramUnprivileged(const TempDir& dir, const std::vector<std::string>& args) {
+  if (::geteuid() != 0) return runProgram(dir.path(), args);
+  constexpr unsigned kNobody = 65534;
+  bool given = ::lchown(dir.path().c_str(), kNobody, kNobody) == 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    given = ::lchown(entry.path().c_str(), kNobody, kNobody) == 0 && given;
+  }
+  EXPECT_TRUE(given) << "the tree of " << dir.path() << " could not be given to nobody";
+  return runProgramAs(RunAs{kNobody, kNobody, {}}, dir.path(), args);
 }
 
 bool waitUntilStopped(const RunningProgram& program) {

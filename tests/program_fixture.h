@@ -87,6 +87,12 @@ struct RunAs {
 ProgramResult runProgramAs(const RunAs& as, const std::string& directory,
                            const std::vector<std::string>& args);
 
+// runProgram() in `dir` as a user without privileges, so that read-only
+// files and directories refuse writes as they do for a sysop's account:
+// run as root, as uid and gid 65534 (nobody), who is first given the
+// directory's tree; run as any other user, as that user.
+ProgramResult runProgramUnprivileged(const TempDir& dir, const std::vector<std::string>& args);
+
 // The text of a "Quorvale.Run" with the date of the run replaced by
 // "(date)", so that the records of two runs can be compared.
 std::string withoutRunDate(std::string record);

@@ -8,8 +8,16 @@
 // appends the bytes of file SOURCE to file TARGET before it (a live board
 // still writing). "count" writes "file operations: N" to standard error when
 // the process exits; "nosync" counts syncs without waiting for the disk
-// (for tests that kill the process, which a sync does not change). Without
-// the variable nothing is counted or changed.
+// (for tests that kill the process, which a sync does not change);
+// "nolinks" makes every hard link fail with EPERM, as where the file system
+// has none (traced as "refused-link"); "trace:PATH" appends a line
+// "N KIND NAME [OTHER]" to PATH for every counted operation (KIND: create
+// (an open that makes the file), create-unnamed (one that makes a file
+// without a name, O_TMPFILE, in the directory NAME), open, write, sync,
+// rename, unlink, link, truncate, attribute, chmod; NAME the file as given
+// or, for an operation on an open file, as the kernel names it; OTHER the
+// new name of a rename or link). Without the variable nothing is counted or
+// changed.
 #pragma once
 
 #include <sys/types.h>

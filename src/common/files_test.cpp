@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include "common/failure.h"
+#include "common/transaction.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
 
+using testing::ScopedCurrentDirectory;
 using testing::TempDir;
 
 TEST(AppendFile, OverwritesACtrlZInTheLastBytesFromTheFirstOne) {
@@ -26,14 +28,53 @@ TEST(AppendFile, OverwritesACtrlZInTheLastBytesFromTheFirstOne) {
        "b\x1a",
        "a\r\nNEW\r\n"},
       {"beyond the last 128 bytes kept", "\x1a" + far, "\x1a" + far + "NEW\r\n"},
+      {"128 bytes from the end: cut", "a" + std::string("\x1a") + std::string(127, 'x'),
+       "aNEW\r\n"},
+      {"129 bytes from the end: kept", "a" + std::string("\x1a") + std::string(128, 'x'),
+       "a\x1a" + std::string(128, 'x') + "NEW\r\n"},
+      {"first of 128 bytes: cut", "\x1a" + std::string(127, 'x'), "NEW\r\n"},
+      {"first of 129 bytes: kept", "\x1a" + std::string(128, 'x'),
+       "\x1a" + std::string(128, 'x') + "NEW\r\n"},
+      {"the first within the window wins", "\x1a" + far + "\x1ayy\x1a", "\x1a" + far + "NEW\r\n"},
       {"no line end: glued on", "a", "aNEW\r\n"},
       {"empty file", "", "NEW\r\n"},
   };
-  for (const Case& c : cases) {
+  // In place, and staged by a transaction: the live file stays as it is
+  // until the commit.
+  for (bool staged : {false, true}) {
+    for (const Case& c : cases) {
+      TempDir dir;
+      ScopedCurrentDirectory here(dir.path());
+      dir.write("log", c.before);
+      if (staged) beginTransaction("journal");
+      appendFile("log", "NEW\r\n", false);
+      if (staged) {
+        EXPECT_EQ(dir.read("log"), c.before) << c.what << ", staged";
+        commitTransaction(std::nullopt);
+        endTransaction();
+      }
+      EXPECT_EQ(dir.read("log"), c.after) << c.what << (staged ? ", staged" : "");
+    }
+  }
+}
+
+// A staged append works on a copy of the file that carries its DOS
+// attribute, which the commit puts in its place.
+TEST(AppendFile, AStagedAppendKeepsTheDosAttribute) {
+  for (int attribute : {kHiddenAttribute, kArchiveAttribute | kHiddenAttribute}) {
     TempDir dir;
-    dir.write("log", c.before);
-    appendFile(dir.file("log"), "NEW\r\n", false);
-    EXPECT_EQ(dir.read("log"), c.after) << c.what;
+    ScopedCurrentDirectory here(dir.path());
+    dir.write("DAT1.pas", "old\r\n");
+    setDosAttribute("DAT1.pas", attribute);
+    if (dosAttribute("DAT1.pas") < 0) GTEST_SKIP() << "no user extended attributes here";
+    const testing::FileSnapshot before = testing::snapshotFiles(dir);
+    beginTransaction("journal");
+    appendFile("DAT1.pas", "new\r\n", false);
+    EXPECT_EQ(testing::snapshotFiles(dir).at("DAT1.pas"), before.at("DAT1.pas"));
+    commitTransaction(std::nullopt);
+    endTransaction();
+    EXPECT_EQ(dir.read("DAT1.pas"), "old\r\nnew\r\n");
+    EXPECT_EQ(dosAttribute("DAT1.pas"), attribute);
   }
 }
 

@@ -422,7 +422,11 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
     }
     DeferredAppend copy = a;
     copy.source = from;
+    bool created = !exists(a.target);
     appendLines(copy, journal.targetLength);
+    // A main log that the append made keeps its name before the mark says
+    // that it holds the counted bytes.
+    if (created) syncDirectory(parentDirectory(a.target));
     markJournal(journalPath, kAppendedMark);
   }
   if (a.removeFromSource && a.sourceLength > 0 && standing) {
