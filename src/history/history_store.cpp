@@ -300,6 +300,9 @@ void writeCommittedNights(HistoryStore& store, const PendingNights& nights,
   if (faultyUnlink(pendingPath.c_str()) != 0 && errno != ENOENT) {
     failFile(pendingPath, std::string("cannot delete: ") + std::strerror(errno));
   }
+  // The deletion reaches the disk before the commit's journal goes, so that
+  // a power cut leaves the board as the commit left it.
+  syncDirectory(parentDirectory(pendingPath));
 }
 
 bool completePendingNights(HistoryStore& store, const std::string& pendingPath) {

@@ -57,7 +57,7 @@ HistoryStore openHistoryForRun(const std::string& path);
 void writeNights(HistoryStore& store, const PendingNights& nights);
 
 // The commit's step: writeNights(), then the pending-night file that the
-// commit put in place at `pendingPath` is deleted.
+// commit put in place at `pendingPath` is deleted and its directory synced.
 void writeCommittedNights(HistoryStore& store, const PendingNights& nights,
                           const std::string& pendingPath);
 
