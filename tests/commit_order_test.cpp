@@ -294,6 +294,173 @@ long firstOperation(const std::vector<Operation>& trace, const std::string& kind
   return 0;
 }
 
+// What a power cut may lose at any point of a trace: each write, attribute
+// and directory entry not yet synced, in any order. So each step must find
+// what it relies on already synced when it is taken, for the step itself
+// may reach the disk at once and the rest never:
+//  - the commit point (the journal renamed into place): the journal and
+//    the staged files, with their names;
+//  - every step on the board after it: the journal, with its name (a step
+//    that outlives a lost journal leaves a half-committed board);
+//  - a mark in the journal: what the board's files received since the
+//    commit point (the mark says it is there);
+//  - a file renamed into place: its content;
+//  - the journal's removal: everything the commit changed.
+// The trace may be that of a killed run followed by that of the run that
+// completes its commit: what the first left unsynced is still at risk.
+std::vector<std::string> powerCutProblems(const TempDir& dir, const std::vector<Operation>& trace) {
+  std::vector<std::string> problems;
+  auto problem = [&problems](const Operation& op, const std::string& what) {
+    problems.push_back("operation " + std::to_string(op.number) + " (" + op.kind + " " + op.name +
+                       (op.other.empty() ? "" : " " + op.other) + "): " + what);
+  };
+  Unsynced disk;
+  bool committed = false;          // the journal is in place and not yet removed
+  std::set<std::string> received;  // board files written since the commit point
+  auto journalAtRisk = [&disk] {
+    return disk.contents.count(kJournal) != 0 || disk.entryPending(kJournal);
+  };
+  for (const Operation& op : trace) {
+    const std::string& changed = op.other.empty() ? op.name : op.other;
+    bool onBoard = !isRunsOwnName(changed) && changed != kJournal;
+    if (op.kind == "rename" && op.other == kJournal) {
+      if (disk.contents.count(op.name) != 0) problem(op, "the journal is not synced");
+      for (const std::string& name : disk.contents) {
+        if (name.ends_with(".qvnew")) problem(op, name + " is not synced");
+      }
+      for (const auto& [directory, names] : disk.entries) {
+        for (const std::string& name : names) {
+          if (name.ends_with(".qvnew") || disk.linked.count(name) != 0) {
+            problem(op, "the directory entry of " + name + " is not synced");
+          }
+        }
+      }
+      committed = true;
+      received.clear();
+    } else if (committed) {
+      bool step = onBoard && (op.kind == "create" || op.kind == "write" || op.kind == "truncate" ||
+                              op.kind == "attribute" || op.kind == "chmod" || op.kind == "unlink" ||
+                              op.kind == "rename" || op.kind == "link");
+      if (step && journalAtRisk()) {
+        problem(op, "a step on the board while the journal or its name is not synced");
+      }
+      if (op.kind == "rename" && onBoard && disk.contents.count(op.name) != 0) {
+        problem(op, "the file put in place is not synced");
+      }
+      if (op.name == kJournal && op.kind == "write") {
+        for (const std::string& name : received) {
+          if (disk.contents.count(name) != 0 || disk.entryPending(name)) {
+            problem(op, "a mark in the journal before " + name + " is synced");
+          }
+        }
+      }
+      if (onBoard && (op.kind == "create" || op.kind == "write")) received.insert(op.name);
+      if (op.kind == "unlink" && op.name == kJournal) {
+        committed = false;
+        for (const std::string& name : disk.contents) {
+          if (!isRunsOwnName(name) && name != kJournal) {
+            problem(op, name + " is not synced when the journal goes");
+          }
+        }
+        for (const auto& [directory, names] : disk.entries) {
+          for (const std::string& name : names) {
+            if (!isRunsOwnName(name) && name != kJournal) {
+              problem(op,
+                      "the directory entry of " + name + " is not synced when the journal goes");
+            }
+          }
+        }
+      }
+    }
+    disk.apply(op, dir);
+  }
+  return problems;
+}
+
+// The nights of the power-cut check, run one after the other on one board
+// that has no main caller log yet: the first makes it; /E1 to /E5 leave
+// data files untouched but for their DOS attribute.
+const Night kPowerCutNights[] = {
+    {"the first night, which makes the main log", {}, nightLog(15, {"JOHN DOE", "JANE ROE"})},
+    {"a night added with /A", {"/A"}, nightLog(16, {"JOHN DOE", "MAX MOE"})},
+    {"/A /E1 /E3", {"/A", "/E1", "/E3"}, nightLog(17, {"JANE ROE"})},
+    {"/A /E2 /E4 /E5 --rotate",
+     {"/A", "/E2", "/E4", "/E5", "--rotate"},
+     nightLog(18, {"MAX MOE", "JOHN DOE"})},
+    {"a night with --rotate", {"/A", "--rotate"}, nightLog(19, {"JANE ROE", "JOHN DOE"})},
+    {"an empty night", {"/A"}, ""},
+};
+
+TEST(PowerCut, EveryStepFindsWhatItReliesOnSynced) {
+  for (const char* faults : {"", "nolinks"}) {
+    TempDir dir;
+    prepareBoard(dir);
+    for (const Night& night : kPowerCutNights) {
+      SCOPED_TRACE(std::string(night.what) + (*faults != '\0' ? ", without hard links" : ""));
+      dir.write(kAnalysedLog, night.log);
+      TracedRun run = runTraced(dir, night.args, faults);
+      ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+      std::vector<std::string> problems = powerCutProblems(dir, run.operations);
+      EXPECT_TRUE(problems.empty()) << joined(problems);
+    }
+  }
+}
+
+// A run killed at any operation after its commit point, and the run that
+// completes its commit: the two traces one after the other meet the same
+// rules (what the killed run left unsynced, the next one must sync before
+// relying on it).
+TEST(PowerCut, ACompletedCommitSyncsWhatTheKilledRunLeftUnsynced) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* faults;
+  };
+  const Case cases[] = {
+      {"a first night", {}, ""},
+      {"/A /E1 --rotate", {"/A", "/E1", "--rotate"}, ""},
+      {"/A --rotate without hard links", {"/A", "--rotate"}, "nolinks"},
+  };
+  for (const Case& c : cases) {
+    // A night with /A follows one that made the main log.
+    auto prepare = [&](const TempDir& dir) {
+      prepareBoard(dir);
+      if (!c.args.empty()) {
+        dir.write(kAnalysedLog, nightLog(14, {"MAX MOE"}));
+        ASSERT_EQ(runProgram(dir.path(), {}).exitCode, 0);
+      }
+      dir.write(kAnalysedLog, nightLog(15, {"JOHN DOE", "JANE ROE"}));
+    };
+    TempDir rehearsal;
+    prepare(rehearsal);
+    TracedRun whole = runTraced(rehearsal, c.args, c.faults);
+    ASSERT_EQ(whole.result.exitCode, 0) << whole.result.err;
+    const long commitPoint = firstOperation(whole.operations, "rename", kJournal + ".qvtmp");
+    ASSERT_GT(commitPoint, 0);
+    for (long n = commitPoint + 1; n <= whole.operations.back().number; ++n) {
+      SCOPED_TRACE(std::string(c.what) + ", killed at operation " + std::to_string(n));
+      TempDir dir;
+      prepare(dir);
+      TracedRun killed =
+          runTraced(dir, c.args, std::string(c.faults) + ";" + std::to_string(n) + ":kill");
+      ASSERT_EQ(killed.result.exitCode, 128 + SIGKILL) << killed.result.err;
+      // The kill comes before its operation (threads beside it may have
+      // traced one more).
+      auto at = std::find_if(killed.operations.begin(), killed.operations.end(),
+                             [n](const Operation& op) { return op.number == n; });
+      ASSERT_NE(at, killed.operations.end());
+      killed.operations.erase(at);
+      TracedRun again = runTraced(dir, c.args, c.faults);
+      ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
+      std::vector<Operation> both = killed.operations;
+      both.insert(both.end(), again.operations.begin(), again.operations.end());
+      std::vector<std::string> problems = powerCutProblems(dir, both);
+      EXPECT_TRUE(problems.empty()) << joined(problems);
+      if (::testing::Test::HasFailure()) break;  // one broken step tells enough
+    }
+  }
+}
+
 // A new log put in place of the analysed one between the count and the
 // commit (a sysop's own rotation) is not the file that was counted: the
 // hand-over still gives the main log the counted bytes, and the new log

@@ -376,6 +376,8 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length,
   return copied - length;
 }
 
+// Sets the attribute of a step and syncs its file: a directory's sync does
+// not make a file's attribute durable.
 void applyAttribute(const FileStep& step) {
   struct stat info;
   if (::stat(step.target.c_str(), &info) != 0) return;
@@ -384,6 +386,7 @@ void applyAttribute(const FileStep& step) {
       faultyChmod(step.target.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) {
     failFile(step.target, reason("cannot make writable"));
   }
+  syncFile(step.target, step.target);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -422,27 +425,32 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
     }
     DeferredAppend copy = a;
     copy.source = from;
-    bool created = !exists(a.target);
+    // A main log that the append made (or that the interrupted run may
+    // have made) keeps its name before the mark says that it holds the
+    // counted bytes.
+    bool created = recovering || !exists(a.target);
     appendLines(copy, journal.targetLength);
-    // A main log that the append made keeps its name before the mark says
-    // that it holds the counted bytes.
     if (created) syncDirectory(parentDirectory(a.target));
     markJournal(journalPath, kAppendedMark);
   }
   if (a.removeFromSource && a.sourceLength > 0 && standing) {
     report.bytesLeftInSource = removeLeadingBytes(a.source, a.sourceLength, journalPath);
-  } else if (a.removeFromSource && pinned && journal.carried > 0) {
+  } else if (a.removeFromSource && recovering) {
     // The rotated log took the old one's place: what reached the old one
-    // after the copy (kept by the pinned name) is carried over.
-    int in = ::open(journal.pinned.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) failFile(journal.pinned, reason("cannot open for reading"));
-    try {
-      carryOver(in, a.source, journal.carried, journalPath);
-    } catch (...) {
+    // after the copy (kept by the pinned name) is carried over, and the new
+    // log's name reaches the disk before the journal goes.
+    if (pinned && journal.carried > 0) {
+      int in = ::open(journal.pinned.c_str(), O_RDONLY | O_CLOEXEC);
+      if (in < 0) failFile(journal.pinned, reason("cannot open for reading"));
+      try {
+        carryOver(in, a.source, journal.carried, journalPath);
+      } catch (...) {
+        ::close(in);
+        throw;
+      }
       ::close(in);
-      throw;
     }
-    ::close(in);
+    syncDirectory(parentDirectory(a.source));
   }
   if (pinned && faultyUnlink(journal.pinned.c_str()) != 0 && errno != ENOENT) {
     failFile(journal.pinned, reason("cannot delete"));
@@ -676,6 +684,10 @@ bool completeUnfinishedCommit(const std::string& journalPath,
   if (!exists(journalPath)) return false;
   Journal journal = parseJournal(journalPath, readWhole(journalPath));
   if (!directories.empty()) requireStepsWithin(journalPath, journal, directories);
+  // The interrupted run may have been stopped before the journal reached
+  // the disk: it does, with its name, before any of its steps is redone.
+  syncFile(journalPath, journalPath);
+  syncDirectory(parentDirectory(journalPath));
   applyJournal(journalPath, journal, true);
   return true;
 }
