@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build check test asan tsan fuzz demo bench install package clean deps
+.PHONY: all build check test asan tsan fuzz demo bench install package clean deps windows
 
 all: build
 
@@ -45,6 +45,17 @@ package: deps
 	@cd build-package && cpack -G DEB >/dev/null
 	@ls build-package/package/*.deb
 
+# The Windows program, cross-built with MinGW-w64: build-windows/quorvale.exe
+# (static; SQLite from Debian's source package, see
+# scripts/sqlite-amalgamation.sh).
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix dpkg-dev tcl
+windows: deps
+	@scripts/ensure-deps.sh $(WINDOWS_PACKAGES)
+	@scripts/sqlite-amalgamation.sh build-windows/sqlite
+	@cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQUORVALE_SQLITE_AMALGAMATION=$(CURDIR)/build-windows/sqlite >/dev/null
+	@cmake --build build-windows -j $(JOBS) --target quorvale
+
 # Builds the program, runs it on a scratch copy of examples/demo-board and
 # shows the main bulletin (through less -R on a terminal).
 demo: build
@@ -61,4 +72,4 @@ bench: deps
 	@JOBS=$(JOBS) scripts/bench.sh
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-package demo-run
+	rm -rf build build-asan build-tsan build-fuzz build-package build-windows demo-run

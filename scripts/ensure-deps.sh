@@ -3,7 +3,8 @@
 # arguments those of `make` (cmake, g++, make, and the libraries the
 # program uses: nlohmann's JSON headers, libansilove, libxxhash and libsqlite3); each argument
 # names one more package that a target needs (libgtest-dev and mandoc for
-# the tests, dpkg-dev and file for the package, clang for fuzzing, ...).
+# the tests, dpkg-dev and file for the package, clang for fuzzing,
+# g++-mingw-w64-x86-64-posix, dpkg-dev and tcl for make windows, ...).
 # "--tests" stands for the packages that only the tests use (the build never
 # needs them): python3-jsonschema checks the JSON export, chromium and tidy
 # the web export.

@@ -1,7 +1,5 @@
 #include "common/parallel.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -179,14 +177,6 @@ void handHelpers(WorkPool& pool, std::unique_lock<std::mutex>& lock,
 }
 
 }  // namespace
-
-unsigned availableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
-}
 
 unsigned runJobs(unsigned requested) {
   return requested != 0 ? requested : availableCpus();

@@ -15,6 +15,7 @@
 #include "board/run_files.h"
 #include "common/cp437.h"
 #include "common/failure.h"
+#include "common/local_time.h"
 #include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
@@ -364,11 +365,10 @@ std::string isoLogonTime(std::string_view written) {
 
 std::string localIsoTime() {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  std::tm local = localParts(now);
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  long offset = local.tm_gmtoff / 60;
+  long offset = utcOffsetMinutes(now);
   char zone[48];
   std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60,
                 std::labs(offset) % 60);

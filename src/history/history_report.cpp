@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "common/local_time.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -78,8 +79,7 @@ std::optional<std::string> parseSince(std::string_view text, std::time_t now) {
     return std::nullopt;
   }
   std::time_t from = now - static_cast<std::time_t>(days) * 24 * 60 * 60;
-  std::tm local{};
-  localtime_r(&from, &local);
+  std::tm local = localParts(from);
   char iso[32];
   std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%S", &local);
   return std::string(iso);

@@ -12,6 +12,7 @@
 #include "common/directory_swap.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/local_time.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
 #include "publish/bulletin_screens.h"
@@ -52,8 +53,7 @@ std::vector<std::string> configurationHead() {
 
 // Local time as "YYYY-MM-DDTHH:MM:SS".
 std::string localTime(std::time_t when) {
-  std::tm parts{};
-  localtime_r(&when, &parts);
+  std::tm parts = localParts(when);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
   return text;

@@ -11,6 +11,7 @@
 #include "callerlog/log_region.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/local_time.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
 
@@ -141,8 +142,7 @@ void writeRunRecord(const RunRecord& record) {
 
 std::string runDate() {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  std::tm local = localParts(now);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;

@@ -1,0 +1,15 @@
+#include <sched.h>
+
+#include "common/parallel.h"
+
+namespace quorvale {
+
+unsigned availableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+}  // namespace quorvale
