@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "board/user_line.h"
+#include "common/parallel.h"
 #include "common/paths.h"
 #include "program_fixture.h"
 
@@ -70,6 +73,50 @@ TEST(Extracts, EmptyNamesGiveBlankFields) {
   EXPECT_EQ(dir.read("Tem2.pas"), std::string(12, ' ') + "\r\n");
   EXPECT_EQ(dir.read("Tem4.pas"), std::string(41, ' ') + "\r\n");
   EXPECT_EQ(dir.read("Tem3.pas"), std::string(41, ' ') + "        1\r\n");
+}
+
+// Each tap receives the lines of its extract file, and closing the
+// extracts closes every tap: the merges beside the analysis read whole
+// files, never wait for more and never fall back to reading the files.
+TEST(Extracts, EachTapGetsTheLinesOfItsFileAndIsClosed) {
+  testing::TempDir dir;
+  testing::ScopedCurrentDirectory here(dir.path());
+  WorkPool pool(3);
+  struct Tap {
+    const char* file;
+    BlockStream* ExtractTaps::*tap;
+  };
+  const Tap taps[] = {{"Tem1.pas", &ExtractTaps::users},
+                      {"Tem2.pas", &ExtractTaps::downloads},
+                      {"Tem3.pas", &ExtractTaps::doors},
+                      {"Tem4.pas", &ExtractTaps::conferences}};
+  std::vector<std::unique_ptr<BlockStream>> streams;
+  std::vector<std::string> folded(std::size(taps));
+  ExtractTaps given;
+  for (std::size_t k = 0; k < std::size(taps); ++k) {
+    streams.push_back(std::make_unique<BlockStream>(1 << 16));
+    startBlocks(
+        *streams[k], pool, taps[k].file, [] {},
+        [&folded, k](TextReader& reader) {
+          while (!reader.atEnd()) folded[k] += reader.readLine() + "\r\n";
+        });
+    given.*taps[k].tap = streams[k].get();
+  }
+  Extracts out = openExtracts(given);
+  CallTally tally;
+  tally.calls = 1;
+  for (int k = 0; k < 3; ++k) {
+    writeUserLine(out, "USER " + std::to_string(k), tally);
+    writeDownloadLine(out, "FILE" + std::to_string(k) + ".ZIP");
+    writeDoorLine(out, "DOOR " + std::to_string(k), k);
+    writeConferenceLine(out, "Conference " + std::to_string(k));
+  }
+  writeBulletinCounts(out, BulletinReads{});
+  closeExtracts(out);
+  for (std::size_t k = 0; k < std::size(taps); ++k) {
+    EXPECT_TRUE(finishBlocks(*streams[k])) << taps[k].file;
+    EXPECT_EQ(folded[k], dir.read(taps[k].file)) << taps[k].file;
+  }
 }
 
 }  // namespace
