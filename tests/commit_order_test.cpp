@@ -389,6 +389,10 @@ const Night kPowerCutNights[] = {
      nightLog(18, {"MAX MOE", "JOHN DOE"})},
     {"a night with --rotate", {"/A", "--rotate"}, nightLog(19, {"JANE ROE", "JOHN DOE"})},
     {"an empty night", {"/A"}, ""},
+    {"a reset, which keeps the totals before it", {}, nightLog(20, {"MAX MOE"})},
+    {"with --json and --unrecognised",
+     {"/A", "--json=night.json", "--unrecognised=lines.txt"},
+     nightLog(21, {"JOHN DOE"})},
 };
 
 TEST(PowerCut, EveryStepFindsWhatItReliesOnSynced) {

@@ -301,7 +301,11 @@ void writeCommittedNights(HistoryStore& store, const PendingNights& nights,
     failFile(pendingPath, std::string("cannot delete: ") + std::strerror(errno));
   }
   // The deletion reaches the disk before the commit's journal goes, so that
-  // a power cut leaves the board as the commit left it.
+  // a power cut leaves the board as the commit left it. The same sync makes
+  // the history's commit durable: SQLite deletes its rollback journal from
+  // the data directory, where the pending-night file lies too, without
+  // syncing it (synchronous=FULL), and a journal that came back would undo
+  // the nights.
   syncDirectory(parentDirectory(pendingPath));
 }
 
