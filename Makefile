@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build check test asan tsan fuzz demo bench install package clean deps windows
+.PHONY: all build check test asan tsan fuzz demo bench install package clean deps windows windows-test
 
 all: build
 
@@ -55,6 +55,11 @@ windows: deps
 	@cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DQUORVALE_SQLITE_AMALGAMATION=$(CURDIR)/build-windows/sqlite >/dev/null
 	@cmake --build build-windows -j $(JOBS) --target quorvale
+
+# The unit tests of the Windows build, run under Wine by ctest; one closing
+# line "N passed, M failed, K skipped" (scripts/check-windows.sh).
+windows-test: deps
+	@JOBS=$(JOBS) scripts/check-windows.sh
 
 # Builds the program, runs it on a scratch copy of examples/demo-board and
 # shows the main bulletin (through less -R on a terminal).

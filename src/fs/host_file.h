@@ -1,0 +1,120 @@
+// The system's file calls, behind one interface with two implementations:
+// host_file_posix.cpp (the POSIX calls) and host_file_win32.cpp (the
+// wide-character Win32 calls, each path converted from UTF-8 where it is
+// handed to Windows). The rest of the file layer decides what to read and
+// write; this part only does it.
+//
+// Every call that can fail returns false (or an empty value) and leaves the
+// reason for lastErrorText() on the calling thread. On Windows a file is
+// opened sharing reading, writing and deletion, so that a file one part of
+// the program holds open can still be renamed over or deleted by another,
+// as on POSIX systems.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvale::host {
+
+#ifdef _WIN32
+using NativeFile = void*;  // a HANDLE
+inline const NativeFile kNoFile = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+#else
+using NativeFile = int;  // a file descriptor
+inline constexpr NativeFile kNoFile = -1;
+#endif
+
+// An open file, closed when it goes.
+class File {
+ public:
+  File() = default;
+  explicit File(NativeFile native) : native_(native) {}
+  File(File&& other) noexcept : native_(other.native_) { other.native_ = kNoFile; }
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      close();
+      native_ = other.native_;
+      other.native_ = kNoFile;
+    }
+    return *this;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { close(); }
+
+  bool isOpen() const { return native_ != kNoFile; }
+  NativeFile native() const { return native_; }
+  void close();
+
+ private:
+  NativeFile native_ = kNoFile;
+};
+
+// Why the last failed call of this interface on this thread failed, as
+// the system says it ("No such file or directory").
+std::string lastErrorText();
+
+// Whether that failure was a missing file or directory.
+bool lastErrorWasMissing();
+
+// Opens an existing regular file for reading; what is not a regular file
+// (a directory, a FIFO, a device) is never waited for and not opened.
+File openForReading(const std::string& path);
+
+// How openForWriting() treats the file that is there.
+enum class Create {
+  kExisting,   // it must exist; its content stays
+  kIfMissing,  // created empty when missing; its content stays
+  kEmpty,      // created when missing, else cut to nothing
+  kNew,        // it must not exist yet
+};
+
+// Opens a file for reading and writing; a new file gets `mode` (POSIX
+// permission bits, less the umask; Windows ignores them).
+File openForWriting(const std::string& path, Create create, unsigned mode = 0644);
+
+// Reads up to `size` bytes at `offset`: how many were read (0 at the end of
+// the file), or -1.
+std::int64_t readAt(const File& file, std::uint64_t offset, char* data, std::size_t size);
+
+// Writes all `size` bytes at `offset`.
+bool writeAt(const File& file, std::uint64_t offset, const char* data, std::size_t size);
+
+// The file's length.
+std::optional<std::uint64_t> fileSize(const File& file);
+
+// Makes the file `length` bytes long (zeros when it grows).
+bool resize(const File& file, std::uint64_t length);
+
+// Waits until the file's content and length are on the disk.
+bool sync(const File& file);
+
+// Gives the file `from` the name `to`, in place of any file of that name
+// (even one held open elsewhere), atomically; on Windows the rename is on
+// the disk when it returns (write-through), where POSIX needs the
+// directory synced.
+bool replaceByRename(const std::string& from, const std::string& to);
+
+// Gives the file `existing` the second name `link`, which must not exist.
+bool makeHardLink(const std::string& existing, const std::string& link);
+
+// Removes the name `path` (held open elsewhere or not).
+bool removeFile(const std::string& path);
+
+// Which file an open file is: equal for two opens of one file (through
+// any of its names), different for different files.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> identity(const File& file);
+
+// The names in a directory as they are stored (their own case), without
+// "." and ".."; empty when it cannot be read.
+std::optional<std::vector<std::string>> listDirectory(const std::string& path);
+
+}  // namespace quorvale::host

@@ -1,0 +1,113 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "fs/host_file.h"
+
+namespace quorvale::host {
+
+void File::close() {
+  if (native_ != kNoFile) ::close(native_);
+  native_ = kNoFile;
+}
+
+// errno is the thread's own already.
+std::string lastErrorText() {
+  return std::strerror(errno);
+}
+
+bool lastErrorWasMissing() {
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+File openForReading(const std::string& path) {
+  // O_NONBLOCK: a FIFO is not waited for; it is then refused below.
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.isOpen()) return file;
+  struct stat info;
+  if (::fstat(file.native(), &info) != 0) return File();
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return File();
+  }
+  return file;
+}
+
+File openForWriting(const std::string& path, Create create, unsigned mode) {
+  static const int kFlags[] = {0, O_CREAT, O_CREAT | O_TRUNC, O_CREAT | O_EXCL};
+  int flags = O_RDWR | O_CLOEXEC | kFlags[static_cast<int>(create)];
+  return File(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+}
+
+std::int64_t readAt(const File& file, std::uint64_t offset, char* data, std::size_t size) {
+  while (true) {
+    ssize_t n = ::pread(file.native(), data, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+bool writeAt(const File& file, std::uint64_t offset, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(file.native(), data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> fileSize(const File& file) {
+  struct stat info;
+  if (::fstat(file.native(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool resize(const File& file, std::uint64_t length) {
+  return ::ftruncate(file.native(), static_cast<off_t>(length)) == 0;
+}
+
+bool sync(const File& file) {
+  return ::fsync(file.native()) == 0;
+}
+
+bool replaceByRename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool makeHardLink(const std::string& existing, const std::string& link) {
+  return ::link(existing.c_str(), link.c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+std::optional<FileIdentity> identity(const File& file) {
+  struct stat info;
+  if (::fstat(file.native(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(directory);
+  return names;
+}
+
+}  // namespace quorvale::host
