@@ -9,7 +9,10 @@
 // whose logoff after it. What the nights count is compared with one night
 // that reads the whole log at once.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -197,14 +200,78 @@ TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnce) {
   killNightsWhileACallGoesOn({"--jobs=1"});
 }
 
-// Known loss, not yet mended: on eight jobs with small pieces a kill a few
-// operations after the call went on now and then leaves part of the call
-// in neither log (seen with --rotate, the call going on at operation 70 and
-// the kill at 73: "Executed door" to "Entered message" of one call gone).
-// Where the operations fall varies from run to run on many jobs, so the case
-// fails only sometimes; it is kept here, disabled, until the loss is found.
-TEST(LiveBoard, DISABLED_KilledNightsRunAgainAndCountEveryCallOnceOnEightJobs) {
+// On eight jobs with small pieces the file operations of the phases and of
+// the history fall in another order from run to run.
+TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnceOnEightJobs) {
   killNightsWhileACallGoesOn({"--jobs=8 --chunk-bytes=61"});
+}
+
+// The inode of a file (0 when it is missing).
+ino_t inodeOf(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The first file operation of a --rotate night on one job before which the
+// rotated log has taken the analysed log's name.
+long firstOperationAfterTheRotation(long operations) {
+  for (long at = std::max(1L, operations - 12); at <= operations; ++at) {
+    TempDir dir;
+    prepareLiveBoard(dir, kFirstNight);
+    const ino_t before = inodeOf(dir.file("TRIBBS/MWORK/CALLERS.LOG"));
+    RunningProgram night = startProgram(dir.path(), {"/A", "-q", "--rotate", "--jobs=1"},
+                                        {"QUORVALE_FAULT=nosync;" + std::to_string(at) + ":stop"});
+    if (!waitUntilStopped(night)) continue;
+    const bool rotated = inodeOf(dir.file("TRIBBS/MWORK/CALLERS.LOG")) != before;
+    ::kill(night.pid, SIGKILL);
+    finishProgram(night);
+    if (rotated) return at;
+  }
+  return 0;
+}
+
+// A writer that opened the log before the rotation and keeps it open goes
+// on writing into the old file: what it writes there before it closes it,
+// also after the rotation carried over what the old file held, reaches the
+// rotated log, in order, and the next night counts it.
+TEST(LiveBoard, AWriterThatKeepsTheLogOpenAcrossTheRotationLosesNothing) {
+  TempDir probe;
+  prepareLiveBoard(probe, kFirstNight);
+  const long operations = operationsOf(run(probe, "--jobs=1"));
+  const long rotated = firstOperationAfterTheRotation(operations);
+  ASSERT_GT(rotated, 0);
+  const std::string firstHalf = kNextCall.substr(0, kNextCall.size() / 2);
+  const std::string secondHalf = kNextCall.substr(firstHalf.size());
+
+  TempDir dir;
+  prepareLiveBoard(dir, kFirstNight);
+  int writer =
+      ::open(dir.file("TRIBBS/MWORK/CALLERS.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  // Stopped once the new log has the name, and again at the end of the
+  // first carrying over (the sync of the directory, then its open, write,
+  // sync and the journal's mark: open, write, sync).
+  RunningProgram night = startProgram(dir.path(), {"/A", "-q", "--rotate", "--jobs=1"},
+                                      {"QUORVALE_FAULT=nosync;" + std::to_string(rotated) +
+                                       ":stop;" + std::to_string(rotated + 6) + ":stop"});
+  ASSERT_TRUE(waitUntilStopped(night));
+  ASSERT_EQ(::write(writer, firstHalf.data(), firstHalf.size()),
+            static_cast<ssize_t>(firstHalf.size()));
+  ::kill(night.pid, SIGCONT);
+  ASSERT_TRUE(waitUntilStopped(night));
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), firstHalf);
+  ASSERT_EQ(::write(writer, secondHalf.data(), secondHalf.size()),
+            static_cast<ssize_t>(secondHalf.size()));
+  ::close(writer);
+  ProgramResult result = finishProgram(night);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), kNextCall);
+
+  ASSERT_EQ(run(dir, "--jobs=1").exitCode, 0);
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+  EXPECT_NE(dir.read("DAT1.pas").find("ANN POE"), std::string::npos);
 }
 
 // A log nobody empties is continued, not read again: a manual run during

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvale {
@@ -26,6 +27,7 @@ struct FaultStep {
   FaultAction action;
   std::string target;  // kAppend: the file appended to and the file appended
   std::string source;
+  long appendsBefore = 0;  // kKill: the append steps of earlier operations
 };
 
 struct FaultPlan {
@@ -36,6 +38,7 @@ struct FaultPlan {
   int trace = -1;        // "trace:PATH": the open file of the trace
   std::vector<FaultStep> steps;
   std::atomic<long> count{0};
+  std::atomic<long> appendsDone{0};
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -83,6 +86,14 @@ FaultPlan& plan() {
         step.source = fields[3];
       }
       p->steps.push_back(step);
+    }
+    for (FaultStep& kill : p->steps) {
+      if (kill.action != FaultAction::kKill) continue;
+      for (const FaultStep& append : p->steps) {
+        if (append.action == FaultAction::kAppend && append.operation < kill.operation) {
+          ++kill.appendsBefore;
+        }
+      }
     }
     if (p->report) std::atexit(reportCount);
     return p;
@@ -175,6 +186,10 @@ bool faultAt(const char* kind, const char* name, const char* other = nullptr) {
     if (step.operation != n) continue;
     switch (step.action) {
       case FaultAction::kKill:
+        // The writer of an "append" stands for another process, which a
+        // kill of this one does not stop: with several threads the append
+        // of an earlier operation may still be under way, and lands first.
+        while (p.appendsDone.load() < step.appendsBefore) std::this_thread::yield();
         std::raise(SIGKILL);
         break;
       case FaultAction::kStop:
@@ -182,6 +197,7 @@ bool faultAt(const char* kind, const char* name, const char* other = nullptr) {
         break;
       case FaultAction::kAppend:
         appendBytes(step.target, step.source);
+        ++p.appendsDone;
         break;
       case FaultAction::kFail:
         fail = true;

@@ -6,7 +6,8 @@
 // "N:fail" makes it fail as an I/O error, "N:stop" stops the process
 // (SIGSTOP) before it, until it is continued, and "N:append:TARGET:SOURCE"
 // appends the bytes of file SOURCE to file TARGET before it (a live board
-// still writing). "count" writes "file operations: N" to standard error when
+// still writing: a kill at a later operation waits until the append is
+// done, as it would for another process). "count" writes "file operations: N" to standard error when
 // the process exits; "nosync" counts syncs without waiting for the disk
 // (for tests that kill the process, which a sync does not change);
 // "nolinks" makes every hard link fail with EPERM, as where the file system

@@ -1,5 +1,6 @@
 #include "common/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -601,6 +603,79 @@ void syncDirectory(const std::string& directory) {
   int synced = faultySync(fd);
   ::close(fd);
   if (synced != 0) failFile(directory, reason("cannot sync the directory"));
+}
+
+namespace {
+
+// Whether descriptor `name` of the process whose fdinfo directory is open
+// as `info` was opened for writing ("flags:" in octal).
+bool openedForWriting(int info, const char* name) {
+  int fd = ::openat(info, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[256];
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* flags = std::strstr(text, "flags:");
+  if (flags == nullptr) return false;
+  unsigned long value = std::strtoul(flags + 6, nullptr, 8);
+  return (value & O_ACCMODE) != O_RDONLY;
+}
+
+// Whether the process of `/proc/<pid>` holds the file `file` open for
+// writing, not counting descriptor `skip` (-1: none).
+bool processWrites(int proc, const char* pid, const struct stat& file, int skip) {
+  std::string fdPath = std::string(pid) + "/fd";
+  std::string infoPath = std::string(pid) + "/fdinfo";
+  int fds = ::openat(proc, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fds < 0) return false;
+  int info = ::openat(proc, infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = ::fdopendir(fds);
+  if (dir == nullptr) {
+    ::close(fds);
+    if (info >= 0) ::close(info);
+    return false;
+  }
+  bool found = false;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    if (skip >= 0 && std::atoi(entry->d_name) == skip) continue;
+    struct stat other;
+    if (::fstatat(fds, entry->d_name, &other, 0) != 0) continue;
+    if (other.st_dev != file.st_dev || other.st_ino != file.st_ino) continue;
+    if (info >= 0 && openedForWriting(info, entry->d_name)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  if (info >= 0) ::close(info);
+  return found;
+}
+
+}  // namespace
+
+bool heldOpenForWriting(int fd) {
+  struct stat file;
+  if (::fstat(fd, &file) != 0) return false;
+  int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return false;
+  DIR* dir = ::fdopendir(proc);
+  if (dir == nullptr) {
+    ::close(proc);
+    return false;
+  }
+  const std::string self = std::to_string(::getpid());
+  bool found = false;
+  while (!found) {
+    dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    found = processWrites(proc, entry->d_name, file, self == entry->d_name ? fd : -1);
+  }
+  ::closedir(dir);
+  return found;
 }
 
 }  // namespace quorvale

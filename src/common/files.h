@@ -223,4 +223,9 @@ void keepModeAndGroup(int fd, const struct stat& old);
 // stops the run naming the directory.
 void syncDirectory(const std::string& directory);
 
+// Whether some process, this one included, holds the file open on `fd` open
+// for writing on another descriptor, as far as /proc shows (false without
+// /proc; the descriptors of processes it may not look at are not seen).
+bool heldOpenForWriting(int fd);
+
 }  // namespace quorvale

@@ -1,7 +1,12 @@
 #include "common/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "common/failure.h"
 #include "common/transaction.h"
@@ -145,6 +150,40 @@ TEST(DosAttributes, KeptAsHexTextWhereTheFileSystemAllows) {
   EXPECT_EQ(dosAttribute(dir.file("DAT1.pas")), 0x2);
   setDosAttribute(dir.file("missing"), kHiddenAttribute);  // passed over
   EXPECT_FALSE(dir.exists("missing"));
+}
+
+// A writer is seen by the descriptor it holds open for writing, in this
+// process or another; readers and the descriptor asked about are not.
+TEST(HeldOpenForWriting, SeesOnlyOtherDescriptorsOpenForWriting) {
+  TempDir dir;
+  dir.write("log", "a\r\n");
+  int reader = ::open(dir.file("log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(heldOpenForWriting(reader));
+  int otherReader = ::open(dir.file("log").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_FALSE(heldOpenForWriting(reader));
+  int writer = ::open(dir.file("log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_TRUE(heldOpenForWriting(reader));
+  EXPECT_FALSE(heldOpenForWriting(writer)) << "the descriptor asked about is not counted";
+  // A child process holding it open, after this one closed its own.
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(writer);
+  EXPECT_TRUE(heldOpenForWriting(reader));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(heldOpenForWriting(reader));
+  // Another file open for writing is not this one.
+  dir.write("other", "");
+  int elsewhere = ::open(dir.file("other").c_str(), O_WRONLY | O_CLOEXEC);
+  EXPECT_FALSE(heldOpenForWriting(reader));
+  ::close(elsewhere);
+  ::close(otherReader);
+  ::close(reader);
 }
 
 }  // namespace

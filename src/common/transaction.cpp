@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -316,6 +318,25 @@ std::uint64_t carryOver(int in, const std::string& path, std::uint64_t from,
   return from + got;
 }
 
+// How long the rotation waits for a writer that opened the old file before
+// the new one took its name: looked at every kWriterPoll, at most
+// kWriterPolls times.
+constexpr auto kWriterPoll = std::chrono::milliseconds(10);
+constexpr int kWriterPolls = 100;
+
+// Carries over what reaches the old file `in` from `from` on (carryOver()),
+// again while a writer holds it open (one that opened it before it lost its
+// name may still write), and once more after that writer closed it.
+std::uint64_t carryOverLateBytes(int in, const std::string& path, std::uint64_t from,
+                                 const std::string& journalPath) {
+  std::uint64_t carried = carryOver(in, path, from, journalPath);
+  for (int polls = 0; polls < kWriterPolls && heldOpenForWriting(in); ++polls) {
+    std::this_thread::sleep_for(kWriterPoll);
+    carried = carryOver(in, path, carried, journalPath);
+  }
+  return carryOver(in, path, carried, journalPath);
+}
+
 // Removes the first `length` bytes of a file: the rest is copied to a
 // temporary file that takes its place. Bytes that reach the old file while
 // this happens are added to the new one; the journal's "carried" marks say
@@ -367,7 +388,7 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length,
   syncDirectory(parentDirectory(path));
   // A writer that had the old file open may have added to it meanwhile.
   try {
-    copied = carryOver(in, path, copied, journalPath);
+    copied = carryOverLateBytes(in, path, copied, journalPath);
   } catch (...) {
     ::close(in);
     throw;
@@ -443,7 +464,7 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
       int in = ::open(journal.pinned.c_str(), O_RDONLY | O_CLOEXEC);
       if (in < 0) failFile(journal.pinned, reason("cannot open for reading"));
       try {
-        carryOver(in, a.source, journal.carried, journalPath);
+        carryOverLateBytes(in, a.source, journal.carried, journalPath);
       } catch (...) {
         ::close(in);
         throw;
