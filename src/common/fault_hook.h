@@ -7,8 +7,9 @@
 // (SIGSTOP) before it, until it is continued, and "N:append:TARGET:SOURCE"
 // appends the bytes of file SOURCE to file TARGET before it (a live board
 // still writing: a kill at a later operation waits until the append is
-// done, as it would for another process). "count" writes "file operations: N" to standard error when
-// the process exits; "nosync" counts syncs without waiting for the disk
+// done, as it would for another process). "count" writes "file
+// operations: N" to standard error when the process exits; "nosync"
+// counts syncs without waiting for the disk
 // (for tests that kill the process, which a sync does not change);
 // "nolinks" makes every hard link fail with EPERM, as where the file system
 // has none (traced as "refused-link"); "trace:PATH" appends a line
