@@ -1,7 +1,8 @@
 // Whole-program tests of the web export (--html DIR, --no-run): the demo
 // board's site after a run, its pages in a headless browser and its
-// pictures decoded, a board left untouched by --no-run, an export that
-// fails after the run's commit, and the replacing of the site as a whole.
+// pictures decoded, the front page's figures and charts after one night and
+// three laid out at a desktop's and a phone's width, a board left untouched by --no-run, an export
+// that fails after the run's commit, and the replacing of the site as a whole.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -229,6 +231,154 @@ TEST(HtmlExport, PagesInHeadlessChromium) {
   EXPECT_GT(red, 100);
 }
 
+// What a page shows after layout in a frame `width` pixels wide: the
+// page's width, the screens whose text is cut (wider than their box), the
+// bars of each chart, the headline figures by "span.figure".
+struct Layout {
+  int width = 0;
+  int window = 0;
+  int cutScreens = 0;
+  std::map<std::string, int> bars;
+  std::map<std::string, std::string> figures;
+};
+
+Layout layoutOf(const std::string& browser, const TempDir& profile, const std::string& site,
+                const std::string& page, int width) {
+  std::string frame = "measure-" + std::to_string(width) + "-" + page;
+  std::ofstream(site + "/" + frame)
+      << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>m</title></head>"
+         "<body style=\"margin:0\"><iframe id=\"f\" src=\""
+      << page << "\" style=\"border:0;height:900px;width:" << width
+      << "px\"></iframe><script>\n"
+         "document.getElementById('f').onload = function () {\n"
+         "  var d = this.contentDocument, r = {width: d.documentElement.scrollWidth,\n"
+         "    window: this.contentWindow.innerWidth, cut: 0, bars: {}, figures: {}};\n"
+         "  d.querySelectorAll('pre').forEach(function (p) {\n"
+         "    if (p.scrollWidth > p.clientWidth) r.cut++; });\n"
+         "  d.querySelectorAll('figure svg').forEach(function (s) {\n"
+         "    r.bars[s.closest('figure').id] = s.querySelectorAll('rect.bar').length; });\n"
+         "  d.querySelectorAll('td[data-figure]').forEach(function (td) {\n"
+         "    r.figures[td.dataset.span + '.' + td.dataset.figure] = td.textContent; });\n"
+         "  var out = document.createElement('pre'); out.id = 'measured';\n"
+         "  out.textContent = JSON.stringify(r); document.body.appendChild(out);\n"
+         "};\n</script></body></html>\n";
+  std::string dom =
+      browse(browser, profile, "--allow-file-access-from-files --window-size=1400,1000 --dump-dom",
+             site + "/" + frame);
+  std::smatch found;
+  Layout layout;
+  if (!std::regex_search(dom, found, std::regex("<pre id=\"measured\">([^<]*)</pre>"))) {
+    ADD_FAILURE() << page << " at " << width << ": nothing measured in " << dom.substr(0, 2000);
+    return layout;
+  }
+  std::string text = std::regex_replace(std::string(found[1]), std::regex("&quot;"), "\"");
+  text = std::regex_replace(text, std::regex("&amp;"), "&");
+  nlohmann::json measured = nlohmann::json::parse(text);
+  layout.width = measured["width"];
+  layout.window = measured["window"];
+  layout.cutScreens = measured["cut"];
+  for (auto& [id, bars] : measured["bars"].items()) layout.bars[id] = bars;
+  for (auto& [key, value] : measured["figures"].items()) layout.figures[key] = value;
+  return layout;
+}
+
+// The headline figures that the JSON export's nights add up to, by
+// "span.counter": the last night, the last 7 and 30 nights counted, all rows.
+std::map<std::string, std::string> headlineOfJson(const nlohmann::json& document) {
+  const std::pair<const char*, std::size_t> spans[] = {
+      {"last_night", 1}, {"last_7_nights", 7}, {"last_30_nights", 30}, {"all_time", 0}};
+  const char* const counters[] = {
+      "logons",           "new_users_added",   "uploads_completed", "downloads_completed",
+      "messages_entered", "door_minutes_total"};
+  std::map<std::string, std::string> figures;
+  const nlohmann::json& nights = document["history"]["nights"];
+  for (const auto& [span, count] : spans) {
+    for (const char* counter : counters) {
+      long long sum = 0;
+      std::size_t taken = 0;
+      for (auto night = nights.rbegin(); night != nights.rend(); ++night) {
+        if (count != 0 && (*night)["before_history"].get<bool>()) continue;
+        if (count != 0 && taken++ == count) break;
+        sum += (*night)["counters"][counter].get<long long>();
+      }
+      std::string text = std::to_string(sum);
+      if (std::string(counter) == "door_minutes_total") {
+        long long tenths = (sum * 10 + 30) / 60;
+        text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+      }
+      figures[std::string(span) + "." + counter] = text;
+    }
+  }
+  return figures;
+}
+
+TEST(HtmlExport, FrontPageAndBulletinsAtADesktopsAndAPhonesWidth) {
+  std::string browser = chromium();
+  if (browser.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/ensure-deps.sh installs it as root)";
+  }
+  TempDir one, three, out;
+  copyDemoBoard(one);
+  copyDemoBoard(three);
+  ASSERT_EQ(
+      runProgram(one.path(), {"-q", "--json", "board.json", "--html", out.file("one")}).exitCode,
+      0);
+  // Three nights: the demo's, the second night's log, the demo's log again.
+  std::string demoLog =
+      readFile(QUORVALE_SOURCE_DIR "/examples/demo-board/TRIBBS/MWORK/CALLERS.LOG");
+  ASSERT_EQ(runProgram(three.path(), {"-q"}).exitCode, 0);
+  three.write("TRIBBS/MWORK/CALLERS.LOG",
+              readFile(QUORVALE_SOURCE_DIR "/examples/demo-night2/CALLERS.LOG"));
+  ASSERT_EQ(runProgram(three.path(), {"-q", "/A"}).exitCode, 0);
+  three.write("TRIBBS/MWORK/CALLERS.LOG", demoLog);
+  ProgramResult third =
+      runProgram(three.path(), {"-q", "/A", "--json", "board.json", "--html", out.file("three")});
+  ASSERT_EQ(third.exitCode, 0) << third.err;
+
+  struct Board {
+    const char* name;
+    const TempDir& dir;
+    int nights;
+  };
+  for (const Board& board : {Board{"one", one, 1}, Board{"three", three, 3}}) {
+    nlohmann::json document = nlohmann::json::parse(board.dir.read("board.json"));
+    std::map<std::string, std::string> figures = headlineOfJson(document);
+    ASSERT_EQ(figures.size(), 24u);
+    std::string site = out.file(board.name);
+    std::string index = readFile(site + "/index.html");
+    EXPECT_EQ(index.find("Only one night has been counted so far") != std::string::npos,
+              board.nights == 1)
+        << board.name;
+    for (int width : {1280, 390}) {
+      SCOPED_TRACE(std::string(board.name) + " at " + std::to_string(width));
+      Layout front = layoutOf(browser, out, site, "index.html", width);
+      EXPECT_EQ(front.window, width);
+      EXPECT_LE(front.width, width);
+      EXPECT_EQ(front.figures, figures);
+      // A bar for each night, hour, hour of each day; the per-night charts
+      // only from the second night on.
+      for (const char* chart : {"calls-per-night", "new-users-per-night", "downloads-per-night"}) {
+        if (board.nights == 1) {
+          EXPECT_EQ(front.bars.count(chart), 0u) << chart;
+        } else {
+          EXPECT_EQ(front.bars[chart], board.nights) << chart;
+        }
+      }
+      EXPECT_EQ(front.bars["logons-by-hour"], 24);
+      EXPECT_EQ(front.bars["logons-by-weekday-and-hour"], 7 * 24);
+      EXPECT_GT(front.bars["logons-by-speed"], 0);
+      EXPECT_EQ(front.bars["top-users-all-time"], 10);
+      // Every screen's 80 columns whole, no page wider than the window.
+      for (const char* page : {"bulletin.html", "top-uploaders.html"}) {
+        Layout bulletin = layoutOf(browser, out, site, page, width);
+        EXPECT_EQ(bulletin.window, width) << page;
+        EXPECT_LE(bulletin.width, width) << page;
+        EXPECT_EQ(bulletin.cutScreens, 0) << page;
+      }
+    }
+  }
+}
+
 // Messages of HTML Tidy about a page (empty when it finds nothing to say).
 std::string tidyMessages(const std::string& page) {
   return commandOutput("tidy -q -e '" + page + "' 2>&1");
@@ -265,7 +415,9 @@ TEST(HtmlExport, PagesAreValidHtml5EvenForHostileNames) {
   std::string index = readFile(out.file("hostile/index.html"));
   for (const std::string& html : {list, index}) {
     EXPECT_EQ(html.find("<script"), std::string::npos);
-    EXPECT_EQ(html.find("<img"), std::string::npos);
+    // The only pictures are the screens' own.
+    EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+    EXPECT_EQ(std::regex_search(html, std::regex("<img (?!src=\"top-uploaders-1\\.png\")")), false);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     EXPECT_EQ(html.find('\x07'), std::string::npos);
     EXPECT_EQ(html.find('\x1b'), std::string::npos);

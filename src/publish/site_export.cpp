@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "board/configuration.h"
@@ -15,7 +16,10 @@
 #include "common/local_time.h"
 #include "common/paths.h"
 #include "common/text_reader.h"
+#include "history/history_dashboard.h"
+#include "history/history_store.h"
 #include "publish/bulletin_screens.h"
+#include "publish/dashboard_page.h"
 #include "publish/screen_png.h"
 #include "publish/site_pages.h"
 
@@ -140,6 +144,10 @@ void exportSite(const std::string& directory) {
                    localTime(modificationTime(bulletins[0].hostPath)),
                    localTime(std::time(nullptr))};
 
+  std::optional<HistoryStore> history = openHistoryToRead(kHistoryFile);
+  DashboardRecords records = history ? readDashboardRecords(*history) : DashboardRecords{};
+  history.reset();
+
   StagingDirectory staging(directory);
   std::vector<SitePage> pages;
   for (const SourceBulletin& bulletin : bulletins) {
@@ -154,7 +162,7 @@ void exportSite(const std::string& directory) {
     }
     pages.push_back(page);
   }
-  writeSiteFile(staging, directory, "index.html", indexPage(board, pages));
+  writeSiteFile(staging, directory, "index.html", dashboardPage(board, pages, records));
   staging.swapIn();
 }
 

@@ -3,7 +3,8 @@
 // The site is made from the bulletins as they stand in the board: the main
 // bulletin's ANSI file (configuration line 3) and the ANSI file of every
 // list bulletin that exists (a non-empty configuration line 6 to 20 followed
-// by ".ANS"). DIR receives "index.html", one page per bulletin ("bulletin.html"
+// by ".ANS"), and the history "Quorvale.sqlite", which is only read for the
+// front page. DIR receives "index.html", one page per bulletin ("bulletin.html"
 // for the main bulletin, "top-uploaders.html" and so on for the lists) and
 // one PNG per screen ("bulletin-1.png", ...). The whole site is written
 // beside DIR and then swapped in, so a web server never serves half of one;

@@ -3,10 +3,10 @@
 // Each bulletin page shows the bulletin screen by screen: a <pre> of 80
 // columns per screen on a black background, the 16 colours of the PC's
 // palette as CSS classes ("f0" to "f15" for the text, "b0" to "b7" for the
-// background), code page 437 shown as its Unicode glyphs, and beside it a
-// link to the screen's picture. The index names the board, its system
-// operator, when the bulletins were written and when the pages were made,
-// and links to each bulletin page. Every text taken from the board (the
+// background), code page 437 shown as its Unicode glyphs, and beside it the
+// screen's picture behind a toggle. A screen scales with the width of the
+// window, so that its 80 columns fit a phone's. The front page
+// (dashboard_page.h) shares the head of these pages. Every text taken from the board (the
 // names of callers in the lists, the board's name) is escaped, so none of
 // it can become markup. The pages are HTML5 with their style inside: no
 // script, font or address outside the site.
@@ -44,8 +44,23 @@ std::string screenMarkup(const AnsiGrid& grid);
 // The whole page of a bulletin.
 std::string bulletinPage(const BoardFacts& board, const SitePage& page);
 
-// The index page, linking the pages in the order given.
-std::string indexPage(const BoardFacts& board, const std::vector<SitePage>& pages);
+// The start of a page of the site up to its <body> tag: the title, the
+// viewport, the marker and the style sheet of every page followed by
+// `extraStyle`.
+std::string pageStart(const std::string& title, const std::string& extraStyle = "");
+
+// The end of every page, after its </main>.
+extern const char* const kPageEnd;
+
+// "2026-12-24T06:44:13" as a <time> element showing "2026-12-24 06:44".
+std::string timeMarkup(const std::string& when);
+
+// The PC's 16 colours, in the order of their numbers: "#000000" ... "#ffffff".
+extern const char* const kVgaPalette[16];
+
+// The style rules ".PREFIX0{PROPERTY:#000000}" ... of the first `colours`
+// colours of the palette, four to a line.
+std::string paletteClasses(const char* prefix, const char* property, int colours);
 
 // The marker that the pages carry, by which an earlier site is known as
 // one of ours before it is replaced.

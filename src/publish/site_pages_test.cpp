@@ -68,13 +68,23 @@ TEST(SitePages, SmallBulletinPageAsWritten) {
             "\n"
             "<span class=\"f11\">  &lt;b&gt;&amp;Co&quot;&#39;    </span><span "
             "class=\"f12\">7</span></pre>\n"
-            "<p><a href=\"top-pagers-1.png\">Screen 1 as a picture</a></p>\n"
+            "<details>\n"
+            "<summary>Screen 1 as a picture</summary>\n"
+            "<p><img src=\"top-pagers-1.png\" width=\"720\" height=\"64\" alt=\"Screen 1 of Top "
+            "Pager(s) as the board draws it\"></p>\n"
+            "<p><a href=\"top-pagers-1.png\">The picture as a PNG file</a></p>\n"
+            "</details>\n"
             "</section>\n"
             "<section class=\"screen\" id=\"screen-2\">\n"
             "<pre>\n"
             "<span class=\"f15\">┌─┐</span>\n"
             "<span class=\"f0 b7\"> OK </span></pre>\n"
-            "<p><a href=\"top-pagers-2.png\">Screen 2 as a picture</a></p>\n"
+            "<details>\n"
+            "<summary>Screen 2 as a picture</summary>\n"
+            "<p><img src=\"top-pagers-2.png\" width=\"720\" height=\"32\" alt=\"Screen 2 of Top "
+            "Pager(s) as the board draws it\"></p>\n"
+            "<p><a href=\"top-pagers-2.png\">The picture as a PNG file</a></p>\n"
+            "</details>\n"
             "</section>\n"
             "</main>\n"
             "</body>\n"
@@ -82,36 +92,15 @@ TEST(SitePages, SmallBulletinPageAsWritten) {
   // The palette of the colour classes.
   for (const char* rule :
        {".f0{color:#000000}", ".f11{color:#55ffff}", ".f12{color:#ff5555}", ".f14{color:#ffff55}",
-        ".f15{color:#ffffff}", ".b7{background:#aaaaaa}", "pre{width:80ch;"}) {
+        ".f15{color:#ffffff}", ".b7{background:#aaaaaa}", "pre{width:80ch;",
+        // 80 columns and the padding fit the window less the margins.
+        "font-size:min(16px,calc((100vw - 2.5rem) / 50))",
+        "@media (max-width:600px){body{margin:0.5em}}"}) {
     EXPECT_NE(page.style.find(rule), std::string::npos) << rule;
   }
   // Self-contained: no address outside the site.
   EXPECT_EQ(page.style.find("url("), std::string::npos);
   EXPECT_EQ(page.style.find("@import"), std::string::npos);
-}
-
-TEST(SitePages, IndexNamesTheBoardAndLinksEachPage) {
-  SitePage main{"Main bulletin", "bulletin", "BULLETIN.ANS", {}};
-  main.screens.resize(3);
-  Document index = split(indexPage(kBoard, {main, smallPage()}));
-  EXPECT_EQ(index.before, kHead + "<title>Dragon&#39;s &lt;Lair&gt;</title>\n");
-  EXPECT_EQ(index.after,
-            "</head>\n"
-            "<body>\n"
-            "<header>\n"
-            "<h1>Dragon&#39;s &lt;Lair&gt;</h1>\n"
-            "<p>System operator: Sam &amp; Sue</p>\n"
-            "<p>Bulletins written <time datetime=\"2026-12-24T06:44:13\">2026-12-24 06:44</time>, "
-            "pages made <time datetime=\"2026-12-24T07:00:05\">2026-12-24 07:00</time></p>\n"
-            "</header>\n"
-            "<main>\n"
-            "<ul>\n"
-            "<li><a href=\"bulletin.html\">Main bulletin</a> (BULLETIN.ANS, 3 screens)</li>\n"
-            "<li><a href=\"top-pagers.html\">Top Pager(s)</a> (TOPPAGE.ANS, 2 screens)</li>\n"
-            "</ul>\n"
-            "</main>\n"
-            "</body>\n"
-            "</html>\n");
 }
 
 }  // namespace
