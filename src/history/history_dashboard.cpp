@@ -1,5 +1,8 @@
 #include "history/history_dashboard.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace quorvale {
 
 const std::array<const char*, kDashboardFigures> kDashboardCounters = {
@@ -58,6 +61,72 @@ void readSpeeds(HistoryStore& store, DashboardRecords& records) {
                });
 }
 
+// The top entries of a list as its rows go by: the list is cut back to the
+// first `most` whenever it holds four times as many.
+struct TopKeeper {
+  std::vector<HistoryTopEntry> entries;
+
+  static bool before(const HistoryTopEntry& a, const HistoryTopEntry& b) {
+    return a.value != b.value ? a.value > b.value : a.name < b.name;
+  }
+  void cut(std::size_t most) {
+    std::size_t keep = std::min(most, entries.size());
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(keep),
+                      entries.end(), before);
+    entries.resize(keep);
+  }
+  void add(HistoryTopEntry entry) {
+    if (entry.value <= 0) return;
+    entries.push_back(std::move(entry));
+    if (entries.size() >= 4 * kDashboardTopEntries) cut(kDashboardTopEntries);
+  }
+};
+
+// The condition on `night` of each span, in the order of kDashboardSpans.
+std::string spanFilter(HistorySpan span) {
+  const char* last = span == HistorySpan::kLast7Nights ? "7" : "30";
+  if (span == HistorySpan::kAllTime) return "";
+  return std::string(
+             " FILTER (WHERE night IN (SELECT night FROM nights WHERE before_history = 0 "
+             "ORDER BY night DESC LIMIT ") +
+         last + "))";
+}
+
+// A top list of a view for every span at once: the sums by name of
+// `value` (and `minutes`) over each span.
+struct TopList {
+  const char* view;
+  const char* value;
+  const char* minutes;  // nullptr: none
+  std::vector<HistoryTopEntry> DashboardTopLists::*list;
+};
+static const TopList kTopLists[] = {
+    {"users", "calls", nullptr, &DashboardTopLists::callers},
+    {"downloads", "count", nullptr, &DashboardTopLists::downloads},
+    {"doors", "count", "minutes", &DashboardTopLists::doors},
+    {"conferences", "count", nullptr, &DashboardTopLists::conferences},
+};
+
+void readTopList(HistoryStore& store, const TopList& list, DashboardRecords& records) {
+  std::string sums;
+  for (HistorySpan span : kDashboardSpans) {
+    std::string filter = spanFilter(span);
+    sums += std::string(", sum(") + list.value + ")" + filter;
+    sums += list.minutes ? std::string(", sum(") + list.minutes + ")" + filter : ", 0";
+  }
+  std::array<TopKeeper, kDashboardSpans.size()> keepers;
+  queryHistory(store, "SELECT name" + sums + " FROM " + list.view + " GROUP BY name", {},
+               [&keepers](const std::vector<HistoryValue>& row) {
+                 for (std::size_t s = 0; s < keepers.size(); ++s) {
+                   keepers[s].add({row[0].text, row[1 + 2 * s].number, row[2 + 2 * s].number});
+                 }
+               });
+  for (std::size_t s = 0; s < keepers.size(); ++s) {
+    keepers[s].cut(kDashboardTopEntries);
+    records.top[s].*list.list = std::move(keepers[s].entries);
+  }
+}
+
 }  // namespace
 
 DashboardRecords readDashboardRecords(HistoryStore& store) {
@@ -66,9 +135,7 @@ DashboardRecords readDashboardRecords(HistoryStore& store) {
   readNights(store, records);
   readHours(store, records);
   readSpeeds(store, records);
-  for (std::size_t s = 0; s < kDashboardSpans.size(); ++s) {
-    records.top[s] = readTopLists(store, kDashboardSpans[s], kDashboardTopEntries);
-  }
+  for (const TopList& list : kTopLists) readTopList(store, list, records);
   return records;
 }
 

@@ -40,6 +40,17 @@ struct DashboardSpeed {
 constexpr std::array<HistorySpan, 3> kDashboardSpans = {
     HistorySpan::kLast7Nights, HistorySpan::kLast30Nights, HistorySpan::kAllTime};
 
+// The top lists of a span: the callers by calls, the files by downloads,
+// the doors by times opened (with their minutes), the conferences by
+// messages; each at most kDashboardTopEntries names above 0, largest first,
+// equal sums by name (as readTopLists() ranks them).
+struct DashboardTopLists {
+  std::vector<HistoryTopEntry> callers;
+  std::vector<HistoryTopEntry> downloads;
+  std::vector<HistoryTopEntry> doors;
+  std::vector<HistoryTopEntry> conferences;
+};
+
 struct DashboardRecords {
   bool history = false;                  // the board has a history
   std::vector<DashboardNight> nights;    // every row of `nights`, oldest first
@@ -47,14 +58,15 @@ struct DashboardRecords {
   // Remote logons of the dated rows by day of the week (0 Sunday) and hour.
   std::array<std::array<std::int64_t, 24>, 7> weekdayHours{};
   std::vector<DashboardSpeed> speeds;  // every row, by word, numerically
-  std::array<HistoryTopLists, kDashboardSpans.size()> top;
+  std::array<DashboardTopLists, kDashboardSpans.size()> top;
 };
 
 // The most entries of a top list on the front page.
 constexpr std::size_t kDashboardTopEntries = 10;
 
-// The records of the front page from the history; a failure to read it
-// stops the run naming the file.
+// The records of the front page from the history, each view read once (the
+// three spans summed side by side, only the top entries kept); a failure to
+// read it stops the run naming the file.
 DashboardRecords readDashboardRecords(HistoryStore& store);
 
 }  // namespace quorvale

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "common/html.h"
-#include "users/user_store.h"
 
 namespace quorvale {
 
@@ -345,26 +344,18 @@ std::string topChart(const std::string& id, const std::string& title, const std:
   return barChartMarkup(chart);
 }
 
-std::size_t callsTally() {
-  for (std::size_t k = 0; k < kUserCounts; ++k) {
-    if (std::string_view(kUserCountKeys[k]) == "calls") return k;
-  }
-  return 0;
-}
-
 std::string topSection(const DashboardRecords& records) {
   std::string out = "<section id=\"top\">\n<h2>Top of the board</h2>\n";
   for (std::size_t s = 0; s < kDashboardSpans.size(); ++s) {
-    const HistoryTopLists& lists = records.top[s];
+    const DashboardTopLists& lists = records.top[s];
     std::string key = kTopSpanKeys[s];
     std::string span = kTopSpanHeadings[s];
     out += "<h3>" + span + "</h3>\n<div class=\"charts\">\n";
-    out += topChart("top-users-" + key, "Top callers, " + span, "calls", lists.users[callsTally()],
-                    false, 11);
+    out += topChart("top-users-" + key, "Top callers, " + span, "calls", lists.callers, false, 11);
     out += topChart("top-files-" + key, "Top downloads, " + span, "downloads", lists.downloads,
                     false, 14);
-    out += topChart("top-doors-" + key, "Top doors, " + span, "times opened", lists.doorsByCount,
-                    true, 10);
+    out +=
+        topChart("top-doors-" + key, "Top doors, " + span, "times opened", lists.doors, true, 10);
     out += topChart("top-conferences-" + key, "Top conferences, " + span, "messages",
                     lists.conferences, false, 13);
     out += "</div>\n";
