@@ -37,6 +37,12 @@ install: build
 	@cmake -S . -B build -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@DESTDIR="$(DESTDIR)" cmake --install build
 
+# Removes what the last `make install` of this tree put in place (give it
+# the same DESTDIR), as build/install_manifest.txt lists it.
+.PHONY: uninstall
+uninstall:
+	@scripts/uninstall.sh build/install_manifest.txt "$(DESTDIR)"
+
 # A Debian package of the install tree under /usr: build-package/package/*.deb
 package: deps
 	@scripts/ensure-deps.sh dpkg-dev file

@@ -27,11 +27,15 @@ drwxr-xr-x $prefix/bin
 drwxr-xr-x $prefix/share
 drwxr-xr-x $prefix/share/doc
 drwxr-xr-x $doc
+-rw-r--r-- $doc/HACKING.md
 -rw-r--r-- $doc/LICENSE
 -rw-r--r-- $doc/NEWS
 -rw-r--r-- $doc/README.md
+-rw-r--r-- $doc/changelog.gz
+-rw-r--r-- $doc/copyright
 drwxr-xr-x $doc/doc
 -rw-r--r-- $doc/doc/bulletin.png
+-rw-r--r-- $doc/doc/quorvale.schema.json
 drwxr-xr-x $doc/examples
 -rw-r--r-- $doc/examples/QUORVALE.CFG
 -rw-r--r-- $doc/examples/quorvale.cron
@@ -39,8 +43,13 @@ drwxr-xr-x $doc/examples
 -rw-r--r-- $doc/examples/quorvale.timer
 drwxr-xr-x $prefix/share/man
 drwxr-xr-x $prefix/share/man/man1
--rw-r--r-- $prefix/share/man/man1/quorvale.1
+-rw-r--r-- $prefix/share/man/man1/quorvale.1.gz
 TREE
+  # Every document of doc/.
+  local document
+  for document in "$here"/doc/*.md; do
+    echo "-rw-r--r-- $doc/doc/$(basename "$document")"
+  done
 }
 
 fail() {
@@ -61,8 +70,19 @@ check_tree() {
   local version
   version=$("$bin" --version | head -1)
   [[ "$version" =~ ^quorvale\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version says '$version'"
-  cmp -s "$root$prefix/share/man/man1/quorvale.1" "$here/doc/quorvale.1" || fail "man page differs"
+  gzip -dc "$root$prefix/share/man/man1/quorvale.1.gz" | cmp -s - "$here/doc/quorvale.1" ||
+    fail "man page differs"
   cmp -s "$doc/README.md" "$here/README.md" || fail "README.md differs"
+  # Every file that the README links to is installed where the link leads.
+  local link
+  for link in $(grep -oE '\]\([^):#]+\)' "$here/README.md" | sed -e 's/^](//' -e 's/)$//' | sort -u); do
+    [ -f "$doc/$link" ] || fail "the README links to $link, which is not installed ($doc/$link)"
+    cmp -s "$doc/$link" "$here/$link" || fail "$doc/$link differs from $link"
+  done
+  gzip -dc "$doc/changelog.gz" | head -1 | grep -qE '^quorvale \([0-9.]+\) ' ||
+    fail "changelog.gz does not begin with the release"
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$doc/copyright" || fail "copyright is not in Debian's machine-readable form"
   cmp -s "$doc/doc/bulletin.png" "$here/doc/bulletin.png" || fail "the README's picture differs"
   cmp -s "$doc/examples/QUORVALE.CFG" "$here/doc/examples/QUORVALE.CFG" ||
     fail "examples/QUORVALE.CFG differs"

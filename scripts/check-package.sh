@@ -30,6 +30,12 @@ echo "plain configuration (make): no test library looked for, no test or benchma
 make install JOBS="$jobs" PREFIX=/opt/quorvale DESTDIR="$scratch/install" >/dev/null
 scripts/check-install.sh --tree "$scratch/install" /opt/quorvale
 echo "make install PREFIX=/opt/quorvale DESTDIR=...: tree, modes and contents as expected"
+# make uninstall, with the same DESTDIR: no file left, nor share/doc/quorvale.
+make uninstall DESTDIR="$scratch/install" >/dev/null
+left=$(find "$scratch/install" -mindepth 1 ! -type d)
+[ -z "$left" ] || fail "make uninstall left: $left"
+[ ! -e "$scratch/install/opt/quorvale/share/doc/quorvale" ] || fail "make uninstall left share/doc/quorvale"
+echo "make uninstall DESTDIR=...: every installed file removed, share/doc/quorvale too"
 
 # make package
 rm -rf build-package/package
@@ -62,6 +68,12 @@ if [ "$listed" != "$want" ]; then
 fi
 owners=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)
 [ "$owners" = root/root ] || fail "files not owned by root/root: $owners"
+
+# lintian: no error and no warning (an override would say why here).
+scripts/ensure-deps.sh lintian
+lintian_out=$(lintian --allow-root --fail-on error,warning --display-info "$deb" 2>&1) ||
+  fail "lintian on $deb: $lintian_out"
+echo "lintian on $deb: no error or warning${lintian_out:+ (information: $(wc -l <<<"$lintian_out") tags)}"
 
 # The packaged program, unpacked without installing.
 dpkg -x "$deb" "$scratch/unpacked"

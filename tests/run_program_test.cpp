@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "program_fixture.h"
 
@@ -358,6 +359,69 @@ TEST(RunProgram, InstalledExampleConfigurationRunsOnADosBoxTree) {
   for (const char* file : {"Quorvale.Dat", "DAT1.pas", "DAT5.pas", "NewUsers.dat", "Quorvale.D1"}) {
     EXPECT_TRUE(dir.exists("data/" + std::string(file))) << file;
   }
+}
+
+// The example configuration and tree of the test above under dir/srv: the
+// data directory srv/bbs/quorvale, DOSBox's drive C: in srv/dosbox/c.
+void writeExampleBoard(const TempDir& dir) {
+  dir.write("srv/bbs/quorvale/QUORVALE.CFG", sourceFile("doc/examples/QUORVALE.CFG"));
+  dir.write("srv/dosbox/c/TRIBBS/Mwork/Callers.log",
+            sourceFile("examples/demo-night2/CALLERS.LOG"));
+  dir.write("srv/dosbox/c/TRIBBS/nwork/bulletin.mnu", dosLines({"Menu", "Rules,RULES", "News"}));
+  dir.makeDirectory("srv/dosbox/c/TRIBBS/DISPLAY");
+}
+
+// Every example of --help, run as written in that order, with /srv/ standing
+// for the scratch directory's srv/: each succeeds and writes what it says.
+TEST(RunProgram, HelpExamplesRunAsWrittenOnTheExampleConfiguration) {
+  TempDir dir;
+  writeExampleBoard(dir);
+  std::string help = runProgram(dir.path(), {"--help"}).out;
+  std::istringstream lines(help);
+  std::vector<std::vector<std::string>> examples;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  quorvale ")) continue;
+    std::istringstream words(line.substr(11));
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) {
+      std::size_t at = word.find("/srv/");
+      if (at != std::string::npos) word.replace(at, 5, dir.file("srv/"));
+      args.push_back(word);
+    }
+    examples.push_back(args);
+  }
+  ASSERT_GE(examples.size(), 7u) << help;
+  for (const std::vector<std::string>& args : examples) {
+    std::string shown;
+    for (const std::string& arg : args) shown += " " + arg;
+    ProgramResult result = runProgram(dir.path(), args);
+    EXPECT_EQ(result.exitCode, 0) << shown << "\n" << result.err;
+  }
+  EXPECT_TRUE(dir.exists("srv/bbs/quorvale/DAT1.pas"));
+  EXPECT_TRUE(dir.exists("srv/bbs/quorvale/t.json"));
+  EXPECT_TRUE(dir.exists("srv/bbs/totals.json"));
+  EXPECT_TRUE(dir.exists("srv/bbs/www/index.html"));
+  EXPECT_TRUE(dir.exists("srv/bbs/quorvale/www/index.html"));
+  EXPECT_EQ(dir.read("srv/dosbox/c/TRIBBS/Mwork/Callers.log"), "") << "--rotate emptied it";
+}
+
+// A relative --drive directory is taken in the -C directory, and messages
+// name the absolute directory.
+TEST(RunProgram, RelativeDriveDirectoryIsTakenInTheDataDirectory) {
+  TempDir dir;
+  writeExampleBoard(dir);
+  std::string data = dir.file("srv/bbs/quorvale");
+  ProgramResult ran = runProgram("/", {"-C", data, "--drive", "C:=../../dosbox/./c/", "-q"});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(dir.exists("srv/dosbox/c/TRIBBS/DISPLAY/BULLET1.ANS"));
+  // The bulletin menu missing: the message names it under the absolute directory.
+  std::filesystem::remove(dir.file("srv/dosbox/c/TRIBBS/nwork/bulletin.mnu"));
+  ProgramResult missing =
+      runProgram("/", {"-C", data, "--drive", "C:=../../dosbox/c", "--check", "-q", "/A"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "quorvale: " + dir.file("srv/dosbox/c/TRIBBS/nwork/bulletin.mnu") +
+                             ": bulletin menu not found (configuration line 5 names the TriBBS "
+                             "directory \"C:\\TRIBBS\")\n");
 }
 
 // The steps that --timings reports on standard error, with their seconds

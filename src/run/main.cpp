@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,15 @@ int main(int argc, char** argv) {
       reportFailure(failure.what());
       return failure.exitCode;
     }
+  }
+  // A relative --drive directory stands for one in the directory the program
+  // runs in (after -C); it is kept absolute, so that messages name it so.
+  std::error_code cwdError;
+  std::filesystem::path cwd = std::filesystem::current_path(cwdError);
+  for (auto& [drive, directory] : options.drives) {
+    if (cwdError || directory.empty() || directory.front() == '/') continue;
+    directory = (cwd / directory).lexically_normal().string();
+    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   }
   quorvale::setDriveMap(options.drives);
   if (options.check) {
