@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   std::error_code cwdError;
   std::filesystem::path cwd = std::filesystem::current_path(cwdError);
   for (auto& [drive, directory] : options.drives) {
-    if (cwdError || directory.empty() || directory.front() == '/') continue;
+    if (cwdError || directory.empty() || std::filesystem::path(directory).is_absolute()) continue;
     directory = (cwd / directory).lexically_normal().string();
     if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   }
