@@ -1,8 +1,9 @@
 // Whole-program tests of the web export (--html DIR, --no-run): the demo
 // board's site after a run, its pages in a headless browser and its
 // pictures decoded, the front page's figures and charts after one night and
-// three laid out at a desktop's and a phone's width, a board left untouched by --no-run, an export
-// that fails after the run's commit, and the replacing of the site as a whole.
+// three laid out at a desktop's width and at two phones', a board left
+// untouched by --no-run, an export that fails after the run's commit, and
+// the replacing of the site as a whole.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -231,6 +232,11 @@ TEST(HtmlExport, PagesInHeadlessChromium) {
   EXPECT_GT(red, 100);
 }
 
+// Messages of HTML Tidy about a page (empty when it finds nothing to say).
+std::string tidyMessages(const std::string& page) {
+  return commandOutput("tidy -q -e '" + page + "' 2>&1");
+}
+
 // What a page shows after layout in a frame `width` pixels wide: the
 // page's width, the screens whose text is cut (wider than their box), the
 // bars of each chart, the headline figures by "span.figure".
@@ -312,7 +318,7 @@ std::map<std::string, std::string> headlineOfJson(const nlohmann::json& document
   return figures;
 }
 
-TEST(HtmlExport, FrontPageAndBulletinsAtADesktopsAndAPhonesWidth) {
+TEST(HtmlExport, FrontPageAndBulletinsAtADesktopsAndAPhonesWidths) {
   std::string browser = chromium();
   if (browser.empty()) {
     GTEST_SKIP() << "chromium is not installed (scripts/ensure-deps.sh installs it as root)";
@@ -349,7 +355,10 @@ TEST(HtmlExport, FrontPageAndBulletinsAtADesktopsAndAPhonesWidth) {
     EXPECT_EQ(index.find("Only one night has been counted so far") != std::string::npos,
               board.nights == 1)
         << board.name;
-    for (int width : {1280, 390}) {
+    if (::access("/usr/bin/tidy", X_OK) == 0) {
+      EXPECT_EQ(tidyMessages(site + "/index.html"), "") << board.name;
+    }
+    for (int width : {1280, 390, 360}) {
       SCOPED_TRACE(std::string(board.name) + " at " + std::to_string(width));
       Layout front = layoutOf(browser, out, site, "index.html", width);
       EXPECT_EQ(front.window, width);
@@ -377,11 +386,6 @@ TEST(HtmlExport, FrontPageAndBulletinsAtADesktopsAndAPhonesWidth) {
       }
     }
   }
-}
-
-// Messages of HTML Tidy about a page (empty when it finds nothing to say).
-std::string tidyMessages(const std::string& page) {
-  return commandOutput("tidy -q -e '" + page + "' 2>&1");
 }
 
 TEST(HtmlExport, PagesAreValidHtml5EvenForHostileNames) {
