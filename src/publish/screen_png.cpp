@@ -1,11 +1,11 @@
 #include "publish/screen_png.h"
 
 #include <ansilove.h>
-#include <dlfcn.h>
 
 #include <vector>
 
 #include "common/failure.h"
+#include "fs/host_library.h"
 
 namespace quorvale {
 
@@ -14,7 +14,7 @@ namespace {
 // libansilove is loaded when the first picture is drawn, not with the
 // program: it brings some fifty libraries of picture formats with it, whose
 // loading would add several milliseconds to every run.
-constexpr const char* kAnsiloveLibrary = "libansilove.so.1";
+const std::string kAnsiloveLibrary = host::libraryFileName("ansilove", 1);
 
 struct Ansilove {
   decltype(&ansilove_init) init;
@@ -25,14 +25,15 @@ struct Ansilove {
 
 template <typename Function>
 void findFunction(void* library, const char* symbol, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, symbol));
-  if (function == nullptr) fail(std::string(kAnsiloveLibrary) + ": " + symbol + " not found");
+  function = reinterpret_cast<Function>(host::librarySymbol(library, symbol));
+  if (function == nullptr) fail(kAnsiloveLibrary + ": " + symbol + " not found");
 }
 
 Ansilove loadAnsilove() {
-  void* library = ::dlopen(kAnsiloveLibrary, RTLD_NOW | RTLD_LOCAL);
+  std::string error;
+  void* library = host::loadLibrary(kAnsiloveLibrary, error);
   if (library == nullptr) {
-    fail(std::string("cannot load ") + kAnsiloveLibrary + " to draw the screens: " + ::dlerror());
+    fail("cannot load " + kAnsiloveLibrary + " to draw the screens: " + error);
   }
   Ansilove functions{};
   findFunction(library, "ansilove_init", functions.init);
