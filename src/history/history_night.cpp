@@ -61,6 +61,17 @@ std::string isoDate(std::string_view date) {
   return text;
 }
 
+std::vector<NightUser> nightUsersOf(const UserTable& table) {
+  std::vector<NightUser> users;
+  users.reserve(table.size());
+  for (const UserRecord& user : table) {
+    NightUser entry{historyName(user.nameField), {}};
+    for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
+    users.push_back(std::move(entry));
+  }
+  return users;
+}
+
 // Reads the user extract into the night's users.
 void readNightUsers(HistoryNight& night, unsigned jobs) {
   std::string path = hostPath(kUserExtractFile);
@@ -68,12 +79,16 @@ void readNightUsers(HistoryNight& night, unsigned jobs) {
   if (!extract) return;
   UserTable table;
   mergeUserLines(table, *extract, jobs);
-  night.users.reserve(table.size());
-  for (const UserRecord& user : table) {
-    NightUser entry{historyName(user.nameField), {}};
-    for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
-    night.users.push_back(std::move(entry));
+  night.users = nightUsersOf(table);
+}
+
+std::vector<NightItem> itemsOf(const std::vector<ItemRecord>& records) {
+  std::vector<NightItem> items;
+  items.reserve(records.size());
+  for (const ItemRecord& record : records) {
+    items.push_back({historyName(record.nameField), record.count, record.minutes});
   }
+  return items;
 }
 
 // Reads an item extract: one entry per name field, in the order the names
@@ -86,11 +101,7 @@ std::vector<NightItem> readNightItems(const ItemLines& lines) {
   // The phases' own merge, into a table of this night alone.
   ItemTable table;
   mergeExtract(ItemPhase{"", "", &lines}, *extract, table);
-  items.reserve(table.size());
-  for (const ItemRecord& record : table) {
-    items.push_back({historyName(record.nameField), record.count, record.minutes});
-  }
-  return items;
+  return itemsOf(table);
 }
 
 void readNightBulletins(HistoryNight& night) {
@@ -101,15 +112,6 @@ void readNightBulletins(HistoryNight& night) {
     Count reads = readBulletinReads(*extract);
     if (reads != 0) night.bulletins.push_back({number, reads});
   }
-}
-
-std::vector<NightItem> itemsOf(const std::vector<ItemRecord>& records) {
-  std::vector<NightItem> items;
-  items.reserve(records.size());
-  for (const ItemRecord& record : records) {
-    items.push_back({historyName(record.nameField), record.count, record.minutes});
-  }
-  return items;
 }
 
 // The fields of the pending file.
@@ -402,33 +404,58 @@ std::size_t countNewUsers() {
   return count;
 }
 
-void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs) {
-  // The users and the three item extracts side by side on the run's pool.
-  struct ItemRead {
-    const ItemLines* lines;
-    std::vector<NightItem>* into;
-  };
-  const ItemRead items[] = {{&kDownloadLines, &night.downloads},
-                            {&kDoorLines, &night.doors},
-                            {&kConferenceLines, &night.conferences}};
-  std::exception_ptr failures[4];
+namespace {
+
+// The night's users and item lists, each with where it is read from or
+// taken: 0 the users, 1 to 3 the downloads, doors and conferences.
+constexpr std::size_t kNightTables = 4;
+
+const ItemLines* const kNightItemLines[] = {&kDownloadLines, &kDoorLines, &kConferenceLines};
+
+std::vector<NightItem>& nightItems(HistoryNight& night, std::size_t k) {
+  return k == 1 ? night.downloads : k == 2 ? night.doors : night.conferences;
+}
+
+bool readsTable(const NightReads& reads, std::size_t k) {
+  return k == 0 ? reads.users : k == 1 ? reads.downloads : k == 2 ? reads.doors : reads.conferences;
+}
+
+// Reads table k from its extract.
+void readNightTable(HistoryNight& night, std::size_t k, unsigned jobs) {
+  if (k == 0) {
+    readNightUsers(night, jobs);
+  } else {
+    nightItems(night, k) = readNightItems(*kNightItemLines[k - 1]);
+  }
+}
+
+// Runs `work` for each k below `count` side by side on the run's pool; the
+// first failure, in order, is thrown once every k has ended.
+template <typename Work>
+void sideBySide(std::size_t count, unsigned jobs, Work&& work) {
+  std::vector<std::exception_ptr> failures(count);
   WorkPool& pool = runPool();
   runInOrder(
-      pool, 4, std::min(jobs, pool.jobs), 4,
-      [&](std::size_t i) {
+      pool, count, std::min(jobs, pool.jobs), count,
+      [&](std::size_t k) {
         try {
-          if (i == 0) {
-            readNightUsers(night, jobs);
-          } else {
-            *items[i - 1].into = readNightItems(*items[i - 1].lines);
-          }
+          work(k);
         } catch (...) {
-          failures[i] = std::current_exception();
+          failures[k] = std::current_exception();
         }
       },
-      [&](std::size_t i) {
-        if (failures[i]) std::rethrow_exception(failures[i]);
+      [&](std::size_t k) {
+        if (failures[k]) std::rethrow_exception(failures[k]);
       });
+}
+
+}  // namespace
+
+void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs,
+                       const NightReads& reads) {
+  sideBySide(kNightTables, jobs, [&](std::size_t k) {
+    if (readsTable(reads, k)) readNightTable(night, k, jobs);
+  });
   readNightBulletins(night);
   std::string path = hostPath(kNewUsersFile);
   if (std::optional<TextReader> names =
@@ -438,11 +465,25 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
       if (k >= newUsersBefore) night.newUsers.push_back(historyName(name));
     }
   }
+}
+
+void takeNightTables(HistoryNight& night, NightTables&& made, const NightReads& reads,
+                     unsigned jobs) {
+  sideBySide(kNightTables, jobs, [&](std::size_t k) {
+    if (readsTable(reads, k)) return;
+    std::optional<ItemTable>* items[] = {nullptr, &made.downloads, &made.doors, &made.conferences};
+    if (k == 0 && made.users) {
+      night.users = nightUsersOf(*made.users);
+    } else if (k > 0 && *items[k]) {
+      nightItems(night, k) = itemsOf(**items[k]);
+    } else {
+      readNightTable(night, k, jobs);
+    }
+  });
   // The lists, side by side too.
   night.lists.resize(kExtractLists);
-  runInOrder(
-      pool, kExtractLists, std::min(jobs, pool.jobs), kExtractLists,
-      [&night](std::size_t k) { night.lists[k] = extractList(night, k); }, [](std::size_t) {});
+  sideBySide(kExtractLists, jobs,
+             [&night](std::size_t k) { night.lists[k] = extractList(night, k); });
 }
 
 std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "board/general_stats.h"
+#include "board/item_lines.h"
 #include "callerlog/night_logons.h"
 #include "common/count.h"
+#include "users/user_store.h"
 
 namespace quorvale {
 
@@ -125,12 +127,38 @@ std::string newNightKey(const std::string& countedAt, const std::string& logHash
 std::array<std::int64_t, kCounterCount> nightCounters(const GeneralStats& before,
                                                       const GeneralStats& after);
 
-// The night's users, downloads, doors, conferences and bulletins from the
-// extracts of this run as the staged view shows them, and its new users:
-// the lines of "NewUsers.dat" after the first `newUsersBefore`; with their
-// lists (extractLists()). Reading the user extract uses `jobs` threads, and
-// with more than one job the item extracts are read beside it.
-void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs);
+// The tables of the night that the phases made from their own merges
+// (touchedDifference()): nothing where a phase was left out or could not
+// make one.
+struct NightTables {
+  std::optional<UserTable> users;
+  std::optional<ItemTable> downloads;
+  std::optional<ItemTable> doors;
+  std::optional<ItemTable> conferences;
+};
+
+// Which of the night's users, downloads, doors and conferences are read
+// from this run's extracts by readNightExtracts() (those of the phases the
+// run leaves out) rather than taken from the phases.
+struct NightReads {
+  bool users = false;
+  bool downloads = false;
+  bool doors = false;
+  bool conferences = false;
+};
+
+// Reads from the extracts of this run as the staged view shows them the
+// night's tables that `reads` names, its bulletins, and its new users: the
+// lines of "NewUsers.dat" after the first `newUsersBefore`. Reading the
+// user extract uses `jobs` threads, and the extracts are read side by side.
+void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs,
+                       const NightReads& reads);
+
+// The night's other tables from what the phases made, each that a phase
+// could not make read from its extract; then the lists of the extracts
+// (extractLists()), side by side on `jobs` threads.
+void takeNightTables(HistoryNight& night, NightTables&& made, const NightReads& reads,
+                     unsigned jobs);
 
 // The number of names "NewUsers.dat" holds as the staged view shows it.
 std::size_t countNewUsers();

@@ -36,8 +36,8 @@ void runConferencesPhase() {
   runConferencesPhase(std::nullopt);
 }
 
-void runConferencesPhase(std::optional<ItemTableAhead> ahead) {
-  runItemPhase(kConferences, kTopConferences, std::move(ahead));
+void runConferencesPhase(std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
+  runItemPhase(kConferences, kTopConferences, std::move(ahead), night);
 }
 
 void startConferenceMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {

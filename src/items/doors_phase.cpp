@@ -65,13 +65,13 @@ void runDoorsPhase() {
   runDoorsPhase(std::nullopt);
 }
 
-void runDoorsPhase(std::optional<ItemTableAhead> ahead) {
+void runDoorsPhase(std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
   announcePhase(kDoors.heading);
   GeneralStats stats = readSavedStats();
   Count doorsUsed = counter(stats, kTopDoorsOpened.percentCounter);
   Count doorMinutes = counter(stats, kTopDoorsByUsage.percentCounter);
   SectionFiles files = readSectionFiles(kTopDoorsOpened.stemLine);
-  ItemTable table = loadAndMerge(kDoors, std::move(ahead));
+  ItemTable table = loadAndMerge(kDoors, std::move(ahead), night);
 
   rankItems(table, RankKey::kCount);
   publishRanking(kDoors, kTopDoorsOpened, table, doorsUsed, files);

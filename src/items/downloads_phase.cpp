@@ -45,8 +45,8 @@ void runDownloadsPhase() {
   runDownloadsPhase(std::nullopt);
 }
 
-void runDownloadsPhase(std::optional<ItemTableAhead> ahead) {
-  runItemPhase(kDownloads, kTopDownloads, std::move(ahead));
+void runDownloadsPhase(std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
+  runItemPhase(kDownloads, kTopDownloads, std::move(ahead), night);
 }
 
 void startDownloadMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {

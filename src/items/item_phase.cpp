@@ -41,16 +41,22 @@ void createItemDataFile(const ItemPhase& phase) {
 
 // Adds one use of `name` to the table, where `entry` is the first entry of
 // the name (kNoName: no entry has it, and one is added).
+// With `touches`, notes the entry it reaches.
 void foldUse(const ItemLines& lines, ItemTable& table, NameEntries& index, std::string_view name,
-             Count minutes, std::uint32_t entry) {
+             Count minutes, std::uint32_t entry, ItemTouches* touches) {
   if (entry == kNoName) {
     ItemRecord added;
     added.nameField = std::string(leading(name, lines.nameWidth));
     added.count = 1;
     added.minutes = minutes;
     addEntry(index, added.nameField);
+    if (touches != nullptr) touches->touch(static_cast<std::uint32_t>(table.size()), {});
     table.push_back(std::move(added));
     return;
+  }
+  if (touches != nullptr) {
+    if (nextEntry(index, entry) != kNoName) touches->oneEntryEach = false;
+    touches->touch(entry, {table[entry].count, table[entry].minutes});
   }
   const char* dataFile = dataFileOf(lines);
   for (; entry != kNoName; entry = nextEntry(index, entry)) {
@@ -60,10 +66,11 @@ void foldUse(const ItemLines& lines, ItemTable& table, NameEntries& index, std::
 }
 
 // Adds the lines from where `extract` stands to its end (mergeExtract()).
-void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table, NameEntries& index) {
+void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table, NameEntries& index,
+               ItemTouches* touches) {
   while (!extract.atEnd()) {
     ItemUse use = readItemUse(extract, lines);
-    foldUse(lines, table, index, use.name, use.minutes, firstEntry(index, use.name));
+    foldUse(lines, table, index, use.name, use.minutes, firstEntry(index, use.name), touches);
   }
 }
 
@@ -100,9 +107,23 @@ void checkItemDataFile(const ItemPhase& phase) {
   readItemTableIfAny(phase);
 }
 
-void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
+void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table,
+                  ItemTouches* touches) {
   NameEntries index = indexOf(table);
-  mergeUses(*phase.lines, extract, table, index);
+  mergeUses(*phase.lines, extract, table, index, touches);
+}
+
+std::optional<ItemTable> touchedDifference(const ItemTable& after, const ItemTouches& touches) {
+  if (!touches.oneEntryEach) return std::nullopt;
+  ItemTable uses;
+  uses.reserve(touches.entries.size());
+  for (std::size_t k = 0; k < touches.entries.size(); ++k) {
+    ItemRecord record = after[touches.entries[k]];
+    record.count -= touches.before[k][0];
+    record.minutes -= touches.before[k][1];
+    uses.push_back(std::move(record));
+  }
+  return uses;
 }
 
 namespace {
@@ -118,7 +139,7 @@ struct BlockUse {
 // the file (the names stay in the block's reader), then folded in in order
 // while what their lookups touch is fetched ahead.
 void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, NameEntries& index,
-                std::vector<BlockUse>& uses) {
+                std::vector<BlockUse>& uses, ItemTouches& touches) {
   uses.clear();
   while (!extract.atEnd()) {
     ItemUse use = readItemUse(extract, lines);
@@ -130,7 +151,7 @@ void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, N
       [&](std::size_t i) {
         const BlockUse& use = uses[i];
         foldUse(lines, table, index, use.name, use.minutes,
-                firstEntryByHash(index, use.name, use.hash));
+                firstEntryByHash(index, use.name, use.hash), &touches);
       });
 }
 
@@ -150,20 +171,24 @@ void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
     merge->index = indexOf(ahead.table);
   };
   auto fold = [&phase, &ahead, merge](TextReader& lines) {
-    mergeBlock(*phase.lines, lines, ahead.table, *merge->index, merge->uses);
+    mergeBlock(*phase.lines, lines, ahead.table, *merge->index, merge->uses, ahead.touches);
   };
   startBlocks(blocks, pool, extractFileOf(*phase.lines), load, fold);
 }
 
-ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead) {
+ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead,
+                       std::optional<ItemTable>* night) {
   if (ahead) {
     if (ahead->dataFileMissing) createItemDataFile(phase);
+    if (night != nullptr) *night = touchedDifference(ahead->table, ahead->touches);
     return std::move(ahead->table);
   }
   ItemTable table = loadItemTable(phase);
   const char* extractFile = extractFileOf(*phase.lines);
   TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
-  mergeExtract(phase, extract, table);
+  ItemTouches touches;
+  mergeExtract(phase, extract, table, night != nullptr ? &touches : nullptr);
+  if (night != nullptr) *night = touchedDifference(table, touches);
   return table;
 }
 
@@ -225,11 +250,11 @@ void publishRanking(const ItemPhase& phase, const RankedSection& section, const 
 }
 
 void runItemPhase(const ItemPhase& phase, const RankedSection& section,
-                  std::optional<ItemTableAhead> ahead) {
+                  std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
   announcePhase(phase.heading);
   Count base = section.percentCounter == 0 ? 0 : counter(readSavedStats(), section.percentCounter);
   SectionFiles files = readSectionFiles(section.stemLine);
-  ItemTable table = loadAndMerge(phase, std::move(ahead));
+  ItemTable table = loadAndMerge(phase, std::move(ahead), night);
   rankItems(table, section.key);
   publishRanking(phase, section, table, base, files);
 }

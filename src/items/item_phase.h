@@ -11,6 +11,7 @@
 // and what it does differently.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "bulletin/bulletin_writer.h"
 #include "common/block_stream.h"
 #include "common/count.h"
+#include "common/first_touches.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
@@ -74,15 +76,28 @@ std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key);
 // missing file passes, a damaged one stops the run naming the file and line.
 void checkItemDataFile(const ItemPhase& phase);
 
+// The entries a merge of item lines touched, with their count and minutes
+// before (common/first_touches.h).
+using ItemTouches = FirstTouches<std::array<Count, 2>>;
+
 // Adds the lines of the phase's extract file to the table: 1 (and the
 // line's minutes) to every entry whose name field equals the line's name,
-// or a new entry at the end when none does.
-void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table);
+// or a new entry at the end when none does. With `touches`, the entries the
+// lines reach are noted there.
+void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table,
+                  ItemTouches* touches = nullptr);
+
+// The table of the merged lines alone, from the table after the merge and
+// what the merge touched: each item the lines name, in the order of its
+// first line, with its uses (and minutes); nothing when the merge met a
+// name held twice (then merge the lines into an empty table).
+std::optional<ItemTable> touchedDifference(const ItemTable& after, const ItemTouches& touches);
 
 // A phase's table loaded and merged beside the analysis.
 struct ItemTableAhead {
   ItemTable table;
   bool dataFileMissing = false;  // the phase's data file was not there
+  ItemTouches touches;           // what the merge touched
 };
 
 // Starts reading the phase's data file as it stands into `ahead`, creating
@@ -97,8 +112,10 @@ void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
 
 // Loads the phase's table and merges its extract file into it; with
 // `ahead`, its table, after the console line and the new file of a missing
-// data file.
-ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead = std::nullopt);
+// data file. With `night`, the table of the extract alone goes there
+// (touchedDifference()).
+ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead = std::nullopt,
+                       std::optional<ItemTable>* night = nullptr);
 
 // Ranks the table by its key with the exchange sort (ascending; the ranking
 // is read from the last entry back).
@@ -139,7 +156,8 @@ void publishRanking(const ItemPhase& phase, const RankedSection& section, const 
 // The phase pattern for a phase with one ranking: heading, share base,
 // load, merge (or what `ahead` holds), rank, save, section.
 void runItemPhase(const ItemPhase& phase, const RankedSection& section,
-                  std::optional<ItemTableAhead> ahead = std::nullopt);
+                  std::optional<ItemTableAhead> ahead = std::nullopt,
+                  std::optional<ItemTable>* night = nullptr);
 
 // The entry line of the ranked lists with shares: CYAN, the name field in 43
 // columns, RED, the count in 12, the percentage cell of the count.

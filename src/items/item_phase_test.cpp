@@ -190,7 +190,8 @@ TEST(ItemPhases, ANameHeldTwiceReceivesAUseLatestEntryFirst) {
 }
 
 // The load and merge of an item phase beside the analysis, from its
-// extract's lines in blocks, against the phase's own.
+// extract's lines in blocks, against the phase's own; and what either
+// added, against the extract merged alone.
 struct AheadCase {
   const char* what;
   const ItemLines* lines;
@@ -198,20 +199,31 @@ struct AheadCase {
   std::string extract;
   bool mergedAhead;          // false: the merge beside the analysis gives nothing
   const char* failure = "";  // a part of the message of the phase's own failure
+  bool heldTwice = false;    // a name the data file holds twice: no table of the night
 };
 
 // A phase's table with each entry on a line, or the failure that stopped
 // it; the console lines and its data file afterwards.
 struct Merged {
   std::string table;
+  std::string night;  // what the merge added (touchedDifference()), or "(none)"
   std::string console;
   std::optional<std::string> dataFile;
   bool operator==(const Merged&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Merged& merged) {
-  return out << merged.table << "console: " << merged.console
+  return out << merged.table << "night: " << merged.night << "console: " << merged.console
              << "data file: " << merged.dataFile.value_or("(none)");
+}
+
+std::string entriesText(const ItemTable& table) {
+  std::string text;
+  for (const ItemRecord& entry : table) {
+    text += "[" + entry.nameField + "] " + std::to_string(entry.count) + " " +
+            std::to_string(entry.minutes) + "\n";
+  }
+  return text;
 }
 
 // Loads and merges on its own when `linesPerBlock` is 0, else beside the
@@ -240,10 +252,9 @@ std::optional<Merged> loadAndMergeCase(const AheadCase& c, std::size_t linesPerB
   }
   Merged merged;
   try {
-    for (const ItemRecord& entry : loadAndMerge(phase, std::move(ahead))) {
-      merged.table += "[" + entry.nameField + "] " + std::to_string(entry.count) + " " +
-                      std::to_string(entry.minutes) + "\n";
-    }
+    std::optional<ItemTable> night;
+    merged.table = entriesText(loadAndMerge(phase, std::move(ahead), &night));
+    merged.night = night ? entriesText(*night) : "(none)";
   } catch (const Failure& failure) {
     merged.table = failure.what();
   }
@@ -272,7 +283,8 @@ TEST(ItemPhases, MergingBesideTheAnalysisGivesThePhasesOwnTable) {
       {"names of 255 characters and more, cut as a file's lines are", &kDownloadLines,
        storedDownloads(1), longName + aligned(label(0) + ".ZIP", 12) + "\r\n" + longName, true},
       {"a door held twice: both entries receive every use and its minutes", &kDoorLines, lordTwice,
-       door("LORD", 5) + door("NEW DOOR", 7) + door("LORD", 10) + door("NEW DOOR", 1), true},
+       door("LORD", 5) + door("NEW DOOR", 7) + door("LORD", 10) + door("NEW DOOR", 1), true, "",
+       true},
       {"a missing data file: reported and created after the merge", &kConferenceLines, std::nullopt,
        conference("Main") + conference("Local") + conference("Main") + aligned("Main", 41) +
            std::string(250, ' ') + "words\r\n",
@@ -297,6 +309,13 @@ TEST(ItemPhases, MergingBesideTheAnalysisGivesThePhasesOwnTable) {
     std::optional<Merged> own = loadAndMergeCase(c, 0);
     ASSERT_TRUE(own.has_value());
     EXPECT_NE(own->table.find(c.failure), std::string::npos) << own->table;
+    // What the merge added is the extract merged alone, the history's night.
+    if (*c.failure == '\0') {
+      ItemTable alone;
+      TextReader extract = TextReader::fromBytes(c.extract, extractFileOf(*c.lines));
+      mergeExtract(ItemPhase{"", "", c.lines}, extract, alone);
+      EXPECT_EQ(own->night, c.heldTwice ? "(none)" : entriesText(alone));
+    }
     for (std::size_t linesPerBlock : {1, 25}) {
       std::optional<Merged> ahead = loadAndMergeCase(c, linesPerBlock);
       EXPECT_EQ(ahead.has_value(), c.mergedAhead) << linesPerBlock << " lines per block";

@@ -13,22 +13,25 @@ namespace quorvale {
 
 // The download, door and conference phases load and merge on their own,
 // or take the table loaded and merged beside the analysis
-// (startDownloadMerge() and the like) when given.
+// (startDownloadMerge() and the like) when given. With `night`, the table
+// of this run's extract alone goes there (touchedDifference()).
 
 // Download totals per file: "DAT2.pas", "-= Top Downloads! =-".
 void runDownloadsPhase();
-void runDownloadsPhase(std::optional<ItemTableAhead> ahead);
+void runDownloadsPhase(std::optional<ItemTableAhead> ahead,
+                       std::optional<ItemTable>* night = nullptr);
 void startDownloadMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 
 // Door totals, times opened and minutes of use: "DAT3.pas", "-= Top Doors
 // Opened =-" and "-= Top Doors by Usage Time =-".
 void runDoorsPhase();
-void runDoorsPhase(std::optional<ItemTableAhead> ahead);
+void runDoorsPhase(std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night = nullptr);
 void startDoorMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 
 // Messages entered per conference: "DAT4.pas", "-= Top Conferences =-".
 void runConferencesPhase();
-void runConferencesPhase(std::optional<ItemTableAhead> ahead);
+void runConferencesPhase(std::optional<ItemTableAhead> ahead,
+                         std::optional<ItemTable>* night = nullptr);
 void startConferenceMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 
 // Reads per bulletin number, named from TriBBS's bulletin menu: "DAT5.pas",

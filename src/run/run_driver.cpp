@@ -145,10 +145,13 @@ struct PhaseInputs {
   // while the later phases run.
   TaskLine hashing{1};
   std::optional<ContentHash> countedHash = std::nullopt;
-  // For the history: the night's logons, and its extracts, read by a task
-  // of the pool while the later phases run.
+  // For the history: the night's logons; the tables the phases make of
+  // their extracts; its other extracts, read by a task of the pool while
+  // the later phases run.
   NightLogons logons{};
   std::size_t newUsersBefore = 0;
+  NightReads nightReads{};  // the tables of the phases the run leaves out
+  NightTables made{};       // what the phases made of their extracts
   TaskLine nightReading{1};
   std::optional<HistoryNight> night = std::nullopt;
   std::exception_ptr nightFailure = nullptr;
@@ -175,7 +178,7 @@ void startReadingNight(PhaseInputs& in) {
   handTask(in.pool, in.nightReading, [&in] {
     try {
       HistoryNight night;
-      readNightExtracts(night, in.newUsersBefore, in.pool.jobs);
+      readNightExtracts(night, in.newUsersBefore, in.pool.jobs, in.nightReads);
       in.night = std::move(night);
     } catch (...) {
       in.nightFailure = std::current_exception();
@@ -240,6 +243,7 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
   waitForLine(in.pool, in.nightReading);
   if (in.nightFailure) std::rethrow_exception(in.nightFailure);
   HistoryNight night = std::move(*in.night);
+  takeNightTables(night, std::move(in.made), in.nightReads, in.pool.jobs);
   night.countedAt = localIsoTime();
   night.logHash = hashText(hash);
   night.key = newNightKey(night.countedAt, night.logHash);
@@ -279,16 +283,24 @@ static const RunPhase kRunPhases[] = {
      nullptr},
     {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
     {"user statistics",
-     [](PhaseInputs& in) { runUserStatisticsPhase(takeAhead(in.ahead, &MergesAhead::userTable)); },
+     [](PhaseInputs& in) {
+       runUserStatisticsPhase(takeAhead(in.ahead, &MergesAhead::userTable), &in.made.users);
+     },
      &RunSwitches::excludeUsers},
     {"downloads",
-     [](PhaseInputs& in) { runDownloadsPhase(takeAhead(in.ahead, &MergesAhead::downloadTable)); },
+     [](PhaseInputs& in) {
+       runDownloadsPhase(takeAhead(in.ahead, &MergesAhead::downloadTable), &in.made.downloads);
+     },
      &RunSwitches::excludeDownloads},
-    {"doors", [](PhaseInputs& in) { runDoorsPhase(takeAhead(in.ahead, &MergesAhead::doorTable)); },
+    {"doors",
+     [](PhaseInputs& in) {
+       runDoorsPhase(takeAhead(in.ahead, &MergesAhead::doorTable), &in.made.doors);
+     },
      &RunSwitches::excludeDoors},
     {"conferences",
      [](PhaseInputs& in) {
-       runConferencesPhase(takeAhead(in.ahead, &MergesAhead::conferenceTable));
+       runConferencesPhase(takeAhead(in.ahead, &MergesAhead::conferenceTable),
+                           &in.made.conferences);
      },
      &RunSwitches::excludeConferences},
     {"bulletins read", [](PhaseInputs&) { runBulletinsReadPhase(); },
@@ -508,6 +520,8 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
                      unrecognised != nullptr ? &lineReport : nullptr,
                      beside ? &ahead : nullptr};
   inputs.newUsersBefore = countNewUsers();
+  inputs.nightReads = {switches.excludeUsers, switches.excludeDownloads, switches.excludeDoors,
+                       switches.excludeConferences};
   runPhases(switches, inputs, stepStart, timings);
 
   TextReader::Extent counted = log.extentRead();

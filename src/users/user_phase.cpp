@@ -12,8 +12,10 @@ void runUserStatisticsPhase() {
   runUserStatisticsPhase(std::nullopt);
 }
 
-void runUserStatisticsPhase(std::optional<UserTableAhead> ahead) {
-  UserTable table = loadAndMergeUsers(std::move(ahead));
+void runUserStatisticsPhase(std::optional<UserTableAhead> ahead, std::optional<UserTable>* night) {
+  UserTouches touches;
+  UserTable table = loadAndMergeUsers(std::move(ahead), night != nullptr ? &touches : nullptr);
+  if (night != nullptr) *night = touchedDifference(table, touches);
   saveUserData(table);
   if (readsBackAsItStands(table)) {
     buildTopUserLists(table);

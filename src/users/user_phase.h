@@ -12,8 +12,10 @@ namespace quorvale {
 // ranks the users ten times and writes the ten top-list sections. Every
 // check on the data (numbers that do not parse, totals that leave 32 bits)
 // is made before "DAT1.pas" is replaced. With `ahead`, the load and the
-// merge were done beside the analysis (mergeUserBlocks()).
+// merge were done beside the analysis (mergeUserBlocks()). With `night`,
+// the table of this run's "Tem1.pas" alone goes there (touchedDifference()).
 void runUserStatisticsPhase();
-void runUserStatisticsPhase(std::optional<UserTableAhead> ahead);
+void runUserStatisticsPhase(std::optional<UserTableAhead> ahead,
+                            std::optional<UserTable>* night = nullptr);
 
 }  // namespace quorvale

@@ -74,11 +74,18 @@ EntryIndex indexOf(const UserTable& table) {
 
 // Folds a line into the table, where `first` is the first entry of its name
 // (kNoName: no entry has it).
-void foldRecord(UserTable& table, EntryIndex& index, const UserRecord& line, std::uint32_t first) {
+// With `touches`, notes the entry it reaches.
+void foldRecord(UserTable& table, EntryIndex& index, const UserRecord& line, std::uint32_t first,
+                UserTouches* touches) {
   if (first == kNoName) {
     addEntry(index, line.nameField);
     table.push_back(line);
+    if (touches != nullptr) touches->touch(static_cast<std::uint32_t>(table.size() - 1), {});
     return;
+  }
+  if (touches != nullptr) {
+    if (nextEntry(index, first) != kNoName) touches->oneEntryEach = false;
+    touches->touch(first, table[first].counts);
   }
   for (std::uint32_t i = first; i != kNoName; i = nextEntry(index, i)) {
     UserRecord& entry = table[i];
@@ -88,16 +95,17 @@ void foldRecord(UserTable& table, EntryIndex& index, const UserRecord& line, std
   }
 }
 
-void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line) {
-  foldRecord(table, index, line, firstEntry(index, line.nameField));
+void mergeRecord(UserTable& table, EntryIndex& index, const UserRecord& line,
+                 UserTouches* touches) {
+  foldRecord(table, index, line, firstEntry(index, line.nameField), touches);
 }
 
 // Merges the records from where `extract` stands to its end.
-void mergeRest(UserTable& table, EntryIndex& index, TextReader& extract) {
+void mergeRest(UserTable& table, EntryIndex& index, TextReader& extract, UserTouches* touches) {
   UserRecord line;
   while (!extract.atEnd()) {
     readUserRecord(extract, line);
-    mergeRecord(table, index, line);
+    mergeRecord(table, index, line, touches);
   }
 }
 
@@ -213,18 +221,18 @@ UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
 
 }  // namespace
 
-void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs) {
+void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs, UserTouches* touches) {
   EntryIndex index = indexOf(table);
   if (jobs <= 1) {
-    mergeRest(table, index, extract);
+    mergeRest(table, index, extract, touches);
     return;
   }
   readInPieces(
       extract, jobs,
       [&](std::vector<UserRecord>& records) {
-        for (const UserRecord& record : records) mergeRecord(table, index, record);
+        for (const UserRecord& record : records) mergeRecord(table, index, record, touches);
       },
-      [&] { mergeRest(table, index, extract); });
+      [&] { mergeRest(table, index, extract, touches); });
 }
 
 namespace {
@@ -322,10 +330,22 @@ UserTable readUserDataIfAny() {
   return reader ? readUserDataFile(*reader) : UserTable{};
 }
 
-void mergeUserExtract(UserTable& table) {
+void mergeUserExtract(UserTable& table, UserTouches* touches) {
   std::string path = hostPath(kUserExtractFile);
   TextReader extract = TextReader::openOrFail(path, path);
-  mergeUserLines(table, extract, runPool().jobs);
+  mergeUserLines(table, extract, runPool().jobs, touches);
+}
+
+std::optional<UserTable> touchedDifference(const UserTable& after, const UserTouches& touches) {
+  if (!touches.oneEntryEach) return std::nullopt;
+  UserTable lines;
+  lines.reserve(touches.entries.size());
+  for (std::size_t k = 0; k < touches.entries.size(); ++k) {
+    UserRecord record = after[touches.entries[k]];
+    for (std::size_t c = 0; c < kUserCounts; ++c) record.counts[c] -= touches.before[k][c];
+    lines.push_back(std::move(record));
+  }
+  return lines;
 }
 
 namespace {
@@ -342,7 +362,8 @@ struct BlockRecords {
 // Merges a block of whole lines: its records are read first, by the rule of
 // the file, then folded in in order while what their lookups touch is
 // fetched ahead.
-void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRecords& block) {
+void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRecords& block,
+                UserTouches& touches) {
   block.count = 0;
   while (!lines.atEnd()) {
     if (block.count == block.records.size()) {
@@ -358,7 +379,8 @@ void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRec
       [&table](std::uint32_t entry) { __builtin_prefetch(&table[entry]); },
       [&](std::size_t i) {
         const UserRecord& line = block.records[i];
-        foldRecord(table, index, line, firstEntryByHash(index, line.nameField, block.hashes[i]));
+        foldRecord(table, index, line, firstEntryByHash(index, line.nameField, block.hashes[i]),
+                   &touches);
       });
 }
 
@@ -378,18 +400,19 @@ void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) 
     merge->index = indexOf(ahead.table);
   };
   auto fold = [&ahead, merge](TextReader& lines) {
-    mergeBlock(ahead.table, *merge->index, lines, merge->block);
+    mergeBlock(ahead.table, *merge->index, lines, merge->block, ahead.touches);
   };
   startBlocks(blocks, pool, kUserExtractFile, load, fold);
 }
 
-UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead) {
+UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead, UserTouches* touches) {
   if (!ahead) {
     UserTable table = loadUserData();
-    mergeUserExtract(table);
+    mergeUserExtract(table, touches);
     return table;
   }
   if (ahead->dataFileMissing) createUserData(hostPath(kUserDataFile));
+  if (touches != nullptr) *touches = std::move(ahead->touches);
   return std::move(ahead->table);
 }
 

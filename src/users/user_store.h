@@ -17,6 +17,7 @@
 #include "board/user_line.h"
 #include "common/block_stream.h"
 #include "common/count.h"
+#include "common/first_touches.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
@@ -60,6 +61,9 @@ struct UserRecord {
 // Entries in the order in which their names first appeared.
 using UserTable = std::vector<UserRecord>;
 
+// The entries a merge of user lines touched (common/first_touches.h).
+using UserTouches = FirstTouches<std::array<Count, kUserCounts>>;
+
 // Reads record lines until the end of the file: the first 31 characters of
 // a line are the name field, then ten integers (blanks and line ends
 // skipped), then the rest of the line is skipped. A number that does not
@@ -72,8 +76,16 @@ UserTable readUserRecords(TextReader& reader);
 // counts; a name no entry carries is appended. Sums are checked, so a total
 // that would leave 32 bits stops the run before anything is saved. With
 // more than one job the lines are read side by side in pieces and folded
-// in in their order, with the same result.
-void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs = 1);
+// in in their order, with the same result. With `touches`, the entries the
+// lines reach are noted there.
+void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs = 1,
+                    UserTouches* touches = nullptr);
+
+// The table of the merged lines alone, from the table after the merge and
+// what the merge touched: each user the lines name once, in the order of
+// their first line, with the sums of the lines' counts; nothing when the
+// merge met a name held twice (then merge the lines into an empty table).
+std::optional<UserTable> touchedDifference(const UserTable& after, const UserTouches& touches);
 
 // The two header lines of a file newly created by the load, and of a saved
 // file, each line ended by CR LF.
@@ -103,13 +115,15 @@ UserTable reloadUserData();
 // file gives an empty table, a damaged one stops the run naming the line.
 UserTable readUserDataIfAny();
 
-// Merges "Tem1.pas" into the table; a missing extract stops the run.
-void mergeUserExtract(UserTable& table);
+// Merges "Tem1.pas" into the table; a missing extract stops the run. With
+// `touches`, as mergeUserLines().
+void mergeUserExtract(UserTable& table, UserTouches* touches = nullptr);
 
 // The user table loaded and merged beside the analysis.
 struct UserTableAhead {
   UserTable table;
   bool dataFileMissing = false;  // "DAT1.pas" was not there
+  UserTouches touches;           // what the merge touched
 };
 
 // Starts reading "DAT1.pas" as it stands into `ahead`, creating nothing (a
@@ -122,8 +136,9 @@ struct UserTableAhead {
 void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead);
 
 // loadUserData() and mergeUserExtract(); with `ahead`, its table, after the
-// console line and the new file of a missing "DAT1.pas".
-UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead);
+// console line and the new file of a missing "DAT1.pas". With `touches`,
+// what the merge touched.
+UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead, UserTouches* touches = nullptr);
 
 // Replaces "DAT1.pas" atomically by the saved layout of `table`.
 void saveUserData(const UserTable& table);

@@ -369,6 +369,46 @@ TEST(UserStore, ANameHeldTwiceReceivesALineEarliestEntryFirst) {
   }
 }
 
+// What a merge added (the merge's table less what the entries it touched
+// held before) is the extract merged into an empty table, the history's
+// night: merged by the phase and beside the analysis. A name held twice
+// gives nothing, so that the lines are merged alone.
+TEST(UserStore, WhatAMergeAddedIsItsExtractMergedAlone) {
+  const std::string kCarol = std::string(26, ' ') + "CAROL";
+  const std::string stored =
+      kSavedHeader + dosLines({line(kAlice, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
+                               line(kCarol, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1})});
+  const std::string extract = dosLines(
+      {line(kBob, {1, 0, 0, 0, 0, 0, 0, 1, 10, 0}), line(kAlice, {0, 2, 0, 0, 0, 0, 0, 1, 20, 1}),
+       line(kBob, {2, 0, 1, 0, 0, 0, 0, 1, 5, 0}), line(kAlice, {0, 0, 3, 0, 0, 0, 0, 1, 7, 0})});
+  UserTable alone;
+  TextReader lines = TextReader::fromBytes(extract, "Tem1.pas");
+  mergeUserLines(alone, lines);
+  ASSERT_EQ(alone.size(), 2u);
+  for (std::size_t linesPerBlock : {0, 1, 3}) {
+    SCOPED_TRACE("lines per block " + std::to_string(linesPerBlock));
+    TempDir dir;
+    ScopedCurrentDirectory cd(dir.path());
+    dir.write("DAT1.pas", stored);
+    dir.write("Tem1.pas", extract);
+    std::optional<UserTableAhead> ahead;
+    if (linesPerBlock > 0) {
+      ahead = testing::mergedFromBlocks<UserTableAhead>(extract, linesPerBlock, startUserMerge);
+      ASSERT_TRUE(ahead.has_value());
+    }
+    UserTouches touches;
+    UserTable after = loadAndMergeUsers(std::move(ahead), &touches);
+    std::optional<UserTable> night = touchedDifference(after, touches);
+    ASSERT_TRUE(night.has_value());
+    EXPECT_EQ(formatUserData(*night), formatUserData(alone));
+  }
+  UserTable twice = {UserRecord{kAlice, {1}}, UserRecord{kAlice, {2}}};
+  TextReader again = TextReader::fromBytes(extract, "Tem1.pas");
+  UserTouches touches;
+  mergeUserLines(twice, again, 1, &touches);
+  EXPECT_FALSE(touchedDifference(twice, touches).has_value());
+}
+
 // A large "DAT1.pas" is read side by side in pieces as on one thread, and
 // a damaged one stops the run with the same message, naming the same line:
 // a record cut off at the end, text after a Ctrl-Z (early, and in a late
