@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,42 @@ Validation validate(const std::string& python, const std::string& documentPath) 
   return result;
 }
 
+// Every member KEY_iso of the document, beside its KEY: each reads back
+// as an ISO 8601 date and time that is the text as written ("MM-DD-YY
+// HH:MM", a two-digit year of 80 to 99 in the 1900s), or both are null.
+// Returns how many were read back.
+int checkIsoDates(const Json& value) {
+  int checked = 0;
+  if (value.is_array()) {
+    for (const Json& element : value) checked += checkIsoDates(element);
+  }
+  if (!value.is_object()) return checked;
+  for (const auto& [key, member] : value.items()) {
+    checked += checkIsoDates(member);
+    if (key.size() < 4 || key.substr(key.size() - 4) != "_iso") continue;
+    const Json& written = value.at(key.substr(0, key.size() - 4));
+    SCOPED_TRACE(key + " " + member.dump() + " beside " + written.dump());
+    if (member.is_null()) {
+      EXPECT_TRUE(written.is_null());
+      continue;
+    }
+    std::tm parsed{};
+    std::istringstream in(member.get<std::string>());
+    in >> std::get_time(&parsed, "%Y-%m-%dT%H:%M");
+    EXPECT_FALSE(in.fail());
+    if (in.fail()) continue;
+    EXPECT_TRUE(in.peek() == EOF || in.peek() == ':');
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d", parsed.tm_mon + 1, parsed.tm_mday,
+                  parsed.tm_year % 100, parsed.tm_hour, parsed.tm_min);
+    EXPECT_EQ(written.get<std::string>().substr(0, 14), text);
+    int year = parsed.tm_year + 1900;
+    EXPECT_EQ(year >= 1980 && year <= 2079, true) << year;
+    ++checked;
+  }
+  return checked;
+}
+
 TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   std::string python = findPython();
   if (python.empty()) GTEST_SKIP() << "python3 is not installed: the schema cannot be checked";
@@ -89,6 +128,8 @@ TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   EXPECT_TRUE(Json::parse(out.read("demo.json")).contains("log_lines"));
   Validation check = validate(python, out.file("demo.json"));
   EXPECT_TRUE(check.valid) << check.report;
+  // The board's two dates and the first and last logon of the night.
+  EXPECT_EQ(checkIsoDates(Json::parse(out.read("demo.json"))), 4);
 
   // So does the example of doc/json.md.
   std::ifstream file(std::string(QUORVALE_SOURCE_DIR) + "/doc/json.md");
@@ -99,12 +140,12 @@ TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   out.write("example.json", guide.substr(start, guide.find("```", start) - start));
   Validation example = validate(python, out.file("example.json"));
   EXPECT_TRUE(example.valid) << example.report;
-  EXPECT_EQ(Json::parse(out.read("example.json"))["schema"], 3);
+  EXPECT_EQ(Json::parse(out.read("example.json"))["schema"], 4);
 
   // The schema is no formality: a document with a counter renamed, a count
   // as text or a member too many is refused.
   Json document = Json::parse(out.read("demo.json"));
-  ASSERT_GT(document["top_users"]["uploads"].size(), 30u);
+  ASSERT_GT(document["top_users"]["calls"].size(), 30u);
   Json renamed = document;
   renamed["counters"].erase("logons");
   renamed["counters"]["log_ons"] = 1;
@@ -112,7 +153,9 @@ TEST(JsonProgram, DemoBoardValidatesAgainstTheSchema) {
   asText["downloads"][0]["count"] = "23";
   Json extra = document;
   extra["board"]["phone"] = "555-0100";
-  for (const Json& wrong : {renamed, asText, extra}) {
+  Json notIso = document;
+  notIso["board"]["last_date_iso"] = notIso["board"]["last_date"];
+  for (const Json& wrong : {renamed, asText, extra, notIso}) {
     out.write("wrong.json", wrong.dump());
     EXPECT_FALSE(validate(python, out.file("wrong.json")).valid) << wrong.dump().substr(0, 200);
   }
@@ -228,11 +271,13 @@ TEST(JsonProgram, SmallBoardThroughARun) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   Json document = Json::parse(out.read("t.json"));
   const std::string juergenUtf8 = "J\xc3\xbcRGEN M\xc3\xb6LLER";
-  EXPECT_EQ(document["schema"], 3);
+  EXPECT_EQ(document["schema"], 4);
   EXPECT_EQ(document["board"], (Json{{"name", "Test Board"},
                                      {"sysop", "Sys Op"},
                                      {"first_date", "01-15-95 13:45"},
-                                     {"last_date", "01-15-95 22:30."}}));
+                                     {"first_date_iso", "1995-01-15T13:45"},
+                                     {"last_date", "01-15-95 22:30."},
+                                     {"last_date_iso", "1995-01-15T22:30"}}));
   EXPECT_EQ(document["counters"]["logons"], 2);
   EXPECT_EQ(document["counters"]["downloads_completed"], 3);
   EXPECT_EQ(document["counters"]["new_users_added"], 1);
@@ -244,6 +289,8 @@ TEST(JsonProgram, SmallBoardThroughARun) {
   EXPECT_EQ(document["new_users"], Json{juergenUtf8});
   EXPECT_EQ(document["top_users"]["downloads"],
             (Json{{{"name", bob}, {"value", 2}}, {{"name", juergenUtf8}, {"value", 1}}}));
+  // No one uploaded: the list, like its bulletin section, shows no one.
+  EXPECT_EQ(document["top_users"]["uploads"], Json::array());
   EXPECT_EQ(document["top_users"]["online_minutes"],
             (Json{{{"name", bob}, {"value", 20}}, {{"name", juergenUtf8}, {"value", 20}}}));
   EXPECT_EQ(document["downloads"],

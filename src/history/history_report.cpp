@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <iterator>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
 
+#include "common/failure.h"
 #include "common/local_time.h"
+#include "common/parallel.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -139,21 +146,6 @@ std::string formatHistoryLines(const std::vector<HistoryLine>& lines, HistoryUni
 
 namespace {
 
-// The condition on `night` of a span.
-std::string spanCondition(HistorySpan span) {
-  switch (span) {
-    case HistorySpan::kLast7Nights:
-      return "night IN (SELECT night FROM nights WHERE before_history = 0 ORDER BY night DESC "
-             "LIMIT 7)";
-    case HistorySpan::kLast30Nights:
-      return "night IN (SELECT night FROM nights WHERE before_history = 0 ORDER BY night DESC "
-             "LIMIT 30)";
-    case HistorySpan::kAllTime:
-      break;
-  }
-  return "1";
-}
-
 // The first `most` entries above 0 by `value` (then `minutes`), largest
 // first, equal ones by name.
 std::vector<HistoryTopEntry> topOf(std::vector<HistoryTopEntry> entries, std::size_t most,
@@ -172,48 +164,285 @@ std::vector<HistoryTopEntry> topOf(std::vector<HistoryTopEntry> entries, std::si
   return entries;
 }
 
-// The sums by name of `columns` of a view over a span.
-std::vector<std::vector<HistoryValue>> sumsByName(HistoryStore& store, const char* view,
-                                                  const std::vector<std::string>& columns,
-                                                  HistorySpan span) {
-  std::string sums;
-  for (const std::string& column : columns) sums += ", sum(" + column + ")";
-  std::vector<std::vector<HistoryValue>> rows;
-  queryHistory(store,
-               std::string("SELECT name") + sums + " FROM " + view + " WHERE " +
-                   spanCondition(span) + " GROUP BY name",
-               {}, [&rows](const std::vector<HistoryValue>& row) { rows.push_back(row); });
-  return rows;
+// A view's top lists: the columns of its rows summed by name (after the
+// name, in the order of the view), and for each list the column of its
+// value, that of its minutes (none: the columns' count), its key and where
+// it goes.
+struct ViewLists {
+  const char* view;
+  std::size_t columns;
+  struct List {
+    std::size_t column;
+    std::size_t minutesColumn;
+    std::int64_t HistoryTopEntry::*key;
+    std::vector<HistoryTopEntry>* (*of)(HistoryTopLists& lists, std::size_t k);
+    std::size_t k;  // the user tally of a user list
+  };
+  std::vector<List> lists;
+};
+
+std::vector<ViewLists> viewLists() {
+  std::vector<ViewLists> views;
+  ViewLists users{"users", kNightTallies, {}};
+  for (std::size_t k = 0; k < kNightTallies; ++k) {
+    users.lists.push_back({k, kNightTallies, &HistoryTopEntry::value,
+                           [](HistoryTopLists& l, std::size_t t) { return &l.users[t]; }, k});
+  }
+  views.push_back(std::move(users));
+  views.push_back({"downloads",
+                   1,
+                   {{0, 1, &HistoryTopEntry::value,
+                     [](HistoryTopLists& l, std::size_t) { return &l.downloads; }, 0}}});
+  views.push_back({"doors",
+                   2,
+                   {{0, 1, &HistoryTopEntry::value,
+                     [](HistoryTopLists& l, std::size_t) { return &l.doorsByCount; }, 0},
+                    {0, 1, &HistoryTopEntry::minutes,
+                     [](HistoryTopLists& l, std::size_t) { return &l.doorsByMinutes; }, 0}}});
+  views.push_back({"conferences",
+                   1,
+                   {{0, 1, &HistoryTopEntry::value,
+                     [](HistoryTopLists& l, std::size_t) { return &l.conferences; }, 0}}});
+  return views;
 }
 
-std::vector<HistoryTopEntry> entriesOf(const std::vector<std::vector<HistoryValue>>& rows,
-                                       std::size_t column, std::size_t minutesColumn = 0) {
-  std::vector<HistoryTopEntry> entries;
-  entries.reserve(rows.size());
-  for (const std::vector<HistoryValue>& row : rows) {
-    entries.push_back(
-        {row[0].text, row[column].number, minutesColumn != 0 ? row[minutesColumn].number : 0});
+// The sums by name of a view's columns over a set of nights.
+struct NameSums {
+  std::unordered_map<std::string, std::size_t> index;  // name -> position
+  std::vector<std::string> names;
+  std::vector<std::int64_t> sums;  // `columns` per name
+};
+
+// Reads the rows of a night's list as the history writes them (history.md:
+// a JSON array of arrays, each a name and then numbers), without building
+// them in memory. A text of any other form is damage.
+struct ListScanner {
+  std::string_view text;
+  std::size_t at = 0;
+  bool damaged = false;
+
+  void blanks() {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) {
+      ++at;
+    }
   }
-  return entries;
+  bool take(char c) {
+    blanks();
+    if (at < text.size() && text[at] == c) {
+      ++at;
+      return true;
+    }
+    return false;
+  }
+  void expect(char c) {
+    if (!take(c)) damaged = true;
+  }
+  // A string's text into `out`, its escapes undone.
+  void string(std::string& out) {
+    out.clear();
+    expect('"');
+    while (!damaged && at < text.size() && text[at] != '"') {
+      char c = text[at++];
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (at >= text.size()) break;
+      char e = text[at++];
+      switch (e) {
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          unsigned code = 0;
+          auto [end, error] = std::from_chars(
+              text.data() + at, text.data() + std::min(at + 4, text.size()), code, 16);
+          if (error != std::errc() || end != text.data() + at + 4) {
+            damaged = true;
+            return;
+          }
+          at += 4;
+          if (code < 0x80) {
+            out += static_cast<char>(code);
+          } else if (code < 0x800) {
+            out += static_cast<char>(0xc0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3f));
+          } else {
+            out += static_cast<char>(0xe0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (code & 0x3f));
+          }
+          break;
+        }
+        default:
+          out += e;
+          break;
+      }
+    }
+    expect('"');
+  }
+  // A whole number; null reads as 0.
+  std::int64_t number() {
+    blanks();
+    if (text.substr(at, 4) == "null") {
+      at += 4;
+      return 0;
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc()) {
+      damaged = true;
+      return 0;
+    }
+    at = static_cast<std::size_t>(end - text.data());
+    return value;
+  }
+};
+
+// Adds the rows of one night's list (its JSON text, history.md) to `into`.
+void addListRows(HistoryStore& store, std::string_view rows, std::size_t columns, NameSums& into) {
+  ListScanner scan{rows};
+  std::string name;
+  std::vector<std::int64_t> values(columns);
+  scan.expect('[');
+  bool more = !scan.take(']');
+  while (more && !scan.damaged) {
+    scan.expect('[');
+    scan.string(name);
+    for (std::size_t c = 0; c < columns; ++c) {
+      scan.expect(',');
+      values[c] = scan.number();
+    }
+    // Values after those summed (a list of a later layout) are passed over.
+    while (!scan.damaged && scan.take(',')) {
+      scan.blanks();
+      if (scan.at < rows.size() && rows[scan.at] == '"') {
+        std::string skipped;
+        scan.string(skipped);
+      } else {
+        scan.number();
+      }
+    }
+    scan.expect(']');
+    if (scan.damaged) break;
+    auto [found, added] = into.index.try_emplace(name, into.names.size());
+    if (added) {
+      into.names.push_back(name);
+      into.sums.resize(into.sums.size() + columns, 0);
+    }
+    std::int64_t* sums = into.sums.data() + found->second * columns;
+    for (std::size_t c = 0; c < columns; ++c) sums[c] += values[c];
+    more = scan.take(',');
+    if (!more) scan.expect(']');
+  }
+  if (scan.damaged)
+    failFile(store.path, "a list of a night is damaged (not rows the history writes)");
+}
+
+// The nights of each span: every row for all time, the last 7 and 30 rows
+// counted (the row before the history left out) for the others.
+std::vector<std::set<std::int64_t>> spanNights(HistoryStore& store,
+                                               const std::vector<HistorySpan>& spans) {
+  std::vector<std::int64_t> every;
+  std::vector<std::int64_t> counted;
+  queryHistory(store, "SELECT night, before_history FROM nights ORDER BY night DESC", {},
+               [&](const std::vector<HistoryValue>& row) {
+                 every.push_back(row[0].number);
+                 if (row[1].number == 0) counted.push_back(row[0].number);
+               });
+  std::vector<std::set<std::int64_t>> nights;
+  for (HistorySpan span : spans) {
+    std::size_t last = span == HistorySpan::kLast7Nights ? 7 : 30;
+    if (span == HistorySpan::kAllTime) {
+      nights.emplace_back(every.begin(), every.end());
+    } else {
+      nights.emplace_back(counted.begin(), counted.begin() + std::min(last, counted.size()));
+    }
+  }
+  return nights;
+}
+
+// Reads a view's lists of the nights of every span, each night once for
+// each distinct set of nights, and ranks the sums into the spans' lists.
+void readViewLists(HistoryStore& store, const ViewLists& view,
+                   const std::vector<std::set<std::int64_t>>& nights, std::size_t most,
+                   std::vector<HistoryTopLists>& lists) {
+  // The spans whose nights are those of an earlier span take its sums.
+  std::vector<std::size_t> sameAs(nights.size());
+  std::vector<NameSums> sums(nights.size());
+  for (std::size_t s = 0; s < nights.size(); ++s) {
+    sameAs[s] = s;
+    for (std::size_t t = 0; t < s; ++t) {
+      if (nights[t] == nights[s]) {
+        sameAs[s] = t;
+        break;
+      }
+    }
+  }
+  queryHistory(store, "SELECT night, rows FROM night_lists WHERE list = ?", {view.view},
+               [&](const std::vector<HistoryValue>& row) {
+                 for (std::size_t s = 0; s < nights.size(); ++s) {
+                   if (sameAs[s] == s && nights[s].count(row[0].number) != 0) {
+                     addListRows(store, row[1].text, view.columns, sums[s]);
+                   }
+                 }
+               });
+  for (std::size_t s = 0; s < nights.size(); ++s) {
+    const NameSums& span = sums[sameAs[s]];
+    for (const ViewLists::List& list : view.lists) {
+      std::vector<HistoryTopEntry> entries;
+      for (std::size_t n = 0; n < span.names.size(); ++n) {
+        const std::int64_t* values = span.sums.data() + n * view.columns;
+        std::int64_t minutes = list.minutesColumn < view.columns ? values[list.minutesColumn] : 0;
+        if ((list.key == &HistoryTopEntry::value ? values[list.column] : minutes) <= 0) continue;
+        entries.push_back({span.names[n], values[list.column], minutes});
+      }
+      std::vector<HistoryTopEntry> top = topOf(std::move(entries), most, list.key);
+      top.shrink_to_fit();  // of every name's entry, only the top ones stay
+      *list.of(lists[s], list.k) = std::move(top);
+    }
+  }
 }
 
 }  // namespace
 
-HistoryTopLists readTopLists(HistoryStore& store, HistorySpan span, std::size_t most) {
-  HistoryTopLists lists;
-  std::vector<std::string> tallies(std::begin(kUserCountKeys), std::end(kUserCountKeys));
-  std::vector<std::vector<HistoryValue>> users = sumsByName(store, "users", tallies, span);
-  for (std::size_t k = 0; k < kNightTallies; ++k) {
-    lists.users[k] = topOf(entriesOf(users, k + 1), most, &HistoryTopEntry::value);
-  }
-  lists.downloads = topOf(entriesOf(sumsByName(store, "downloads", {"count"}, span), 1), most,
-                          &HistoryTopEntry::value);
-  std::vector<std::vector<HistoryValue>> doors =
-      sumsByName(store, "doors", {"count", "minutes"}, span);
-  lists.doorsByCount = topOf(entriesOf(doors, 1, 2), most, &HistoryTopEntry::value);
-  lists.doorsByMinutes = topOf(entriesOf(doors, 1, 2), most, &HistoryTopEntry::minutes);
-  lists.conferences = topOf(entriesOf(sumsByName(store, "conferences", {"count"}, span), 1), most,
-                            &HistoryTopEntry::value);
+std::vector<HistoryTopLists> readTopLists(HistoryStore& store,
+                                          const std::vector<HistorySpan>& spans, std::size_t most) {
+  std::vector<HistoryTopLists> lists(spans.size());
+  std::vector<std::set<std::int64_t>> nights = spanNights(store, spans);
+  // The views side by side on the run's pool, each on a connection of its
+  // own (the first on `store`).
+  std::vector<ViewLists> views = viewLists();
+  std::vector<std::exception_ptr> failures(views.size());
+  WorkPool& pool = runPool();
+  runInOrder(
+      pool, views.size(), pool.jobs, views.size(),
+      [&](std::size_t v) {
+        try {
+          std::optional<HistoryStore> own =
+              v > 0 ? openHistoryToRead(store.path) : std::optional<HistoryStore>();
+          if (v > 0 && !own) failFile(store.path, "cannot read it: it is gone");
+          readViewLists(own ? *own : store, views[v], nights, most, lists);
+        } catch (...) {
+          failures[v] = std::current_exception();
+        }
+      },
+      [&](std::size_t v) {
+        if (failures[v]) std::rethrow_exception(failures[v]);
+      });
   return lists;
 }
 

@@ -60,7 +60,8 @@ struct HistoryTopEntry {
 // conferences, the names with the largest sums over the span, at most
 // `most`, each above 0, largest first and equal sums by name. The last 7
 // and 30 nights are the nights last counted (the row before the history
-// left out); all time is every row.
+// left out); all time is every row. Each view is read once for all the
+// spans, and only the top entries are kept as its rows go by.
 struct HistoryTopLists {
   std::array<std::vector<HistoryTopEntry>, kNightTallies> users;
   std::vector<HistoryTopEntry> downloads;
@@ -68,6 +69,7 @@ struct HistoryTopLists {
   std::vector<HistoryTopEntry> doorsByMinutes;
   std::vector<HistoryTopEntry> conferences;
 };
-HistoryTopLists readTopLists(HistoryStore& store, HistorySpan span, std::size_t most);
+std::vector<HistoryTopLists> readTopLists(HistoryStore& store,
+                                          const std::vector<HistorySpan>& spans, std::size_t most);
 
 }  // namespace quorvale

@@ -1,7 +1,9 @@
 #include "publish/json_export.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -11,17 +13,18 @@
 #include "board/new_users.h"
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/parallel.h"
+#include "history/history_night.h"
 #include "history/history_report.h"
 #include "history/history_store.h"
 #include "items/item_phases.h"
+#include "publish/json_text.h"
 #include "users/top_users.h"
 #include "users/user_store.h"
 
 namespace quorvale {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // What every part is built from: read once, before the parts.
 struct BoardBasics {
@@ -36,186 +39,314 @@ std::string nameText(std::string_view field) {
   return cp437ToUtf8(start == std::string_view::npos ? std::string_view() : field.substr(start));
 }
 
-// A date of the store, or null while it is empty.
-Json dateText(const std::string& date) {
-  return date.empty() ? Json(nullptr) : Json(cp437ToUtf8(date));
+void putTextOrNull(JsonText& json, const std::string& text) {
+  if (text.empty()) {
+    putNull(json);
+  } else {
+    putString(json, text);
+  }
 }
 
-Json boardPart(const BoardBasics& basics) {
-  return {
-      {"name", cp437ToUtf8(headLine(basics.config, 1))},
-      {"sysop", cp437ToUtf8(headLine(basics.config, 2))},
-      {"first_date", dateText(basics.stats.firstDate)},
-      {"last_date", dateText(basics.stats.lastDate)},
-  };
+// A date of the store as written and as ISO 8601 (members KEY and
+// KEY_iso), each null while the store is empty or where it does not read
+// as a date.
+void putDate(JsonText& json, const std::string& key, const std::string& date) {
+  putKey(json, key);
+  putTextOrNull(json, date.empty() ? date : cp437ToUtf8(date));
+  putKey(json, key + "_iso");
+  putTextOrNull(json, isoLogonTime(date));
 }
 
-Json countersPart(const BoardBasics& basics) {
-  Json counters = Json::object();
-  for (int n = 1; n <= kCounterCount; ++n) counters[kCounterKeys[n - 1]] = counter(basics.stats, n);
-  return counters;
+// Elements made at a time by one thread when an array's elements are made
+// side by side.
+constexpr std::size_t kElementsPerPiece = 4096;
+
+// The `count` elements of the array just opened in `json`: put(piece, i)
+// writes element i (putElement() and its value) into a piece; the pieces
+// are made side by side on the run's pool and appended in order.
+template <typename Put>
+void putElements(JsonText& json, std::size_t count, Put&& put) {
+  std::size_t pieces = (count + kElementsPerPiece - 1) / kElementsPerPiece;
+  std::vector<JsonText> made(pieces);
+  WorkPool& pool = runPool();
+  runInOrder(
+      pool, pieces, pool.jobs, pool.jobs + 2,
+      [&](std::size_t p) {
+        made[p] = continuedIn(json, p > 0);
+        for (std::size_t i = p * kElementsPerPiece;
+             i < std::min(count, (p + 1) * kElementsPerPiece); ++i) {
+          put(made[p], i);
+        }
+      },
+      [&](std::size_t p) { appendPiece(json, made[p]); });
 }
 
-Json speedsPart(const BoardBasics& basics) {
-  Json speeds = Json::object();
-  for (int k = 0; k < kSpeedRows; ++k) speeds[speedWords()[k]] = basics.stats.speedCounts[k];
-  return speeds;
+void boardPart(JsonText& json, const BoardBasics& basics) {
+  openObject(json);
+  putMember(json, "name", cp437ToUtf8(headLine(basics.config, 1)));
+  putMember(json, "sysop", cp437ToUtf8(headLine(basics.config, 2)));
+  putDate(json, "first_date", basics.stats.firstDate);
+  putDate(json, "last_date", basics.stats.lastDate);
+  close(json);
 }
 
-Json hoursPart(const BoardBasics& basics) {
-  return Json(basics.stats.hourCounts);
+void countersPart(JsonText& json, const BoardBasics& basics) {
+  openObject(json);
+  for (int n = 1; n <= kCounterCount; ++n) {
+    putMember(json, kCounterKeys[n - 1], counter(basics.stats, n));
+  }
+  close(json);
 }
 
-Json newUsersPart(const BoardBasics&) {
-  Json names = Json::array();
-  for (const std::string& name : readNewUsersIfAny()) names.push_back(nameText(name));
-  return names;
+void speedsPart(JsonText& json, const BoardBasics& basics) {
+  openObject(json);
+  for (int k = 0; k < kSpeedRows; ++k) {
+    putMember(json, speedWords()[k], basics.stats.speedCounts[k]);
+  }
+  close(json);
 }
 
-Json topUsersPart(const BoardBasics&) {
+void hoursPart(JsonText& json, const BoardBasics& basics) {
+  openArray(json);
+  for (Count count : basics.stats.hourCounts) {
+    putElement(json);
+    putNumber(json, count);
+  }
+  close(json);
+}
+
+void newUsersPart(JsonText& json, const BoardBasics&) {
+  std::vector<std::string> names = readNewUsersIfAny();
+  openArray(json);
+  putElements(json, names.size(), [&names](JsonText& piece, std::size_t i) {
+    putElement(piece);
+    putString(piece, nameText(names[i]));
+  });
+  close(json);
+}
+
+// The ten lists of the users, each as its bulletin ranks it and without
+// the users it leaves out (those whose count is 0): the rankings are made
+// side by side, then each list is written in pieces side by side.
+void topUsersPart(JsonText& json, const BoardBasics&) {
   UserTable table = readUserDataIfAny();
-  Json lists = Json::object();
+  std::vector<std::vector<std::uint32_t>> rankings(kUserCounts);
+  WorkPool& pool = runPool();
+  runInOrder(
+      pool, kUserCounts, pool.jobs, kUserCounts,
+      [&](std::size_t k) {
+        std::vector<std::uint32_t> ranked = rankUsers(table, static_cast<UserCount>(k));
+        std::erase_if(ranked,
+                      [&](std::uint32_t position) { return table[position].counts[k] == 0; });
+        rankings[k] = std::move(ranked);
+      },
+      [](std::size_t) {});
+  openObject(json);
   for (std::size_t k = 0; k < kUserCounts; ++k) {
-    UserCount key = static_cast<UserCount>(k);
-    Json& list = lists[kUserCountKeys[k]] = Json::array();
-    for (std::uint32_t position : rankUsers(table, key)) {
-      const UserRecord& user = table[position];
-      list.push_back({{"name", nameText(user.nameField)}, {"value", user.counts[countIndex(key)]}});
-    }
+    const std::vector<std::uint32_t>& ranking = rankings[k];
+    putKey(json, kUserCountKeys[k]);
+    openArray(json);
+    putElements(json, ranking.size(), [&](JsonText& piece, std::size_t i) {
+      const UserRecord& user = table[ranking[i]];
+      putElement(piece);
+      openObject(piece);
+      putMember(piece, "name", nameText(user.nameField));
+      putMember(piece, "value", user.counts[k]);
+      close(piece);
+    });
+    close(json);
+    std::vector<std::uint32_t>().swap(rankings[k]);
   }
-  return lists;
+  close(json);
 }
 
-Json itemList(const std::vector<ItemRecord>& ranking, bool withMinutes) {
-  Json list = Json::array();
-  for (const ItemRecord& entry : ranking) {
-    Json item = {{"name", nameText(entry.nameField)}, {"count", entry.count}};
-    if (withMinutes) item["minutes"] = entry.minutes;
-    list.push_back(std::move(item));
-  }
-  return list;
+void putItems(JsonText& json, const std::vector<ItemRecord>& ranking, bool withMinutes) {
+  openArray(json);
+  putElements(json, ranking.size(), [&](JsonText& piece, std::size_t i) {
+    const ItemRecord& entry = ranking[i];
+    putElement(piece);
+    openObject(piece);
+    putMember(piece, "name", nameText(entry.nameField));
+    putMember(piece, "count", entry.count);
+    if (withMinutes) putMember(piece, "minutes", entry.minutes);
+    close(piece);
+  });
+  close(json);
 }
 
-Json downloadsPart(const BoardBasics&) {
-  return itemList(downloadsRanking(), false);
+void downloadsPart(JsonText& json, const BoardBasics&) {
+  putItems(json, downloadsRanking(), false);
 }
 
-Json doorsPart(const BoardBasics&) {
+void doorsPart(JsonText& json, const BoardBasics&) {
   DoorRankings rankings = doorRankings();
-  return {
-      {"by_count", itemList(rankings.byCount, true)},
-      {"by_minutes", itemList(rankings.byMinutes, true)},
-  };
+  openObject(json);
+  putKey(json, "by_count");
+  putItems(json, rankings.byCount, true);
+  putKey(json, "by_minutes");
+  putItems(json, rankings.byMinutes, true);
+  close(json);
 }
 
-Json conferencesPart(const BoardBasics&) {
-  return itemList(conferencesRanking(), false);
+void conferencesPart(JsonText& json, const BoardBasics&) {
+  putItems(json, conferencesRanking(), false);
 }
 
-Json bulletinsReadPart(const BoardBasics&) {
-  Json list = Json::array();
+void bulletinsReadPart(JsonText& json, const BoardBasics&) {
+  openArray(json);
   for (const RankedBulletin& bulletin : bulletinsReadRanking()) {
-    list.push_back({{"number", bulletin.number},
-                    {"name", nameText(bulletin.entry.nameField)},
-                    {"count", bulletin.entry.count}});
+    putElement(json);
+    openObject(json);
+    putMember(json, "number", bulletin.number);
+    putMember(json, "name", nameText(bulletin.entry.nameField));
+    putMember(json, "count", bulletin.entry.count);
+    close(json);
   }
-  return list;
+  close(json);
 }
 
-// The nights of the history, oldest first, and its top lists; a board
-// without a history has none.
-Json historyNights(HistoryStore& store) {
+// The nights of the history, oldest first.
+void putHistoryNights(JsonText& json, HistoryStore& store) {
   std::string counters;
   for (const char* key : kCounterKeys) counters += std::string(", ") + key;
-  Json nights = Json::array();
+  openArray(json);
   queryHistory(store,
                "SELECT night, before_history, counted_at, first_logon, first_logon_iso, "
                "last_logon, last_logon_iso, log, log_offset, log_length, log_hash, switches, "
                "new_period" +
                    counters + " FROM nights ORDER BY night",
-               {}, [&nights](const std::vector<HistoryValue>& row) {
-                 auto text = [&row](std::size_t k) {
-                   return row[k].null ? Json(nullptr) : Json(row[k].text);
+               {}, [&json](const std::vector<HistoryValue>& row) {
+                 auto text = [&](const char* key, std::size_t k) {
+                   putKey(json, key);
+                   if (row[k].null) {
+                     putNull(json);
+                   } else {
+                     putString(json, row[k].text);
+                   }
                  };
-                 auto number = [&row](std::size_t k) {
-                   return row[k].null ? Json(nullptr) : Json(row[k].number);
+                 auto number = [&](const char* key, std::size_t k) {
+                   putKey(json, key);
+                   if (row[k].null) {
+                     putNull(json);
+                   } else {
+                     putNumber(json, row[k].number);
+                   }
                  };
-                 Json night = {
-                     {"night", row[0].number},
-                     {"before_history", row[1].number != 0},
-                     {"counted_at", text(2)},
-                     {"first_logon", text(3)},
-                     {"first_logon_iso", text(4)},
-                     {"last_logon", text(5)},
-                     {"last_logon_iso", text(6)},
-                     {"log", text(7)},
-                     {"log_offset", number(8)},
-                     {"log_length", number(9)},
-                     {"log_hash", text(10)},
-                     {"switches", text(11)},
-                     {"new_period", row[12].number != 0},
-                 };
-                 Json values = Json::object();
-                 for (int n = 0; n < kCounterCount; ++n)
-                   values[kCounterKeys[n]] = row[13 + n].number;
-                 night["counters"] = std::move(values);
-                 nights.push_back(std::move(night));
+                 putElement(json);
+                 openObject(json);
+                 putMember(json, "night", row[0].number);
+                 putKey(json, "before_history");
+                 putBool(json, row[1].number != 0);
+                 text("counted_at", 2);
+                 text("first_logon", 3);
+                 text("first_logon_iso", 4);
+                 text("last_logon", 5);
+                 text("last_logon_iso", 6);
+                 text("log", 7);
+                 number("log_offset", 8);
+                 number("log_length", 9);
+                 text("log_hash", 10);
+                 text("switches", 11);
+                 putKey(json, "new_period");
+                 putBool(json, row[12].number != 0);
+                 putKey(json, "counters");
+                 openObject(json);
+                 for (int n = 0; n < kCounterCount; ++n) {
+                   putMember(json, kCounterKeys[n], row[13 + n].number);
+                 }
+                 close(json);
+                 close(json);
                });
-  return nights;
+  close(json);
 }
 
-Json topEntries(const std::vector<HistoryTopEntry>& entries, const char* valueKey,
-                bool withMinutes) {
-  Json list = Json::array();
+void putTopEntries(JsonText& json, const std::vector<HistoryTopEntry>& entries,
+                   const char* valueKey, bool withMinutes) {
+  openArray(json);
   for (const HistoryTopEntry& entry : entries) {
-    Json item = {{"name", entry.name}, {valueKey, entry.value}};
-    if (withMinutes) item["minutes"] = entry.minutes;
-    list.push_back(std::move(item));
+    putElement(json);
+    openObject(json);
+    putMember(json, "name", entry.name);
+    putMember(json, valueKey, entry.value);
+    if (withMinutes) putMember(json, "minutes", entry.minutes);
+    close(json);
   }
-  return list;
+  close(json);
 }
 
-Json topListsPart(const HistoryTopLists& lists) {
-  Json users = Json::object();
+void putTopLists(JsonText& json, const HistoryTopLists& lists) {
+  openObject(json);
+  putKey(json, "users");
+  openObject(json);
   for (std::size_t k = 0; k < kUserCounts; ++k) {
-    users[kUserCountKeys[k]] = topEntries(lists.users[k], "value", false);
+    putKey(json, kUserCountKeys[k]);
+    putTopEntries(json, lists.users[k], "value", false);
   }
-  return {
-      {"users", std::move(users)},
-      {"downloads", topEntries(lists.downloads, "count", false)},
-      {"doors",
-       {{"by_count", topEntries(lists.doorsByCount, "count", true)},
-        {"by_minutes", topEntries(lists.doorsByMinutes, "count", true)}}},
-      {"conferences", topEntries(lists.conferences, "count", false)},
-  };
+  close(json);
+  putKey(json, "downloads");
+  putTopEntries(json, lists.downloads, "count", false);
+  putKey(json, "doors");
+  openObject(json);
+  putKey(json, "by_count");
+  putTopEntries(json, lists.doorsByCount, "count", true);
+  putKey(json, "by_minutes");
+  putTopEntries(json, lists.doorsByMinutes, "count", true);
+  close(json);
+  putKey(json, "conferences");
+  putTopEntries(json, lists.conferences, "count", false);
+  close(json);
 }
 
 // The most entries of a top list of the history.
 constexpr std::size_t kHistoryTopEntries = 10;
 
-Json historyPart(const BoardBasics&) {
-  struct Span {
-    const char* key;
-    HistorySpan span;
-  };
-  static const Span kSpans[] = {{"last_7_nights", HistorySpan::kLast7Nights},
-                                {"last_30_nights", HistorySpan::kLast30Nights},
-                                {"all_time", HistorySpan::kAllTime}};
+struct Span {
+  const char* key;
+  HistorySpan span;
+};
+
+static const Span kSpans[] = {{"last_7_nights", HistorySpan::kLast7Nights},
+                              {"last_30_nights", HistorySpan::kLast30Nights},
+                              {"all_time", HistorySpan::kAllTime}};
+
+// The member "history" as a piece of the document `json`: the nights of
+// the history and its top lists; a board without a history has no nights
+// and empty lists.
+JsonText historyMember(const JsonText& json) {
+  constexpr std::size_t kSpanCount = std::size(kSpans);
+  std::vector<HistorySpan> spans;
+  for (const Span& span : kSpans) spans.push_back(span.span);
   std::optional<HistoryStore> store = openHistoryToRead(kHistoryFile);
-  Json top = Json::object();
-  for (const Span& span : kSpans) {
-    top[span.key] = topListsPart(store ? readTopLists(*store, span.span, kHistoryTopEntries)
-                                       : HistoryTopLists{});
+  std::vector<HistoryTopLists> lists = store ? readTopLists(*store, spans, kHistoryTopEntries)
+                                             : std::vector<HistoryTopLists>(kSpanCount);
+  JsonText piece = continuedIn(json, true);
+  putKey(piece, "history");
+  openObject(piece);
+  putKey(piece, "nights");
+  if (store) {
+    putHistoryNights(piece, *store);
+  } else {
+    openArray(piece);
+    close(piece);
   }
-  return {{"nights", store ? historyNights(*store) : Json::array()}, {"top_lists", std::move(top)}};
+  putKey(piece, "top_lists");
+  openObject(piece);
+  for (std::size_t k = 0; k < kSpanCount; ++k) {
+    putKey(piece, kSpans[k].key);
+    putTopLists(piece, lists[k]);
+  }
+  close(piece);
+  close(piece);
+  return piece;
 }
 
 struct JsonPart {
   const char* key;
-  Json (*build)(const BoardBasics& basics);
+  void (*put)(JsonText& json, const BoardBasics& basics);
 };
 
-// The members after "schema", in the order of the document.
+// The members after "schema" and before "history", in the order of the
+// document.
 static const JsonPart kJsonParts[] = {
     {"board", boardPart},
     {"counters", countersPart},
@@ -227,39 +358,85 @@ static const JsonPart kJsonParts[] = {
     {"doors", doorsPart},
     {"conferences", conferencesPart},
     {"bulletins_read", bulletinsReadPart},
-    {"history", historyPart},
 };
 
 // The counts of the report of unrecognised lines.
-Json logLinesPart(const LineReport& lines) {
-  return {
-      {"lines_read", lines.linesRead},
-      {"lines_in_analysed_entries", lines.linesAnalysed},
-      {"lines_not_analysed", linesIn(lines.notAnalysed)},
-      {"separator_lines", separatorLines(lines)},
-      {"lines_matched", lines.linesMatched},
-      {"lines_per_rule", Json(lines.linesPerRule)},
-      {"lines_unmatched", lines.linesAnalysed - lines.linesMatched},
-  };
+void logLinesPart(JsonText& json, const LineReport& lines) {
+  openObject(json);
+  putMember(json, "lines_read", lines.linesRead);
+  putMember(json, "lines_in_analysed_entries", lines.linesAnalysed);
+  putMember(json, "lines_not_analysed", linesIn(lines.notAnalysed));
+  putMember(json, "separator_lines", separatorLines(lines));
+  putMember(json, "lines_matched", lines.linesMatched);
+  putKey(json, "lines_per_rule");
+  openArray(json);
+  for (auto count : lines.linesPerRule) {
+    putElement(json);
+    putNumber(json, count);
+  }
+  close(json);
+  putMember(json, "lines_unmatched", lines.linesAnalysed - lines.linesMatched);
+  close(json);
+}
+
+// Writes the whole document into `json`.
+void writeBoardTotals(JsonText& json, const LineReport* lines) {
+  BoardBasics basics{readConfigurationQuietly(), readStatsIfAny()};
+  // The history's sums are made while the other members are written.
+  TaskLine historyLine{1};
+  std::optional<JsonText> history;
+  std::exception_ptr historyFailure;
+  WorkPool& pool = runPool();
+  // The document after its first member, where the history's piece goes.
+  JsonText start;
+  start.closers = {'}'};
+  start.filled = {1};
+  // However the writing ends, the history's task has ended first.
+  struct Wait {
+    WorkPool& pool;
+    TaskLine& line;
+    ~Wait() { waitForLine(pool, line); }
+  } wait{pool, historyLine};
+  handTask(pool, historyLine, [&] {
+    try {
+      history = historyMember(start);
+    } catch (...) {
+      historyFailure = std::current_exception();
+    }
+  });
+  openObject(json);
+  putMember(json, "schema", kJsonSchemaVersion);
+  for (const JsonPart& part : kJsonParts) {
+    putKey(json, part.key);
+    part.put(json, basics);
+    flushWhenFull(json);
+  }
+  waitForLine(pool, historyLine);
+  if (historyFailure) std::rethrow_exception(historyFailure);
+  appendPiece(json, *history);
+  if (lines != nullptr) {
+    putKey(json, "log_lines");
+    logLinesPart(json, *lines);
+  }
+  close(json);
+  json.out += '\n';
 }
 
 }  // namespace
 
-nlohmann::ordered_json boardTotals(const LineReport* lines) {
-  BoardBasics basics{readConfigurationQuietly(), readStatsIfAny()};
-  Json document = Json::object();
-  document["schema"] = kJsonSchemaVersion;
-  for (const JsonPart& part : kJsonParts) document[part.key] = part.build(basics);
-  if (lines != nullptr) document["log_lines"] = logLinesPart(*lines);
-  return document;
-}
-
-void writeJsonFile(const std::string& path, const nlohmann::ordered_json& document) {
-  replaceFile(path, document.dump(2) + "\n");
+std::string boardTotalsText(const LineReport* lines) {
+  JsonText json;
+  writeBoardTotals(json, lines);
+  return std::move(json.out);
 }
 
 void exportJson(const std::string& path, const LineReport* lines) {
-  writeJsonFile(path, boardTotals(lines));
+  OutputFile file = OutputFile::replace(path);
+  JsonText json;
+  json.file = &file;
+  writeBoardTotals(json, lines);
+  flush(json);
+  file.commit();
 }
 
 }  // namespace quorvale

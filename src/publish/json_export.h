@@ -1,17 +1,19 @@
 // The JSON export (--json FILE): every total of the board as one JSON
 // document, for other programs.
 //
-// The document is built from the board's files as they stand in the
+// The document is written from the board's files as they stand in the
 // current directory ("QUORVALE.CFG", "Quorvale.Dat", "NewUsers.dat",
 // "DAT1.pas" to "DAT5.pas" and the history "Quorvale.sqlite"), which are
 // only read: a missing data file gives
 // empty totals and nothing is created. Its layout is documented in
 // doc/json.md and checked by doc/quorvale.schema.json. Each top-level
-// member is one row of the part table in json_export.cpp; a change of the
-// layout raises kJsonSchemaVersion.
+// member before "history" is one row of the part table in json_export.cpp;
+// a change of the
+// layout raises kJsonSchemaVersion. It is written as a stream
+// (publish/json_text.h): the long lists are made in pieces side by side on
+// the run's pool and the history's sums beside them.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "callerlog/line_report.h"
@@ -19,20 +21,19 @@
 namespace quorvale {
 
 // The version of the layout, the document's member "schema".
-constexpr int kJsonSchemaVersion = 3;
+constexpr int kJsonSchemaVersion = 4;
 
-// The document of the board in the current directory, members in the order
-// documented; with `lines` (a run with --unrecognised) also the member
-// "log_lines", what the run's analysis made of the caller log's lines. A
-// missing "QUORVALE.CFG" ends the run with exit code 1; a data file that
-// cannot be read stops it naming the file.
-nlohmann::ordered_json boardTotals(const LineReport* lines = nullptr);
+// The document of the board in the current directory as text, members in
+// the order documented, ended by a line feed; with `lines` (a run with
+// --unrecognised) also the member "log_lines", what the run's analysis
+// made of the caller log's lines. A missing "QUORVALE.CFG" ends the run
+// with exit code 1; a data file that cannot be read stops it naming the
+// file.
+std::string boardTotalsText(const LineReport* lines = nullptr);
 
-// Writes `document` to the host file `path` as UTF-8 text, indented by two
-// blanks and ended by a line feed; the file is replaced atomically.
-void writeJsonFile(const std::string& path, const nlohmann::ordered_json& document);
-
-// Writes the document of the board (and `lines`, see boardTotals) to `path`.
+// Writes the document of the board (and `lines`, see boardTotalsText) to
+// the host file `path` as it is made, never holding it whole; the file is
+// replaced atomically (synced, then renamed into place).
 void exportJson(const std::string& path, const LineReport* lines = nullptr);
 
 }  // namespace quorvale

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ std::map<std::string, std::string> filesUnder(const TempDir& dir) {
 
 Json totalsOf(const TempDir& dir) {
   ScopedCurrentDirectory here(dir.path());
-  return boardTotals();
+  return Json::parse(boardTotalsText());
 }
 
 Json user(const std::string& name, Count value) {
@@ -108,11 +109,13 @@ TEST(JsonExport, SmallBoardGivesEveryTotal) {
   Json totals = totalsOf(dir);
   EXPECT_EQ(filesUnder(dir), before) << "reading changed the board";
 
-  EXPECT_EQ(totals["schema"], 3);
+  EXPECT_EQ(totals["schema"], 4);
   EXPECT_EQ(totals["board"], (Json{{"name", "Caf\xc3\xa9 Board"},
                                    {"sysop", "Sam \"The \\ Op\""},
                                    {"first_date", "01-15-95 13:45"},
-                                   {"last_date", "01-16-95 14:05."}}));
+                                   {"first_date_iso", "1995-01-15T13:45"},
+                                   {"last_date", "01-16-95 14:05."},
+                                   {"last_date_iso", "1995-01-16T14:05"}}));
   EXPECT_EQ(totals["counters"]["logons"], 1001);
   EXPECT_EQ(totals["counters"]["drop_carriers"], -7);
   EXPECT_EQ(totals["counters"]["local_logons"], 1014);
@@ -129,15 +132,13 @@ TEST(JsonExport, SmallBoardGivesEveryTotal) {
 
   // The exchange sort: 5 9 5 0 ranks B C A D; 0 1 1 0 ranks B C D A (the
   // gap-2 pass exchanges B and D); equal counts list the file backwards.
+  // Users whose count is 0 are left out, as the bulletins leave them out.
   const Json& top = totals["top_users"];
-  EXPECT_EQ(top["uploads"],
-            (Json{user(kBob, 9), user("CAROL", 5), user(kJuergenUtf8, 5), user("DAVE", 0)}));
-  EXPECT_EQ(top["downloads"],
-            (Json{user(kBob, 1), user("CAROL", 1), user("DAVE", 0), user(kJuergenUtf8, 0)}));
+  EXPECT_EQ(top["uploads"], (Json{user(kBob, 9), user("CAROL", 5), user(kJuergenUtf8, 5)}));
+  EXPECT_EQ(top["downloads"], (Json{user(kBob, 1), user("CAROL", 1)}));
   EXPECT_EQ(top["calls"],
             (Json{user("DAVE", 4), user(kJuergenUtf8, 3), user(kBob, 2), user("CAROL", 1)}));
-  EXPECT_EQ(top["hangups"],
-            (Json{user("DAVE", 0), user("CAROL", 0), user(kBob, 0), user(kJuergenUtf8, 0)}));
+  EXPECT_EQ(top["hangups"], Json::array());
   EXPECT_EQ(top.size(), 10u);
 
   // A saved ranking stays as it stands, ties included.
@@ -190,8 +191,9 @@ TEST(JsonExport, BoardWithoutDataGivesEmptyTotalsAndCreatesNothing) {
   dir.write("QUORVALE.CFG", dosLines(config));
   Json totals = totalsOf(dir);
   EXPECT_EQ(filesUnder(dir).size(), 1u) << "a data file was created";
-  EXPECT_EQ(totals["board"]["first_date"], nullptr);
-  EXPECT_EQ(totals["board"]["last_date"], nullptr);
+  for (const char* date : {"first_date", "first_date_iso", "last_date", "last_date_iso"}) {
+    EXPECT_EQ(totals["board"][date], nullptr) << date;
+  }
   for (const auto& [name, value] : totals["counters"].items()) EXPECT_EQ(value, 0) << name;
   EXPECT_EQ(totals["logon_hours"], Json(std::vector<int>(24, 0)));
   EXPECT_EQ(totals["new_users"], Json::array());
@@ -239,7 +241,9 @@ TEST(JsonExport, FailuresNameTheFileAndChangeNothing) {
   }
 }
 
-TEST(JsonExport, FileIsUtf8EscapedByTheLibraryAndReplacedWhole) {
+// Written as a stream, the file is what the JSON library itself would write
+// of the document: its layout, its escapes, its UTF-8.
+TEST(JsonExport, FileIsTheLibrarysLayoutOfTheDocumentAndReplacedWhole) {
   TempDir dir;
   writeSmallBoard(dir);
   dir.write("out.json", "an older export that is longer than nothing");
@@ -248,11 +252,12 @@ TEST(JsonExport, FileIsUtf8EscapedByTheLibraryAndReplacedWhole) {
     exportJson(dir.file("out.json"));
   }
   std::string text = dir.read("out.json");
-  EXPECT_NE(text.find("\n  \"schema\": 3,\n"), std::string::npos) << text.substr(0, 40);
+  EXPECT_NE(text.find("\n  \"schema\": 4,\n"), std::string::npos) << text.substr(0, 40);
   EXPECT_NE(text.find("\"sysop\": \"Sam \\\"The \\\\ Op\\\"\""), std::string::npos);
   EXPECT_NE(text.find("\"name\": \"" + kJuergenUtf8 + "\""), std::string::npos);
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(Json::parse(text), totalsOf(dir));
+  EXPECT_EQ(text, Json::parse(text).dump(2) + "\n");
   EXPECT_FALSE(dir.exists("out.json.qvtmp"));
 }
 

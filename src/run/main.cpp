@@ -47,6 +47,9 @@ void reportFailure(const std::string& message) {
 // given, is what the run noted of the caller log's lines.
 int makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
   try {
+    // The exports' threads, as many as a run's.
+    quorvale::WorkPool pool(quorvale::runJobs(options.jobs));
+    quorvale::UsePool usePool(pool);
     if (!options.json.empty()) quorvale::exportJson(options.json, lines);
     if (!options.htmlDirectory.empty()) quorvale::exportSite(options.htmlDirectory);
   } catch (const quorvale::Failure& failure) {
