@@ -216,6 +216,46 @@ TEST(History, TheTotalsBeforeTheHistoryAreItsFirstRow) {
             (std::vector<std::string>{"2400|1|1"}));
 }
 
+// A run that leaves a phase out never reads that phase's data file: a
+// damaged one is passed over by the totals before the history (whose other
+// totals are kept), instead of stopping the run that begins the history.
+TEST(History, TheTotalsBeforeTheHistoryPassOverTheDamagedFileOfAPhaseLeftOut) {
+  struct Case {
+    const char* leftOut;
+    const char* dataFile;
+    const char* view;  // the view that holds that file's totals
+  };
+  const Case cases[] = {{"/E1", "DAT1.pas", "users"},
+                        {"/E2", "DAT2.pas", "downloads"},
+                        {"/E3", "DAT3.pas", "doors"},
+                        {"/E4", "DAT4.pas", "conferences"},
+                        {"/E5", "DAT5.pas", "bulletins"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leftOut);
+    TempDir dir;
+    writeBoard(dir, "");
+    ASSERT_EQ(runNight(dir, kNights[0]).exitCode, 0);
+    std::filesystem::remove(history(dir));
+    const std::string damaged = dosLines({"header", "header", "   DAMAGED LINE many"});
+    dir.write(c.dataFile, damaged);
+    ProgramResult run = runNight(dir, {{"/A", c.leftOut}, kNights[1].log});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read(c.dataFile), damaged);
+    EXPECT_EQ(queryRows(history(dir), "SELECT night, before_history FROM nights"),
+              (std::vector<std::string>{"1|1", "2|0"}));
+    EXPECT_EQ(
+        queryRows(history(dir), std::string("SELECT count(*) FROM ") + c.view + " WHERE night = 1"),
+        std::vector<std::string>{"0"});
+    // The totals of the files that read are the first row's as they were.
+    const std::string users = std::string(c.view) == "users" ? "0" : "2";
+    EXPECT_EQ(queryRows(history(dir), "SELECT count(*) FROM users WHERE night = 1"),
+              std::vector<std::string>{users});
+    EXPECT_EQ(queryRows(history(dir), "SELECT logons FROM nights WHERE night = 1"),
+              std::vector<std::string>{"2"});
+  }
+}
+
 // --history prints the nights newest first (tab-separated into a pipe),
 // by week and month, from a date or a number of days on, touching nothing.
 TEST(History, TheHistoryOptionPrintsTheNightsNewestFirst) {

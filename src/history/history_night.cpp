@@ -416,8 +416,11 @@ std::vector<NightItem>& nightItems(HistoryNight& night, std::size_t k) {
   return k == 1 ? night.downloads : k == 2 ? night.doors : night.conferences;
 }
 
-bool readsTable(const NightReads& reads, std::size_t k) {
-  return k == 0 ? reads.users : k == 1 ? reads.downloads : k == 2 ? reads.doors : reads.conferences;
+bool readsTable(const LeftOutPhases& leftOut, std::size_t k) {
+  return k == 0   ? leftOut.users
+         : k == 1 ? leftOut.downloads
+         : k == 2 ? leftOut.doors
+                  : leftOut.conferences;
 }
 
 // Reads table k from its extract.
@@ -452,9 +455,9 @@ void sideBySide(std::size_t count, unsigned jobs, Work&& work) {
 }  // namespace
 
 void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs,
-                       const NightReads& reads) {
+                       const LeftOutPhases& leftOut) {
   sideBySide(kNightTables, jobs, [&](std::size_t k) {
-    if (readsTable(reads, k)) readNightTable(night, k, jobs);
+    if (readsTable(leftOut, k)) readNightTable(night, k, jobs);
   });
   readNightBulletins(night);
   std::string path = hostPath(kNewUsersFile);
@@ -467,10 +470,10 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
   }
 }
 
-void takeNightTables(HistoryNight& night, NightTables&& made, const NightReads& reads,
+void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
                      unsigned jobs) {
   sideBySide(kNightTables, jobs, [&](std::size_t k) {
-    if (readsTable(reads, k)) return;
+    if (readsTable(leftOut, k)) return;
     std::optional<ItemTable>* items[] = {nullptr, &made.downloads, &made.doors, &made.conferences};
     if (k == 0 && made.users) {
       night.users = nightUsersOf(*made.users);
@@ -486,10 +489,27 @@ void takeNightTables(HistoryNight& night, NightTables&& made, const NightReads& 
              [&night](std::size_t k) { night.lists[k] = extractList(night, k); });
 }
 
-std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
+namespace {
+
+// What `read` gives, or nothing when the file it reads is damaged and the
+// run leaves its phase out (`leftOut`): such a run never reads that file
+// otherwise, and must not stop for it.
+template <typename Read>
+auto readUnlessDamagedAndLeftOut(bool leftOut, Read&& read) -> decltype(read()) {
+  if (!leftOut) return read();
+  try {
+    return read();
+  } catch (const Failure&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows, const LeftOutPhases& leftOut) {
   if (resetFollows) {
     try {
-      return totalsBeforeHistory(false);
+      return totalsBeforeHistory(false, leftOut);
     } catch (const Failure&) {
       return std::nullopt;
     }
@@ -514,15 +534,18 @@ std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
     anyHour = anyHour || stats.hourCounts[h] != 0;
   }
   if (anyHour) totals.dates.push_back(hours);
-  for (const UserRecord& user : readUserDataIfAny()) {
+  for (const UserRecord& user : readUnlessDamagedAndLeftOut(leftOut.users, readUserDataIfAny)) {
     NightUser entry{historyName(user.nameField), {}};
     for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
     totals.users.push_back(std::move(entry));
   }
-  totals.downloads = itemsOf(downloadsRanking());
-  totals.doors = itemsOf(doorRankings().byMinutes);
-  totals.conferences = itemsOf(conferencesRanking());
-  for (const RankedBulletin& bulletin : bulletinsReadRanking()) {
+  totals.downloads = itemsOf(readUnlessDamagedAndLeftOut(leftOut.downloads, downloadsRanking));
+  totals.doors =
+      itemsOf(readUnlessDamagedAndLeftOut(leftOut.doors, [] { return doorRankings().byMinutes; }));
+  totals.conferences =
+      itemsOf(readUnlessDamagedAndLeftOut(leftOut.conferences, conferencesRanking));
+  for (const RankedBulletin& bulletin :
+       readUnlessDamagedAndLeftOut(leftOut.bulletins, bulletinsReadRanking)) {
     totals.bulletins.push_back({bulletin.number, bulletin.entry.count});
   }
   for (const std::string& name : readNewUsersIfAny()) totals.newUsers.push_back(historyName(name));

@@ -137,27 +137,27 @@ struct NightTables {
   std::optional<ItemTable> conferences;
 };
 
-// Which of the night's users, downloads, doors and conferences are read
-// from this run's extracts by readNightExtracts() (those of the phases the
-// run leaves out) rather than taken from the phases.
-struct NightReads {
+// The phases a run leaves out ("/E1" to "/E5").
+struct LeftOutPhases {
   bool users = false;
   bool downloads = false;
   bool doors = false;
   bool conferences = false;
+  bool bulletins = false;
 };
 
 // Reads from the extracts of this run as the staged view shows them the
-// night's tables that `reads` names, its bulletins, and its new users: the
+// night's tables of the phases the run leaves out (`leftOut`; the others
+// come from the phases, takeNightTables()), its bulletins, and its new users: the
 // lines of "NewUsers.dat" after the first `newUsersBefore`. Reading the
 // user extract uses `jobs` threads, and the extracts are read side by side.
 void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs,
-                       const NightReads& reads);
+                       const LeftOutPhases& leftOut);
 
 // The night's other tables from what the phases made, each that a phase
 // could not make read from its extract; then the lists of the extracts
 // (extractLists()), side by side on `jobs` threads.
-void takeNightTables(HistoryNight& night, NightTables&& made, const NightReads& reads,
+void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
                      unsigned jobs);
 
 // The number of names "NewUsers.dat" holds as the staged view shows it.
@@ -168,7 +168,13 @@ std::size_t countNewUsers();
 // the data files and "NewUsers.dat" no entry. With `resetFollows` (a run
 // without "/A", which empties those files) totals that do not read back
 // (a damaged file) are passed over too; otherwise the damage stops the run.
-std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows);
+//
+// The data file of a phase the run leaves out (`leftOut`: "/E1" to "/E5")
+// is read too, so that the sums still equal the store, but one that is
+// damaged is passed over (its entries left out): such a run never reads it
+// otherwise and does not stop for it.
+std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows,
+                                                const LeftOutPhases& leftOut = {});
 
 // The pending-night file's bytes, and back: a header line, then one line
 // per record, its fields separated by tabs (a tab, line end or backslash

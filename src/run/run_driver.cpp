@@ -150,7 +150,7 @@ struct PhaseInputs {
   // the later phases run.
   NightLogons logons{};
   std::size_t newUsersBefore = 0;
-  NightReads nightReads{};  // the tables of the phases the run leaves out
+  LeftOutPhases leftOut{};  // the phases the run leaves out
   NightTables made{};       // what the phases made of their extracts
   TaskLine nightReading{1};
   std::optional<HistoryNight> night = std::nullopt;
@@ -178,7 +178,7 @@ void startReadingNight(PhaseInputs& in) {
   handTask(in.pool, in.nightReading, [&in] {
     try {
       HistoryNight night;
-      readNightExtracts(night, in.newUsersBefore, in.pool.jobs, in.nightReads);
+      readNightExtracts(night, in.newUsersBefore, in.pool.jobs, in.leftOut);
       in.night = std::move(night);
     } catch (...) {
       in.nightFailure = std::current_exception();
@@ -243,7 +243,7 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
   waitForLine(in.pool, in.nightReading);
   if (in.nightFailure) std::rethrow_exception(in.nightFailure);
   HistoryNight night = std::move(*in.night);
-  takeNightTables(night, std::move(in.made), in.nightReads, in.pool.jobs);
+  takeNightTables(night, std::move(in.made), in.leftOut, in.pool.jobs);
   night.countedAt = localIsoTime();
   night.logHash = hashText(hash);
   night.key = newNightKey(night.countedAt, night.logHash);
@@ -493,7 +493,10 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   requireRunnableBoard(switches,
                        {choices.rotate, choices.json, choices.unrecognised, choices.html});
   PendingNights nights;
-  if (!history.begun) nights.before = totalsBeforeHistory(!switches.appendData);
+  const LeftOutPhases leftOut{switches.excludeUsers, switches.excludeDownloads,
+                              switches.excludeDoors, switches.excludeConferences,
+                              switches.excludeBulletins};
+  if (!history.begun) nights.before = totalsBeforeHistory(!switches.appendData, leftOut);
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(config, stats);
   GeneralStats statsBefore = readStatsIfAny();
@@ -520,8 +523,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
                      unrecognised != nullptr ? &lineReport : nullptr,
                      beside ? &ahead : nullptr};
   inputs.newUsersBefore = countNewUsers();
-  inputs.nightReads = {switches.excludeUsers, switches.excludeDownloads, switches.excludeDoors,
-                       switches.excludeConferences};
+  inputs.leftOut = leftOut;
   runPhases(switches, inputs, stepStart, timings);
 
   TextReader::Extent counted = log.extentRead();
