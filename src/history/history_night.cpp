@@ -472,21 +472,22 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
 
 void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
                      unsigned jobs) {
-  sideBySide(kNightTables, jobs, [&](std::size_t k) {
-    if (readsTable(leftOut, k)) return;
+  // Each table and then its list on one thread, side by side (the tables
+  // are the first lists: users, downloads, doors, conferences).
+  night.lists.resize(kExtractLists);
+  sideBySide(kExtractLists, jobs, [&](std::size_t k) {
     std::optional<ItemTable>* items[] = {nullptr, &made.downloads, &made.doors, &made.conferences};
-    if (k == 0 && made.users) {
+    if (k >= kNightTables || readsTable(leftOut, k)) {
+      // read by readNightExtracts(), or no table
+    } else if (k == 0 && made.users) {
       night.users = nightUsersOf(*made.users);
     } else if (k > 0 && *items[k]) {
       nightItems(night, k) = itemsOf(**items[k]);
     } else {
       readNightTable(night, k, jobs);
     }
+    night.lists[k] = extractList(night, k);
   });
-  // The lists, side by side too.
-  night.lists.resize(kExtractLists);
-  sideBySide(kExtractLists, jobs,
-             [&night](std::size_t k) { night.lists[k] = extractList(night, k); });
 }
 
 namespace {
@@ -559,6 +560,13 @@ std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows, const LeftOut
 
 std::string formatPendingNights(const PendingNights& pending) {
   std::string out = std::string(kPendingHeader) + "\n";
+  // The lists make nearly all of it: room for them at once.
+  std::size_t size = out.size() + 4096;
+  for (const HistoryNight* night : {pending.before ? &*pending.before : nullptr, &pending.night}) {
+    if (night == nullptr) continue;
+    for (const NightList& list : night->lists) size += list.name.size() + list.rows.size() + 8;
+  }
+  out.reserve(size);
   if (pending.before) putNight(out, *pending.before);
   putNight(out, pending.night);
   return out;

@@ -209,8 +209,8 @@ std::vector<ViewLists> viewLists() {
 // The sums by name of a view's columns over a set of nights.
 struct NameSums {
   std::unordered_map<std::string, std::size_t> index;  // name -> position
-  std::vector<std::string> names;
-  std::vector<std::int64_t> sums;  // `columns` per name
+  std::vector<const std::string*> names;               // the index's keys, by position
+  std::vector<std::int64_t> sums;                      // `columns` per name
 };
 
 // Reads the rows of a night's list as the history writes them (history.md:
@@ -340,7 +340,7 @@ void addListRows(HistoryStore& store, std::string_view rows, std::size_t columns
     if (scan.damaged) break;
     auto [found, added] = into.index.try_emplace(name, into.names.size());
     if (added) {
-      into.names.push_back(name);
+      into.names.push_back(&found->first);
       into.sums.resize(into.sums.size() + columns, 0);
     }
     std::int64_t* sums = into.sums.data() + found->second * columns;
@@ -408,7 +408,7 @@ void readViewLists(HistoryStore& store, const ViewLists& view,
         const std::int64_t* values = span.sums.data() + n * view.columns;
         std::int64_t minutes = list.minutesColumn < view.columns ? values[list.minutesColumn] : 0;
         if ((list.key == &HistoryTopEntry::value ? values[list.column] : minutes) <= 0) continue;
-        entries.push_back({span.names[n], values[list.column], minutes});
+        entries.push_back({*span.names[n], values[list.column], minutes});
       }
       std::vector<HistoryTopEntry> top = topOf(std::move(entries), most, list.key);
       top.shrink_to_fit();  // of every name's entry, only the top ones stay

@@ -11,6 +11,7 @@
 // message, and the night stays counted. With --no-run only the exports are
 // made.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -174,5 +175,8 @@ int main(int argc, char** argv) {
   }
   if (options.timings) std::fputs(quorvale::formatTimings(timings).c_str(), stderr);
   if (code != 0) return code;
+  // What the run freed goes back to the system before the exports, so that
+  // they reuse it rather than add to the run's peak memory.
+  malloc_trim(0);
   return makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
 }
