@@ -5,12 +5,19 @@ namespace quorvale {
 namespace {
 
 void addSpeed(NightLogons& night, std::string_view word, std::int64_t logons) {
-  for (SpeedLogons& entry : night.speeds) {
-    if (entry.word == word) {
-      entry.logons += logons;
+  // The word of the logon before is tried first: most come in runs.
+  if (night.lastSpeed < night.speeds.size() && night.speeds[night.lastSpeed].word == word) {
+    night.speeds[night.lastSpeed].logons += logons;
+    return;
+  }
+  for (std::size_t k = 0; k < night.speeds.size(); ++k) {
+    if (night.speeds[k].word == word) {
+      night.speeds[k].logons += logons;
+      night.lastSpeed = k;
       return;
     }
   }
+  night.lastSpeed = night.speeds.size();
   night.speeds.push_back({std::string(word), logons});
 }
 
@@ -25,11 +32,12 @@ DateLogons& entryOf(NightLogons& night, std::string_view date) {
 
 void noteLogon(NightLogons& night, std::string_view date, std::string_view time,
                std::string_view speed, int hour) {
-  std::string at(date);
-  at += ' ';
-  at += time;
-  if (night.first.empty()) night.first = at;
-  night.last = std::move(at);
+  // The last logon's text is written over in place: no text is made per
+  // logon.
+  night.last.assign(date);
+  night.last += ' ';
+  night.last += time;
+  if (night.first.empty()) night.first = night.last;
   addSpeed(night, speed, 1);
   if (hour >= 0) entryOf(night, date).hours[static_cast<std::size_t>(hour)] += 1;
 }

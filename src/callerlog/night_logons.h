@@ -32,6 +32,7 @@ struct NightLogons {
   std::vector<SpeedLogons> speeds;                         // in the order the words first appeared
   std::vector<DateLogons> dates;                           // in the order the dates first appeared
   std::unordered_map<std::string, std::size_t> dateIndex;  // date -> entry
+  std::size_t lastSpeed = 0;                               // the entry of the last speed noted
 };
 
 // Notes one logon: its date and time words, its speed word, and `hour`

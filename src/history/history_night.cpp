@@ -411,6 +411,7 @@ namespace {
 constexpr std::size_t kNightTables = 4;
 
 const ItemLines* const kNightItemLines[] = {&kDownloadLines, &kDoorLines, &kConferenceLines};
+const char* const kItemListNames[] = {"downloads", "doors", "conferences"};
 
 std::vector<NightItem>& nightItems(HistoryNight& night, std::size_t k) {
   return k == 1 ? night.downloads : k == 2 ? night.doors : night.conferences;
@@ -480,9 +481,27 @@ void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhase
     if (k >= kNightTables || readsTable(leftOut, k)) {
       // read by readNightExtracts(), or no table
     } else if (k == 0 && made.users) {
-      night.users = nightUsersOf(*made.users);
+      // A phase's table goes straight into its list.
+      night.lists[k] = {"users", jsonRows(*made.users, [](std::string& out, const UserRecord& u) {
+                          putJsonText(out, historyName(u.nameField));
+                          for (std::size_t t = 0; t < kNightTallies; ++t) {
+                            out += ',';
+                            putJsonNumber(out, u.counts[t]);
+                          }
+                        })};
+      return;
     } else if (k > 0 && *items[k]) {
-      nightItems(night, k) = itemsOf(**items[k]);
+      night.lists[k] = {kItemListNames[k - 1],
+                        jsonRows(**items[k], [k](std::string& out, const ItemRecord& item) {
+                          putJsonText(out, historyName(item.nameField));
+                          out += ',';
+                          putJsonNumber(out, item.count);
+                          if (k == 2) {
+                            out += ',';
+                            putJsonNumber(out, item.minutes);
+                          }
+                        })};
+      return;
     } else {
       readNightTable(night, k, jobs);
     }
