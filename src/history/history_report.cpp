@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <exception>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -12,7 +11,6 @@
 
 #include "common/failure.h"
 #include "common/local_time.h"
-#include "common/parallel.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -423,26 +421,7 @@ std::vector<HistoryTopLists> readTopLists(HistoryStore& store,
                                           const std::vector<HistorySpan>& spans, std::size_t most) {
   std::vector<HistoryTopLists> lists(spans.size());
   std::vector<std::set<std::int64_t>> nights = spanNights(store, spans);
-  // The views side by side on the run's pool, each on a connection of its
-  // own (the first on `store`).
-  std::vector<ViewLists> views = viewLists();
-  std::vector<std::exception_ptr> failures(views.size());
-  WorkPool& pool = runPool();
-  runInOrder(
-      pool, views.size(), pool.jobs, views.size(),
-      [&](std::size_t v) {
-        try {
-          std::optional<HistoryStore> own =
-              v > 0 ? openHistoryToRead(store.path) : std::optional<HistoryStore>();
-          if (v > 0 && !own) failFile(store.path, "cannot read it: it is gone");
-          readViewLists(own ? *own : store, views[v], nights, most, lists);
-        } catch (...) {
-          failures[v] = std::current_exception();
-        }
-      },
-      [&](std::size_t v) {
-        if (failures[v]) std::rethrow_exception(failures[v]);
-      });
+  for (const ViewLists& view : viewLists()) readViewLists(store, view, nights, most, lists);
   return lists;
 }
 
