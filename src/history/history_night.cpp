@@ -471,38 +471,50 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
   }
 }
 
+std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k) {
+  std::optional<ItemTable>* items[] = {nullptr, &made.downloads, &made.doors, &made.conferences};
+  std::optional<NightList> list;
+  if (k == 0 && made.users) {
+    list = NightList{"users", jsonRows(*made.users, [](std::string& out, const UserRecord& u) {
+                       putJsonText(out, historyName(u.nameField));
+                       for (std::size_t t = 0; t < kNightTallies; ++t) {
+                         out += ',';
+                         putJsonNumber(out, u.counts[t]);
+                       }
+                     })};
+    made.users.reset();
+  } else if (k > 0 && k < kNightTables && *items[k]) {
+    list = NightList{kItemListNames[k - 1],
+                     jsonRows(**items[k], [k](std::string& out, const ItemRecord& item) {
+                       putJsonText(out, historyName(item.nameField));
+                       out += ',';
+                       putJsonNumber(out, item.count);
+                       if (k == 2) {
+                         out += ',';
+                         putJsonNumber(out, item.minutes);
+                       }
+                     })};
+    items[k]->reset();
+  }
+  return list;
+}
+
 void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
                      unsigned jobs) {
   // Each table and then its list on one thread, side by side (the tables
   // are the first lists: users, downloads, doors, conferences).
   night.lists.resize(kExtractLists);
   sideBySide(kExtractLists, jobs, [&](std::size_t k) {
-    std::optional<ItemTable>* items[] = {nullptr, &made.downloads, &made.doors, &made.conferences};
-    if (k >= kNightTables || readsTable(leftOut, k)) {
-      // read by readNightExtracts(), or no table
-    } else if (k == 0 && made.users) {
+    if (k < kNightTables && made.lists[k]) {
+      night.lists[k] = std::move(*made.lists[k]);
+      return;
+    }
+    if (k < kNightTables && !readsTable(leftOut, k)) {
       // A phase's table goes straight into its list.
-      night.lists[k] = {"users", jsonRows(*made.users, [](std::string& out, const UserRecord& u) {
-                          putJsonText(out, historyName(u.nameField));
-                          for (std::size_t t = 0; t < kNightTallies; ++t) {
-                            out += ',';
-                            putJsonNumber(out, u.counts[t]);
-                          }
-                        })};
-      return;
-    } else if (k > 0 && *items[k]) {
-      night.lists[k] = {kItemListNames[k - 1],
-                        jsonRows(**items[k], [k](std::string& out, const ItemRecord& item) {
-                          putJsonText(out, historyName(item.nameField));
-                          out += ',';
-                          putJsonNumber(out, item.count);
-                          if (k == 2) {
-                            out += ',';
-                            putJsonNumber(out, item.minutes);
-                          }
-                        })};
-      return;
-    } else {
+      if (std::optional<NightList> list = listOfMadeTable(made, k)) {
+        night.lists[k] = std::move(*list);
+        return;
+      }
       readNightTable(night, k, jobs);
     }
     night.lists[k] = extractList(night, k);

@@ -135,7 +135,14 @@ struct NightTables {
   std::optional<ItemTable> downloads;
   std::optional<ItemTable> doors;
   std::optional<ItemTable> conferences;
+  // Their lists when made ahead (listOfMadeTable()), users first.
+  std::array<std::optional<NightList>, 4> lists;
 };
+
+// The list of the night's table k (0 the users, 1 to 3 the downloads,
+// doors and conferences) from the table the phase made, which then goes;
+// nothing when the phase made none.
+std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k);
 
 // The phases a run leaves out ("/E1" to "/E5").
 struct LeftOutPhases {
@@ -154,8 +161,9 @@ struct LeftOutPhases {
 void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs,
                        const LeftOutPhases& leftOut);
 
-// The night's other tables from what the phases made, each that a phase
-// could not make read from its extract; then the lists of the extracts
+// The night's other tables from what the phases made (their lists as made
+// ahead, or made now), each that a phase could not make read from its
+// extract; then the lists of the extracts
 // (extractLists()), side by side on `jobs` threads.
 void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
                      unsigned jobs);

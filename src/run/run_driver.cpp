@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -152,6 +153,9 @@ struct PhaseInputs {
   std::size_t newUsersBefore = 0;
   LeftOutPhases leftOut{};  // the phases the run leaves out
   NightTables made{};       // what the phases made of their extracts
+  // The lists of those tables, each made by a task of the pool once its
+  // phase has ended, while the later phases run.
+  std::array<TaskLine, 4> listing{TaskLine{1}, TaskLine{1}, TaskLine{1}, TaskLine{1}};
   TaskLine nightReading{1};
   std::optional<HistoryNight> night = std::nullopt;
   std::exception_ptr nightFailure = nullptr;
@@ -159,6 +163,7 @@ struct PhaseInputs {
   ~PhaseInputs() {
     waitForLine(pool, hashing);
     waitForLine(pool, nightReading);
+    for (TaskLine& line : listing) waitForLine(pool, line);
   }
 };
 
@@ -182,6 +187,18 @@ void startReadingNight(PhaseInputs& in) {
       in.night = std::move(night);
     } catch (...) {
       in.nightFailure = std::current_exception();
+    }
+  });
+}
+
+// Starts making the list of the night's table k (NightTables) that its
+// phase, just ended, made; a failure leaves it to takeNightTables().
+void startNightList(PhaseInputs& in, std::size_t k) {
+  handTask(in.pool, in.listing[k], [&in, k] {
+    try {
+      in.made.lists[k] = listOfMadeTable(in.made, k);
+    } catch (...) {
+      in.made.lists[k].reset();
     }
   });
 }
@@ -241,6 +258,7 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
                         const TextReader::Extent& counted, const ContentHash& hash,
                         const std::string& switches, bool newPeriod) {
   waitForLine(in.pool, in.nightReading);
+  for (TaskLine& line : in.listing) waitForLine(in.pool, line);
   if (in.nightFailure) std::rethrow_exception(in.nightFailure);
   HistoryNight night = std::move(*in.night);
   takeNightTables(night, std::move(in.made), in.leftOut, in.pool.jobs);
@@ -285,22 +303,26 @@ static const RunPhase kRunPhases[] = {
     {"user statistics",
      [](PhaseInputs& in) {
        runUserStatisticsPhase(takeAhead(in.ahead, &MergesAhead::userTable), &in.made.users);
+       startNightList(in, 0);
      },
      &RunSwitches::excludeUsers},
     {"downloads",
      [](PhaseInputs& in) {
        runDownloadsPhase(takeAhead(in.ahead, &MergesAhead::downloadTable), &in.made.downloads);
+       startNightList(in, 1);
      },
      &RunSwitches::excludeDownloads},
     {"doors",
      [](PhaseInputs& in) {
        runDoorsPhase(takeAhead(in.ahead, &MergesAhead::doorTable), &in.made.doors);
+       startNightList(in, 2);
      },
      &RunSwitches::excludeDoors},
     {"conferences",
      [](PhaseInputs& in) {
        runConferencesPhase(takeAhead(in.ahead, &MergesAhead::conferenceTable),
                            &in.made.conferences);
+       startNightList(in, 3);
      },
      &RunSwitches::excludeConferences},
     {"bulletins read", [](PhaseInputs&) { runBulletinsReadPhase(); },
