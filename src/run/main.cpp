@@ -11,7 +11,6 @@
 // message, and the night stays counted. With --no-run only the exports are
 // made.
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/freed_memory.h"
 #include "common/files.h"
 #include "common/parallel.h"
 #include "common/paths.h"
@@ -177,6 +177,6 @@ int main(int argc, char** argv) {
   if (code != 0) return code;
   // What the run freed goes back to the system before the exports, so that
   // they reuse it rather than add to the run's peak memory.
-  malloc_trim(0);
+  quorvale::returnFreedMemory();
   return makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
 }

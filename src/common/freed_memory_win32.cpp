@@ -1,0 +1,7 @@
+#include "common/freed_memory.h"
+
+namespace quorvale {
+
+void returnFreedMemory() {}
+
+}  // namespace quorvale
