@@ -22,8 +22,8 @@
 
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/freed_memory.h"
 #include "common/files.h"
+#include "common/freed_memory.h"
 #include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text.h"
