@@ -71,6 +71,44 @@ TEST(RunInOrder, NoItemStartsBeyondTheWindow) {
   EXPECT_FALSE(beyond.load());
 }
 
+// While the first item is being taken, the items of the window have all
+// started and none beyond it: the threads that find nothing to start go
+// idle instead. (Items 1 and 2 hold their worker until the take is done.)
+TEST(RunInOrder, WhileAnItemIsTakenTheWindowIsFullAndNoMore) {
+  constexpr std::size_t kWindow = 3;
+  WorkPool pool(kWindow + 1);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> released{false};
+  std::atomic<std::size_t> started{0};  // of items 1 to kWindow - 1
+  std::atomic<std::size_t> held{0};     // workers held by those items
+  std::atomic<bool> beyond{false};
+  runInOrder(
+      pool, 20, kWindow + 1, kWindow,
+      [&](std::size_t i) {
+        if (released.load() || i == 0) return;
+        if (i >= kWindow) {
+          beyond = true;
+          return;
+        }
+        ++started;
+        if (std::this_thread::get_id() == caller) return;
+        ++held;
+        awaitFlag(released);
+      },
+      [&](std::size_t i) {
+        if (i != 0) return;
+        // Every helper has been taken up, and every worker either holds an
+        // item or has gone idle.
+        for (bool settled = false; !settled; std::this_thread::yield()) {
+          std::lock_guard<std::mutex> hold(pool.mutex);
+          settled = started.load() == kWindow - 1 && pool.tasks.empty() &&
+                    pool.idle + held.load() == pool.workers.size();
+        }
+        EXPECT_FALSE(beyond.load());
+        released = true;
+      });
+}
+
 // runInOrder inside the items of another, on a pool smaller than the
 // items, ends with every inner item taken in order (a thread that waits for
 // its items runs them itself) and still on no more threads than the jobs.
