@@ -341,7 +341,12 @@ std::vector<std::string> powerCutProblems(const TempDir& dir, const std::vector<
       bool step = onBoard && (op.kind == "create" || op.kind == "write" || op.kind == "truncate" ||
                               op.kind == "attribute" || op.kind == "chmod" || op.kind == "unlink" ||
                               op.kind == "rename" || op.kind == "link");
-      if (step && journalAtRisk()) {
+      // The history's night file is removed beside the hand-over: it
+      // relies on the journal standing, not on the hand-over's mark, which
+      // may be on its way to the disk meanwhile.
+      bool besideHandOver = changed.ends_with("Quorvale.Night");
+      bool atRisk = besideHandOver ? disk.entryPending(kJournal) : journalAtRisk();
+      if (step && atRisk) {
         problem(op, "a step on the board while the journal or its name is not synced");
       }
       if (op.kind == "rename" && onBoard && disk.contents.count(op.name) != 0) {

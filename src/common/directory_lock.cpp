@@ -52,7 +52,12 @@ DirectoryLock lockDirectory(const std::string& directory, bool shared) {
   int error = errno;
   struct stat info;
   if (error == EWOULDBLOCK && ::fstat(fd, &info) == 0) {
-    lock.holder = flockHolder(info.st_dev, info.st_ino, &lock.heldShared);
+    // /proc/locks is read while other processes take and drop locks, and
+    // such a read may pass over a line: it is read again before the holder
+    // is called unknown.
+    for (int reading = 0; reading < 3 && lock.holder == 0; ++reading) {
+      lock.holder = flockHolder(info.st_dev, info.st_ino, &lock.heldShared);
+    }
   }
   ::close(fd);
   if (error != EWOULDBLOCK) {
