@@ -1,13 +1,12 @@
 #include "common/console.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
+#include "common/console_output.h"
 #include "common/cp437.h"
 #include "common/held_output.h"
 
@@ -21,13 +20,12 @@ namespace {
 std::atomic<int> colouredForSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free, "safe to read in a signal handler");
 
-// Async-signal-safe: only write, signal and raise. What is still buffered
+// Async-signal-safe on POSIX: only write, signal and raise. What is still buffered
 // is lost with the process; the terminal gets its own colours back.
 void restoreColoursAndDie(int signalNumber) {
   if (colouredForSignals.load(std::memory_order_relaxed) != 0) {
     static const char kReset[] = "\x1b[0m";
-    ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
-    (void)ignored;
+    writeStandardOutput(kReset, sizeof kReset - 1);
   }
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
@@ -91,13 +89,12 @@ const char* kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
 
 void start(bool quiet, ColourMode colour) {
   state().quiet = quiet;
-  state().terminal = !quiet && ::isatty(STDOUT_FILENO) == 1;
+  state().terminal = !quiet && openTerminalOutput();
   state().colour = !quiet && colourWanted(colour, state().terminal);
 }
 
 void restoreColoursOnSignals() {
-  std::signal(SIGTERM, restoreColoursAndDie);
-  std::signal(SIGHUP, restoreColoursAndDie);
+  onRequestsToEnd(restoreColoursAndDie);
 }
 
 void captureInto(std::string* sink) {
@@ -192,12 +189,7 @@ void flush() {
   if (heldOutput() != nullptr) return;
   std::string& buffer = state().buffer;
   if (state().quiet) buffer.clear();
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, buffer.data() + done, buffer.size() - done);
-    if (n <= 0) break;  // a closed console loses output, not the run
-    done += static_cast<std::size_t>(n);
-  }
+  writeStandardOutput(buffer.data(), buffer.size());
   buffer.clear();
 }
 

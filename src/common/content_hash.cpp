@@ -1,14 +1,12 @@
 #include "common/content_hash.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include "fs/host_file.h"
 
 namespace quorvale {
 
@@ -54,26 +52,19 @@ std::optional<ContentHash> parseHashText(std::string_view text) {
 
 std::optional<ContentHash> hashFilePrefix(const std::string& hostPath, std::uint64_t length) {
   // A FIFO or device is not waited for: it holds no counted bytes.
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  host::File file = host::openForReading(hostPath);
+  if (!file.isOpen()) return std::nullopt;
   HashStream stream;
   std::vector<char> chunk(1 << 16);
   std::uint64_t done = 0;
   while (done < length) {
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length - done, chunk.size()));
-    ssize_t n = ::pread(fd, chunk.data(), want, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
+    std::int64_t n = host::readAt(file, done, chunk.data(), want);
     if (n <= 0) break;
     stream.add(chunk.data(), static_cast<std::size_t>(n));
     done += static_cast<std::uint64_t>(n);
   }
-  ::close(fd);
   if (done < length) return std::nullopt;
   return stream.result();
 }

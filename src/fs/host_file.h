@@ -113,6 +113,13 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> identity(const File& file);
 
+// Makes `path` the current directory.
+bool changeDirectory(const std::string& path);
+
+// Whether anything is at `path`: a file, a directory, or a link (itself,
+// wherever it leads).
+bool entryExists(const std::string& path);
+
 // The names in a directory as they are stored (their own case), without
 // "." and ".."; empty when it cannot be read.
 std::optional<std::vector<std::string>> listDirectory(const std::string& path);

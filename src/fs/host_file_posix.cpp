@@ -98,6 +98,15 @@ std::optional<FileIdentity> identity(const File& file) {
                       static_cast<std::uint64_t>(info.st_ino)};
 }
 
+bool changeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0;
+}
+
+bool entryExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
   DIR* directory = ::opendir(path.c_str());
   if (directory == nullptr) return std::nullopt;

@@ -6,44 +6,14 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <string>
 
 #include "fs/path_rules.h"
+#include "fs/scratch_directory.h"
 
 namespace quorvale::host {
 namespace {
-
-// A fresh directory under the system's temporary directory, removed with
-// what it holds at the end; the tests here use nothing else of the file
-// layer, so that they run the same on every system.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    static std::atomic<int> counter{0};
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (int attempt = 0;; ++attempt) {
-      std::filesystem::path candidate =
-          base / ("quorvale-host-" + std::to_string(counter++) + "-" + std::to_string(attempt));
-      if (std::filesystem::create_directory(candidate)) {
-        dir_ = candidate;
-        break;
-      }
-    }
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string path(const std::string& name) const {
-    std::u8string text = (dir_ / name).u8string();
-    return std::string(text.begin(), text.end());
-  }
-
- private:
-  std::filesystem::path dir_;
-};
 
 // Whether this Windows program runs under Wine, whose ntdll has a function
 // of its own; never on a POSIX system.
@@ -205,6 +175,21 @@ TEST(HostFile, HardLinksAndIdentity) {
   ASSERT_TRUE(a && b && c);
   EXPECT_EQ(*a, *b);
   EXPECT_FALSE(*a == *c);
+}
+
+TEST(HostFile, EntriesAndTheCurrentDirectory) {
+  ScratchDirectory dir;
+  writeFile(dir.path("F.TXT"), "");
+  std::filesystem::create_directory(std::filesystem::u8path(dir.path("Sub")));
+  EXPECT_TRUE(entryExists(dir.path("F.TXT")));
+  EXPECT_TRUE(entryExists(dir.path("Sub")));
+  EXPECT_FALSE(entryExists(dir.path("NONE")));
+  std::filesystem::path before = std::filesystem::current_path();
+  ASSERT_TRUE(changeDirectory(dir.path("Sub"))) << lastErrorText();
+  EXPECT_TRUE(entryExists(joinPath("..", "F.TXT", kHostPathStyle)));
+  EXPECT_FALSE(changeDirectory(dir.path("NONE")));
+  EXPECT_TRUE(lastErrorWasMissing());
+  std::filesystem::current_path(before);
 }
 
 TEST(HostFile, ListsNamesAsStored) {

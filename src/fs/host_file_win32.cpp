@@ -178,6 +178,14 @@ std::optional<FileIdentity> identity(const File& file) {
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+bool changeDirectory(const std::string& path) {
+  return ::SetCurrentDirectoryW(wide(path).c_str()) != 0;
+}
+
+bool entryExists(const std::string& path) {
+  return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
   std::string pattern = joinPath(path.empty() ? std::string(".") : path, "*", PathStyle::kWindows);
   WIN32_FIND_DATAW entry;

@@ -66,14 +66,6 @@ void appendUtf16(std::u16string& out, char32_t code) {
 
 }  // namespace
 
-bool isPathSeparator(char c, PathStyle style) {
-  return c == '/' || (style == PathStyle::kWindows && c == '\\');
-}
-
-char preferredSeparator(PathStyle style) {
-  return style == PathStyle::kWindows ? '\\' : '/';
-}
-
 char leadingDriveLetter(std::string_view text) {
   if (text.size() < 2 || text[1] != ':' || !isLetter(text[0])) return 0;
   return text[0] >= 'a' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];

@@ -27,10 +27,14 @@ inline constexpr PathStyle kHostPathStyle = PathStyle::kPosix;
 #endif
 
 // Whether `c` separates two components of a path of `style`.
-bool isPathSeparator(char c, PathStyle style);
+constexpr bool isPathSeparator(char c, PathStyle style) {
+  return c == '/' || (style == PathStyle::kWindows && c == '\\');
+}
 
 // The separator that `style` writes between a directory and a name.
-char preferredSeparator(PathStyle style);
+constexpr char preferredSeparator(PathStyle style) {
+  return style == PathStyle::kWindows ? '\\' : '/';
+}
 
 // The drive letter (upper case) that `text` begins with ("C:..."), else 0.
 char leadingDriveLetter(std::string_view text);

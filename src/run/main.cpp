@@ -11,27 +11,26 @@
 // message, and the night stays counted. With --no-run only the exports are
 // made.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
+#include "common/console_output.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/freed_memory.h"
 #include "common/parallel.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "fs/host_file.h"
 #include "publish/json_export.h"
 #include "publish/site_export.h"
 #include "run/board_check.h"
 #include "run/history_command.h"
 #include "run/options.h"
+#include "run/program_arguments.h"
 #include "run/run_driver.h"
 #include "show/show_command.h"
 
@@ -87,7 +86,11 @@ int exportWithoutRun(const quorvale::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorvale::CommandLine commandLine = quorvale::parseCommandLine(argc, argv);
+  quorvale::console::prepareStandardStreams();
+  std::vector<std::string> arguments = quorvale::programArguments(argc, argv);
+  std::vector<char*> pointers = quorvale::argumentPointers(arguments);
+  quorvale::CommandLine commandLine =
+      quorvale::parseCommandLine(static_cast<int>(arguments.size()), pointers.data());
   if (!commandLine.error.empty()) {
     reportFailure(commandLine.error);
     std::fprintf(stderr, "%s\n", commandLine.hint.c_str());
@@ -102,8 +105,9 @@ int main(int argc, char** argv) {
     std::fputs(quorvale::versionText().c_str(), stdout);
     return 0;
   }
-  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    reportFailure(options.directory + ": cannot change to the directory: " + std::strerror(errno));
+  if (!options.directory.empty() && !quorvale::host::changeDirectory(options.directory)) {
+    reportFailure(options.directory +
+                  ": cannot change to the directory: " + quorvale::host::lastErrorText());
     return quorvale::kFailureExitCode;
   }
   if (!options.showFile.empty()) {
