@@ -544,5 +544,100 @@ TEST(HandOver, WithoutHardLinksAKilledCommitHandsTheNightOverOnce) {
   }
 }
 
+// The main log gets what was counted, nothing else: where there are no
+// hard links a new log put in place of the analysed one during the run
+// leaves the hand-over reading the counted one through the descriptor the
+// analysis read it by; a log written over in place no longer holds the
+// counted bytes, and the run stops before its commit with nothing changed.
+TEST(HandOver, OnlyTheCountedBytesAreHandedOver) {
+  const std::string counted = nightLog(15, {"JOHN DOE", "JANE ROE"});
+  const std::string replacement = nightLog(16, {"MAX MOE"});
+  std::string overwritten = counted;  // as long, other bytes
+  overwritten.replace(overwritten.find("JOHN DOE"), 8, "JOHN DOX");
+  struct Case {
+    const char* what;
+    const char* faults;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"a new log in its place, without hard links", "nolinks", false},
+      {"written over in place", "", true},
+      {"written over in place, without hard links", "nolinks", true},
+  };
+  const std::vector<std::string> args = {"/A", "--rotate"};
+  auto prepare = [&](const TempDir& dir) {
+    prepareBoard(dir);
+    dir.write(kMainLog, "old main log\r\n");
+    dir.write(kAnalysedLog, counted);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir rehearsal;
+    prepare(rehearsal);
+    TracedRun run = runTraced(rehearsal, args, c.faults);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+    // Once the run record is staged: the analysis and its hash are done.
+    const long recorded = firstOperation(run.operations, "rename", "Quorvale.Run.qvtmp");
+    ASSERT_GT(recorded, 0);
+    TempDir dir;
+    prepare(dir);
+    RunningProgram running = startProgram(dir.path(), args,
+                                          {"QUORVALE_FAULT=nosync;" + std::string(c.faults) + ";" +
+                                           std::to_string(recorded + 1) + ":stop"});
+    ASSERT_TRUE(waitUntilStopped(running));
+    if (c.inPlace) {
+      std::fstream log(dir.file(kAnalysedLog), std::ios::in | std::ios::out | std::ios::binary);
+      log.write(overwritten.data(), static_cast<std::streamsize>(overwritten.size()));
+    } else {
+      dir.write("new.log", replacement);
+      std::filesystem::rename(dir.file("new.log"), dir.file(kAnalysedLog));
+    }
+    ProgramResult result = finishProgram(running);
+    EXPECT_FALSE(dir.exists(kJournal));
+    if (c.inPlace) {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err, "quorvale: " + kAnalysedLog + ": no longer holds the " +
+                                std::to_string(counted.size()) +
+                                " bytes this run counted (it was written over while the run "
+                                "read it); nothing was changed, and the next run counts it "
+                                "again\n");
+      EXPECT_EQ(dir.read(kMainLog), "old main log\r\n");
+      EXPECT_EQ(dir.read(kAnalysedLog), overwritten);
+      EXPECT_FALSE(dir.exists("Quorvale.Run"));
+    } else {
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(dir.read(kMainLog), "old main log\r\n" + counted);
+      EXPECT_EQ(dir.read(kAnalysedLog), replacement);
+    }
+  }
+
+  // Killed after its commit point, without hard links, and a new log put in
+  // the place of the counted one: the run that finds the journal cannot
+  // find the counted bytes and stops, naming the log and the journal.
+  TempDir rehearsal;
+  prepare(rehearsal);
+  TracedRun run = runTraced(rehearsal, args, "nolinks");
+  const long commitPoint = firstOperation(run.operations, "rename", kJournal + ".qvtmp");
+  ASSERT_GT(commitPoint, 0);
+  TempDir dir;
+  prepare(dir);
+  ProgramResult killed =
+      runProgram(dir.path(), args,
+                 {"QUORVALE_FAULT=nosync;nolinks;" + std::to_string(commitPoint + 1) + ":kill"});
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+  dir.write("new.log", replacement);
+  std::filesystem::rename(dir.file("new.log"), dir.file(kAnalysedLog));
+  ProgramResult again = runProgram(dir.path(), args, {"QUORVALE_FAULT=nosync;nolinks"});
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_EQ(again.err, "quorvale: " + kAnalysedLog +
+                           ": the unfinished run cannot be completed: the file no longer begins "
+                           "with the " +
+                           std::to_string(counted.size()) +
+                           " bytes that run read (remove Quorvale.Jnl to go on without it)\n");
+  EXPECT_EQ(dir.read(kMainLog), "old main log\r\n");
+  EXPECT_EQ(dir.read(kAnalysedLog), replacement);
+  EXPECT_TRUE(dir.exists(kJournal));
+}
+
 }  // namespace
 }  // namespace quorvale::testing

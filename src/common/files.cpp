@@ -656,6 +656,17 @@ bool processWrites(int proc, const char* pid, const struct stat& file, int skip)
 
 }  // namespace
 
+std::string reopenName(int fd) {
+  std::string name = "/proc/self/fd/" + std::to_string(fd);
+  struct stat viaName;
+  struct stat open;
+  if (::stat(name.c_str(), &viaName) != 0 || ::fstat(fd, &open) != 0 ||
+      viaName.st_dev != open.st_dev || viaName.st_ino != open.st_ino) {
+    return "";
+  }
+  return name;
+}
+
 bool heldOpenForWriting(int fd) {
   struct stat file;
   if (::fstat(fd, &file) != 0) return false;

@@ -223,6 +223,11 @@ void keepModeAndGroup(int fd, const struct stat& old);
 // stops the run naming the directory.
 void syncDirectory(const std::string& directory);
 
+// A name that opens the file open on `fd` again (a new open file of it,
+// with a position of its own), whatever has become of the name it was
+// opened by: "/proc/self/fd/N"; empty where there is no /proc.
+std::string reopenName(int fd);
+
 // Whether some process, this one included, holds the file open on `fd` open
 // for writing on another descriptor, as far as /proc shows (false without
 // /proc; the descriptors of processes it may not look at are not seen).

@@ -110,7 +110,7 @@ TextReader TextReader::openOrFail(const std::string& hostPath, const std::string
 
 TextReader TextReader::another(std::optional<TextSource> source) const {
   if (fd_) {
-    TextReader reader = openOrFail(hostPath_, name_, source.value_or(source_));
+    TextReader reader = openOrFail(reopenName(), name_, source.value_or(source_));
     reader.limit_ = limit_;
     return reader;
   }
@@ -122,6 +122,12 @@ TextReader TextReader::another(std::optional<TextSource> source) const {
   reader.exhausted_ = true;
   reader.textAfterCtrlZ_ = reader.source_ == TextSource::kOwnFile && textAfterCtrlZ_;
   return reader;
+}
+
+std::string TextReader::reopenName() const {
+  if (!fd_) return "";
+  std::string name = quorvale::reopenName(fd_.get());
+  return name.empty() ? hostPath_ : name;
 }
 
 std::uint64_t TextReader::byteSize() const {

@@ -58,6 +58,11 @@ class TextReader {
   // be opened stops the run.
   TextReader another(std::optional<TextSource> source = std::nullopt) const;
 
+  // A name that opens this reader's file again, even once another file has
+  // taken the name it was opened by (reopenName(), files.h); its path where
+  // that cannot be; empty for bytes in memory.
+  std::string reopenName() const;
+
   // The size of the file (or bytes) in bytes, Ctrl-Z and what follows it
   // included.
   std::uint64_t byteSize() const;

@@ -417,6 +417,23 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// The name the counted bytes of an append are read by: the pinned name,
+// else the run's own name of the file it read (DeferredAppend::counted),
+// else the source (a run that completes a commit without a pinned name).
+const std::string& countedName(const DeferredAppend& a, const std::string& pinned) {
+  if (!pinned.empty()) return pinned;
+  return a.counted.empty() ? a.source : a.counted;
+}
+
+// Stops the run unless the bytes to be appended are still those counted:
+// the first `sourceLength` bytes read by `name` have the hash of the append.
+void requireCountedBytes(const DeferredAppend& a, const std::string& name) {
+  if (a.sourceLength == 0 || hashFilePrefix(name, a.sourceLength) == a.sourceHash) return;
+  failFile(a.source, "no longer holds the " + std::to_string(a.sourceLength) +
+                         " bytes this run counted (it was written over while the run read "
+                         "it); nothing was changed, and the next run counts it again");
+}
+
 // The append of a journal and the removal of the counted bytes from its
 // source. The lines are read through the pinned name when there is one, so
 // that a source replaced meanwhile (a new log put in its place) still gives
@@ -430,12 +447,13 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
   bool pinned = !journal.pinned.empty();
   if (pinned && !exists(journal.pinned)) return report;  // all done but the journal's removal
   // Whether the counted bytes can still be read, through the pinned name
-  // if there is one: a run that completes a commit checks their hash.
-  const std::string& from = pinned ? journal.pinned : a.source;
+  // if there is one: a run that completes a commit checks their hash (the
+  // run that counted them checked it before its commit point).
+  const std::string& from = countedName(a, journal.pinned);
   bool readable =
       !recovering || a.sourceLength == 0 || hashFilePrefix(from, a.sourceLength) == a.sourceHash;
   // Whether the source is still the file counted, with those bytes at its start.
-  bool standing = readable && (!pinned || sameFile(a.source, journal.pinned));
+  bool standing = readable && (from == a.source || sameFile(a.source, from));
   if (!journal.appended) {
     if (!readable) {
       failFile(a.source,
@@ -479,31 +497,42 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
   return report;
 }
 
-// Runs the hand-over, with `beside` (when given) handed to the run's pool
-// meanwhile; the hand-over's failure counts first.
-CommitReport handOverBeside(const std::string& journalPath, const Journal& journal, bool recovering,
-                            const std::function<void()>& beside) {
+// A step (when given) handed to the run's pool to run beside the caller's
+// own: however the caller's part ends, the step has ended first, and
+// finish() throws its failure.
+struct BesideStep {
   WorkPool& pool = runPool();
-  TaskLine line(1);
+  TaskLine line{1};
   std::exception_ptr failure;
-  if (beside) {
-    handTask(pool, line, [&beside, &failure] {
+
+  explicit BesideStep(const std::function<void()>& step) {
+    if (!step) return;
+    handTask(pool, line, [this, step] {
       try {
-        beside();
+        step();
       } catch (...) {
         failure = std::current_exception();
       }
     });
   }
-  CommitReport report;
-  try {
-    if (journal.append) report = handOver(journalPath, journal, recovering);
-  } catch (...) {
+  ~BesideStep() { waitForLine(pool, line); }
+  BesideStep(const BesideStep&) = delete;
+  BesideStep& operator=(const BesideStep&) = delete;
+
+  void finish() {
     waitForLine(pool, line);
-    throw;
+    if (failure) std::rethrow_exception(failure);
   }
-  waitForLine(pool, line);
-  if (failure) std::rethrow_exception(failure);
+};
+
+// Runs the hand-over, with `beside` (when given) handed to the run's pool
+// meanwhile; the hand-over's failure counts first.
+CommitReport handOverBeside(const std::string& journalPath, const Journal& journal, bool recovering,
+                            const std::function<void()>& beside) {
+  BesideStep step(beside);
+  CommitReport report;
+  if (journal.append) report = handOver(journalPath, journal, recovering);
+  step.finish();
   return report;
 }
 
@@ -630,6 +659,11 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append,
                                const std::function<void()>& besidePlaced) {
   Registry& r = registry();
   Journal journal;
+  // The counted bytes are checked beside the syncs.
+  BesideStep check(append ? std::function<void()>([&append] {
+    requireCountedBytes(*append, countedName(*append, append->pinned));
+  })
+                          : std::function<void()>());
   {
     std::lock_guard<std::mutex> hold(r.mutex);
     syncStagedFiles(r);
@@ -659,6 +693,7 @@ CommitReport commitTransaction(const std::optional<DeferredAppend>& append,
     }
     for (const std::string& directory : directories) syncDirectory(directory);
   }
+  check.finish();
   bool committed = false;
   try {
     writeJournal(r.journal, journalText(journal), [&r, &committed] {

@@ -57,6 +57,10 @@ struct DeferredAppend {
   bool removeFromSource = false;  // afterwards the source loses exactly those bytes
   std::string pinned;             // pinFile(source) when the bytes were read; may be empty
   std::uint64_t sourceBegin = 0;  // the bytes before it were handed over by an earlier run
+  // Where there is no pinned name: a name that reads the file as the run
+  // read it (TextReader::reopenName()), whatever took its name since. Not
+  // kept in the journal.
+  std::string counted = {};
 };
 
 struct CommitReport {
@@ -64,7 +68,10 @@ struct CommitReport {
   std::uint64_t bytesLeftInSource = 0;
 };
 
-// Makes every staged change and the deferred append take effect. A failure
+// Makes every staged change and the deferred append take effect. Before
+// the commit point the bytes to be appended are checked against their hash:
+// a source that no longer holds them (rewritten in place while the run
+// read it) stops the run. A failure
 // before the commit point leaves everything as it was; after it the journal
 // lets the next run finish, which the failure's message says. `besidePlaced`,
 // when given, is a step of the commit that relies on the staged files being

@@ -113,7 +113,8 @@ void deleteWorkFiles() {
 }
 
 DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const ContentHash& hash,
-                                 const std::string& pinned, bool rotate) {
+                                 const std::string& pinned, const std::string& counted,
+                                 bool rotate) {
   std::string directory = configurationLine(5);
   return DeferredAppend{hostPath(dosJoin(directory, kMainCallerLog)),
                         analysedLogPath(directory),
@@ -121,7 +122,8 @@ DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const
                         hash,
                         rotate,
                         pinned,
-                        from};
+                        from,
+                        counted};
 }
 
 std::vector<std::string> boardDirectories(const std::vector<std::string>& lines) {

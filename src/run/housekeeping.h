@@ -40,12 +40,14 @@ void hideDataFiles();
 // The hand-over of the analysed caller log to TriBBS's main caller log,
 // carried out by the commit: the bytes of the log from `from` (what an
 // earlier run handed over ends there) up to `length` (the first `length`
-// bytes have the hash `hash`; read through `pinned`, see pinFile()), line
-// by line (each cut at 255 characters and ended with CR LF), appended to
-// the main log; with `rotate` the analysed log loses its first `length`
-// bytes.
+// bytes have the hash `hash`; read through `pinned`, see pinFile(), or
+// where there is none through `counted`, the name that reopens the log the
+// analysis read), line by line (each cut at 255 characters and ended with
+// CR LF), appended to the main log; with `rotate` the analysed log loses
+// its first `length` bytes.
 DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const ContentHash& hash,
-                                 const std::string& pinned, bool rotate);
+                                 const std::string& pinned, const std::string& counted,
+                                 bool rotate);
 
 // Removes the staged and temporary files that a killed run left in the
 // data directory and in every directory the configuration names.

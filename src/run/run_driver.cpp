@@ -170,9 +170,8 @@ struct PhaseInputs {
 // Starts hashing the bytes of the log that the analysis counted: a second
 // pass over them through a fixed buffer, beside the phases that follow.
 void startHashOfCountedBytes(PhaseInputs& in) {
-  std::string path = analysedLogPath(headLine(in.config, 5));
   std::uint64_t length = in.log.extentRead().length;
-  handTask(in.pool, in.hashing, [&in, path = readablePath(path).value_or(path), length] {
+  handTask(in.pool, in.hashing, [&in, path = in.log.reopenName(), length] {
     in.countedHash = hashFilePrefix(path, length);
   });
 }
@@ -229,13 +228,11 @@ struct RegionEnd {
   ContentHash hash;
 };
 
-RegionEnd endOfRegion(const Configuration& config, const TextReader::Extent& counted,
-                      const ContentHash& hash) {
+RegionEnd endOfRegion(const TextReader& log, const ContentHash& hash) {
+  const TextReader::Extent counted = log.extentRead();
   if (!counted.atCtrlZ) return {counted.length, hash};
-  std::string path = analysedLogPath(headLine(config, 5));
-  std::optional<ContentHash> withCtrlZ =
-      hashFilePrefix(readablePath(path).value_or(path), counted.length + 1);
-  if (!withCtrlZ) failFile(path, "cannot read it again to hash it");
+  std::optional<ContentHash> withCtrlZ = hashFilePrefix(log.reopenName(), counted.length + 1);
+  if (!withCtrlZ) failFile(log.name(), "cannot read it again to hash it");
   return {counted.length + 1, *withCtrlZ};
 }
 
@@ -560,7 +557,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   // The hand-over goes on from where the last one ended, up to the end of
   // the region (or of what was handed over, when a count from the first
   // byte ended before it).
-  const RegionEnd regionEnd = endOfRegion(config, counted, hash);
+  const RegionEnd regionEnd = endOfRegion(log, hash);
   const std::uint64_t bytesAfter = log.byteSize() - std::min(log.byteSize(), regionEnd.length);
   const std::uint64_t handedBefore = plan.continued.handed;
   const bool handedFurther = regionEnd.length >= handedBefore;
@@ -578,7 +575,8 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   writeRunRecord(record);
   replaceFile(hostPath(kPendingNightFile), formatPendingNights(nights));
   hideDataFiles();
-  commitTransaction(handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, choices.rotate),
+  commitTransaction(handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, log.reopenName(),
+                                      choices.rotate),
                     [&] { writeCommittedNights(history, nights, hostPath(kPendingNightFile)); });
   warnOfCtrlZ(config, counted, bytesAfter);
   console::lineBreak();
