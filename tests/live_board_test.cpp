@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,43 @@ TEST(LiveBoard, AWriterThatKeepsTheLogOpenAcrossTheRotationLosesNothing) {
   EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
   EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
   EXPECT_NE(dir.read("DAT1.pas").find("ANN POE"), std::string::npos);
+}
+
+// The analysed log a symbolic link to a file elsewhere on the board: the
+// nights read, pin and rotate the file it names and the link stays a link,
+// also when a night is killed at any of its last operations and run again.
+TEST(LiveBoard, ASymbolicLinkAsTheLogIsFollowed) {
+  const WholeLog whole = countWholeLog();
+  auto prepare = [](const TempDir& dir) {
+    prepareLiveBoard(dir, "");
+    std::filesystem::create_directory(dir.file("LOGS"));
+    dir.write("LOGS/NODE1.LOG", kFirstNight + kBeforeRun + kDuringRun);
+    std::filesystem::remove(dir.file("TRIBBS/MWORK/CALLERS.LOG"));
+    std::filesystem::create_symlink("../../LOGS/NODE1.LOG", dir.file("TRIBBS/MWORK/CALLERS.LOG"));
+  };
+  TempDir probe;
+  prepare(probe);
+  const long operations = operationsOf(run(probe, "--jobs=1"));
+  ASSERT_GT(operations, 14);
+  for (long kill = operations - 14; kill <= operations + 1; ++kill) {
+    const bool killed = kill <= operations;
+    SCOPED_TRACE(killed ? "killed at operation " + std::to_string(kill) : "not killed");
+    TempDir dir;
+    prepare(dir);
+    ProgramResult night = run(dir, "--jobs=1", killed ? std::to_string(kill) + ":kill" : "");
+    if (killed) {
+      ASSERT_EQ(night.exitCode, 128 + SIGKILL) << night.err;
+      night = run(dir, "--jobs=1");
+    }
+    ASSERT_EQ(night.exitCode, 0) << night.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("TRIBBS/MWORK/CALLERS.LOG")));
+    EXPECT_EQ(dir.read("LOGS/NODE1.LOG"), kBeforeRun + kDuringRun);
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+    finishTheNights(dir, "--jobs=1", true, whole);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("TRIBBS/MWORK/CALLERS.LOG")));
+    EXPECT_EQ(dir.read("LOGS/NODE1.LOG"), "");
+    if (HasFailure()) return;
+  }
 }
 
 // A log nobody empties is continued, not read again: a manual run during

@@ -656,6 +656,20 @@ bool processWrites(int proc, const char* pid, const struct stat& file, int skip)
 
 }  // namespace
 
+std::string followedLink(const std::string& hostPath) {
+  struct stat link;
+  struct stat target;
+  if (::lstat(hostPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+      ::stat(hostPath.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
+    return hostPath;
+  }
+  char* resolved = ::realpath(hostPath.c_str(), nullptr);
+  if (resolved == nullptr) return hostPath;
+  std::string path(resolved);
+  std::free(resolved);
+  return path;
+}
+
 std::string reopenName(int fd) {
   std::string name = "/proc/self/fd/" + std::to_string(fd);
   struct stat viaName;

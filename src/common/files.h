@@ -223,6 +223,11 @@ void keepModeAndGroup(int fd, const struct stat& old);
 // stops the run naming the directory.
 void syncDirectory(const std::string& directory);
 
+// Where a symbolic link at `hostPath` leads, followed to the end (an
+// absolute path), when it leads to a regular file; otherwise the path as
+// given.
+std::string followedLink(const std::string& hostPath);
+
 // A name that opens the file open on `fd` again (a new open file of it,
 // with a position of its own), whatever has become of the name it was
 // opened by: "/proc/self/fd/N"; empty where there is no /proc.

@@ -81,7 +81,7 @@ void keepTotalsBeforeReset() {
 }  // namespace
 
 std::string analysedLogPath(const std::string& tribbsDirectory) {
-  return hostPath(dosJoin(tribbsDirectory, kAnalysedLog));
+  return followedLink(hostPath(dosJoin(tribbsDirectory, kAnalysedLog)));
 }
 
 void revealDataFiles() {

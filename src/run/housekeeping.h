@@ -53,7 +53,9 @@ DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const
 // data directory and in every directory the configuration names.
 void removeLeftoversOfKilledRuns(const Configuration& config);
 
-// Host path of the analysed log: configuration line 5 + "\Mwork\Callers.log".
+// Host path of the analysed log: configuration line 5 + "\Mwork\Callers.log",
+// or where a symbolic link of that name leads (followedLink(), files.h), so
+// that the run reads, pins and rotates the file it names and the link stays.
 std::string analysedLogPath(const std::string& tribbsDirectory);
 
 }  // namespace quorvale
