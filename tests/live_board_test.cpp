@@ -207,6 +207,47 @@ TEST(LiveBoard, KilledNightsRunAgainAndCountEveryCallOnceOnEightJobs) {
   killNightsWhileACallGoesOn({"--jobs=8 --chunk-bytes=61"});
 }
 
+// TriBBS appends a line of its own to the main caller log at each file
+// operation of a night's commit in turn, and the night is killed a few
+// operations later and run again, or not: the main log ends up holding its
+// old lines, the night's lines together and in order, and the foreign line
+// once, whole, before or after them.
+TEST(LiveBoard, LinesAnotherWriterAddsToTheMainLogDuringTheHandOverStay) {
+  const std::string foreign = "A LINE TRIBBS WROTE\r\n";
+  for (const std::string jobs : {"--jobs=1", "--jobs=8 --chunk-bytes=61"}) {
+    for (const bool rotate : {true, false}) {
+      TempDir probe;
+      prepareLiveBoard(probe, kFirstNight);
+      const long operations = operationsOf(run(probe, jobs, "", rotate));
+      ASSERT_GT(operations, 40);
+      const long step = jobs == "--jobs=1" ? 1 : 4;
+      for (long at = operations - 40; at <= operations; at += step) {
+        for (const bool kill : {false, true}) {
+          SCOPED_TRACE(jobs + (rotate ? " --rotate" : "") + ", a line at operation " +
+                       std::to_string(at) + (kill ? ", killed 3 later" : ""));
+          TempDir dir;
+          prepareLiveBoard(dir, kFirstNight);
+          dir.write("foreign.txt", foreign);
+          std::string fault = std::to_string(at) + ":append:TRIBBS/CALLERS.LOG:foreign.txt";
+          if (kill)
+            fault.append(";").append(std::to_string(std::min(operations, at + 3))) += ":kill";
+          ProgramResult night = run(dir, jobs, fault, rotate);
+          if (kill) {
+            ASSERT_EQ(night.exitCode, 128 + SIGKILL) << night.err;
+            night = run(dir, jobs, "", rotate);
+          }
+          ASSERT_EQ(night.exitCode, 0) << night.err;
+          const std::string main = dir.read("TRIBBS/CALLERS.LOG");
+          EXPECT_TRUE(main == kMainLog + kFirstNight + foreign ||
+                      main == kMainLog + foreign + kFirstNight)
+              << main;
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 // The inode of a file (0 when it is missing).
 ino_t inodeOf(const std::string& path) {
   struct stat info;

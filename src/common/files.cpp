@@ -362,7 +362,7 @@ OutputFile OutputFile::extend(const std::string& hostPath) {
   return file;
 }
 
-OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t length) {
+OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t length, bool cutBack) {
   OutputFile file;
   file.path_ = hostPath;
   file.sync_ = true;
@@ -377,7 +377,11 @@ OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t lengt
   // Only a file that is longer is cut back (cutTo() leaves one of the
   // length alone): ext4 flushes a file cut to length 0 when it is closed,
   // which would make the append wait.
-  file.cutTo(length);
+  if (cutBack) {
+    file.cutTo(length);
+  } else {
+    file.moveTo(length);
+  }
   return file;
 }
 
@@ -490,6 +494,19 @@ std::uint64_t OutputFile::endOffset() {
   off_t at = ::lseek(fd_, 0, SEEK_CUR);
   if (at < 0) failFile(path_, reason("cannot seek"));
   return static_cast<std::uint64_t>(at);
+}
+
+void OutputFile::moveTo(std::uint64_t offset) {
+  flush();
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    failFile(path_, reason("cannot seek"));
+}
+
+std::uint64_t OutputFile::fileSize() {
+  flush();
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) failFile(path_, reason("cannot read"));
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 void OutputFile::reserveTo(std::uint64_t length) {

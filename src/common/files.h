@@ -104,9 +104,11 @@ class OutputFile {
   static OutputFile extend(const std::string& hostPath);
 
   // Appends in place, never staged (the commit's own append): the file is
-  // created when missing, cut back to `length` first, and synced by
+  // created when missing, cut back to `length` first (unless `cutBack` is
+  // false: what follows what is written then stays), and synced by
   // commit(). A file shorter than `length` stops the run.
-  static OutputFile appendAt(const std::string& hostPath, std::uint64_t length);
+  static OutputFile appendAt(const std::string& hostPath, std::uint64_t length,
+                             bool cutBack = true);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -125,6 +127,12 @@ class OutputFile {
 
   // The offset in the file at which what is written next goes.
   std::uint64_t endOffset();
+
+  // What is written next goes at `offset`; nothing is cut.
+  void moveTo(std::uint64_t offset);
+
+  // The length of the file as it stands, what is buffered written first.
+  std::uint64_t fileSize();
 
   // Makes the file `length` bytes long with its blocks set aside where the
   // file system can, so that writeAt() on several threads need not wait

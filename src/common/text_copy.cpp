@@ -120,7 +120,41 @@ void copyLines(TextReader& reader, OutputFile& out, std::uint64_t stop) {
   }
 }
 
+// Whether the stretch [a, b) of the open file `fd` of `size` bytes needs no
+// change (checkStretch()); `window` receives the bytes read, from `w0` on.
+// False when they cannot be read.
+bool stretchStands(int fd, std::uint64_t a, std::uint64_t b, std::uint64_t size,
+                   std::vector<char>& window, std::uint64_t& w0, std::uint64_t& lastLineEnd) {
+  w0 = a - std::min(a, kLongestLineStep);
+  std::uint64_t w1 = std::min(b + 1, size);
+  window.resize(static_cast<std::size_t>(w1 - w0));
+  std::size_t got = 0;
+  while (got < window.size()) {
+    ssize_t n = ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(w0 + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return checkStretch(window.data(), w0, a, b, size, lastLineEnd);
+}
+
 }  // namespace
+
+bool dosTextStands(const std::string& sourcePath, std::uint64_t length, std::uint64_t begin) {
+  int fd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool stands = ::fstat(fd, &info) == 0;
+  std::uint64_t size = stands ? std::min<std::uint64_t>(info.st_size, length) : 0;
+  std::vector<char> window;
+  for (std::uint64_t a = begin; stands && a < size; a += kStretchBytes) {
+    std::uint64_t w0 = 0;
+    std::uint64_t lastLineEnd = 0;
+    stands = stretchStands(fd, a, std::min(a + kStretchBytes, size), size, window, w0, lastLineEnd);
+  }
+  ::close(fd);
+  return stands;
+}
 
 bool stretchNeedsNoChange(std::string_view bytes, std::uint64_t begin, std::uint64_t end,
                           std::uint64_t& lastLineEnd) {
@@ -136,13 +170,8 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
                    std::uint64_t begin) {
   TextReader reader = TextReader::openOrFail(sourcePath, name);
   reader.limitTo(length);
-  if (begin > 0) {
-    // The rest of a log handed over before: line by line from there.
-    reader.seek(begin);
-    appendDosTextByLines(reader, out);
-    return;
-  }
   std::uint64_t size = std::min(reader.byteSize(), length);
+  begin = std::min(begin, size);
   std::string readable = readablePath(sourcePath).value_or(sourcePath);
   int fd = ::open(readable.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
@@ -157,30 +186,23 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
   // From the first stretch that needs a change on, the copy goes on in
   // order, reading that stretch line by line.
   std::uint64_t base = out.endOffset();
-  if (size > 0) out.reserveTo(base + size);
+  const std::uint64_t span = size - begin;
+  if (span > 0) out.reserveTo(base + span);
   stretchBytes = std::max<std::uint64_t>(stretchBytes, 1);
-  std::size_t count = static_cast<std::size_t>((size + stretchBytes - 1) / stretchBytes);
+  std::size_t count = static_cast<std::size_t>((span + stretchBytes - 1) / stretchBytes);
   std::vector<Stretch> stretches(count);
   auto work = [&](std::size_t k) {
     Stretch& stretch = stretches[k];
     try {
-      std::uint64_t a = k * stretchBytes;
+      std::uint64_t a = begin + k * stretchBytes;
       std::uint64_t b = std::min(a + stretchBytes, size);
-      std::uint64_t w0 = a - std::min(a, kLongestLineStep);
-      std::uint64_t w1 = std::min(b + 1, size);
-      std::vector<char> window(static_cast<std::size_t>(w1 - w0));
-      std::size_t got = 0;
-      while (got < window.size()) {
-        ssize_t n =
-            ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(w0 + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // read again line by line, which reports it
-        got += static_cast<std::size_t>(n);
-      }
-      stretch.needsNoChange = checkStretch(window.data(), w0, a, b, size, stretch.lastLineEnd);
-      if (!stretch.needsNoChange) return;
+      std::vector<char> window;
+      std::uint64_t w0 = 0;
+      stretch.needsNoChange = stretchStands(fd, a, b, size, window, w0, stretch.lastLineEnd);
+      if (!stretch.needsNoChange)
+        return;  // a read error: read again line by line, which reports it
       try {
-        out.writeAt(base + a, std::string_view(window.data() + (a - w0), b - a));
+        out.writeAt(base + (a - begin), std::string_view(window.data() + (a - w0), b - a));
       } catch (...) {
         stretch.writeFailure = std::current_exception();
       }
@@ -195,9 +217,15 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
     if (stretches[first].writeFailure) std::rethrow_exception(stretches[first].writeFailure);
   }
   std::uint64_t position = first == count ? size
-                           : first == 0   ? 0
+                           : first == 0   ? begin
                                           : stretches[first - 1].lastLineEnd;
-  out.cutTo(base + position);
+  if (first == count) {
+    // Every byte stands where it belongs, in the room set aside for them:
+    // what follows that room (another writer's lines) stays.
+    out.moveTo(base + span);
+    return;
+  }
+  out.cutTo(base + (position - begin));
   std::uint64_t copyTo = position;  // bytes from `position` to here go as they stand
   bool ended = false;
   auto copyAsTheyStand = [&] {
@@ -213,7 +241,7 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
     }
     copyAsTheyStand();
     reader.seek(position);
-    copyLines(reader, out, std::min(k * stretchBytes + stretchBytes, size));
+    copyLines(reader, out, std::min(begin + k * stretchBytes + stretchBytes, size));
     position = reader.offset();
     ended = reader.atEnd();
   }

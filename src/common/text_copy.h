@@ -28,10 +28,19 @@ constexpr std::uint64_t kStretchBytes = std::uint64_t{1} << 18;
 // messages) to `out`, checking stretches of `stretchBytes` on up to `jobs`
 // threads of `pool`; the text ends at byte `length` of the file, as at its end, when
 // the file is longer. With a `begin` other than 0 (a line start) the text
-// starts there and is copied line by line. A missing file stops the run.
+// starts there. Where every stretch needs no change, the bytes written are
+// those of the text as they stand, in the room set aside for them from
+// where `out` stands, and nothing after that room is cut (what another
+// writer appended there stays); otherwise the file is cut back behind the
+// last stretch written as it stands and the rest follows in order. A
+// missing file stops the run.
 void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
                    WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes = kStretchBytes,
                    std::uint64_t length = UINT64_MAX, std::uint64_t begin = 0);
+
+// Whether appendDosText() of the same text writes its bytes as they stand
+// (no stretch needs a change); false when the file cannot be read.
+bool dosTextStands(const std::string& sourcePath, std::uint64_t length, std::uint64_t begin);
 
 // The same text, read and written line by line from where `source` stands.
 void appendDosTextByLines(TextReader& source, OutputFile& out);

@@ -29,8 +29,14 @@ namespace quorvale {
 
 namespace {
 
-constexpr const char* kJournalHeader = "Quorvale journal 1";
+constexpr const char* kJournalHeader = "Quorvale journal 2";
+// Journals of earlier versions, which cut the main log back to its length
+// at the commit's start before appending.
+constexpr const char* kFirstJournalHeader = "Quorvale journal 1";
 constexpr const char* kAppendedMark = "appended";
+// Where the hand-over's first byte goes in the main log, marked (and
+// synced) before it writes any.
+constexpr const char* kAtMark = "at";
 // The rotation's marks: how many bytes of the old log the new one holds,
 // once when it takes the old one's place and again after the bytes that
 // reached the old one meanwhile were carried over.
@@ -114,9 +120,11 @@ struct FileStep {
 struct Journal {
   std::vector<FileStep> files;
   std::optional<DeferredAppend> append;
-  std::uint64_t targetLength = 0;  // of the append's target before it
-  std::string pinned;              // a second name of the source's file; empty: none
-  bool appended = false;           // the journal says the append was done
+  std::uint64_t targetLength = 0;   // of the append's target before it
+  std::string pinned;               // a second name of the source's file; empty: none
+  bool appended = false;            // the journal says the append was done
+  bool firstVersion = false;        // written by an earlier version (kFirstJournalHeader)
+  std::optional<std::uint64_t> at;  // the "at" mark: where the append began
   // The last "carried" mark: the bytes of the old source that the rotated
   // one holds; 0: none.
   std::uint64_t carried = 0;
@@ -192,7 +200,8 @@ Journal parseJournal(const std::string& path, const std::string& text) {
     start = stop + 1;
     ++lineNumber;
     if (lineNumber == 1) {
-      if (line != kJournalHeader) damaged();
+      journal.firstVersion = line == kFirstJournalHeader;
+      if (line != kJournalHeader && !journal.firstVersion) damaged();
       continue;
     }
     if (ended) {
@@ -200,6 +209,9 @@ Journal parseJournal(const std::string& path, const std::string& text) {
       std::vector<std::string> mark = fields(line);
       if (mark.size() == 2 && mark[0] == kCarriedMark && number(mark[1])) {
         journal.carried = *number(mark[1]);
+      }
+      if (mark.size() == 2 && mark[0] == kAtMark && number(mark[1])) {
+        journal.at = *number(mark[1]);
       }
       continue;
     }
@@ -279,12 +291,45 @@ void syncFile(const std::string& path, const std::string& target) {
 // wait for each other in the kernel, and more threads only spin there.
 constexpr unsigned kHandOverJobs = 4;
 
-// The counted lines of the source go to the end of the target by the rule
-// of DeferredAppend; stretches that need no change are written as they
+// Where in the main log the append goes: `at`, cut back there first when
+// `cutBack`; `atTheEnd`: after everything the log holds when the append
+// begins, a place that appendLines() finds and marks in the journal.
+struct AppendPlace {
+  bool atTheEnd = true;
+  std::uint64_t at = 0;
+  bool cutBack = false;
+};
+
+// Opens the main log after everything it holds (a Ctrl-Z in its last 128
+// bytes overwritten: the log is cut back to it), a place marked in the
+// journal before the log is made or a byte written there; should another
+// writer add to the log meanwhile, the end is found and marked again.
+OutputFile openAtTheEnd(const std::string& target, const std::string& journalPath) {
+  std::optional<OutputFile> out;
+  while (true) {
+    struct stat info;
+    std::uint64_t before = ::stat(target.c_str(), &info) == 0 ? info.st_size : 0;
+    std::uint64_t at = std::min(appendPosition(target), before);
+    markJournal(journalPath, std::string(kAtMark) + "\t" + std::to_string(at));
+    if (!out) out.emplace(OutputFile::appendAt(target, 0, false));
+    if (out->fileSize() != before) continue;
+    if (at < before) {
+      out->cutTo(at);
+    } else {
+      out->moveTo(at);
+    }
+    return std::move(*out);
+  }
+}
+
+// The counted lines of the source go into the target at `place`, by the
+// rule of DeferredAppend; stretches that need no change are written as they
 // stand, checked and written on up to kHandOverJobs of the run's threads
-// (text_copy.h).
-void appendLines(const DeferredAppend& append, std::uint64_t targetLength) {
-  OutputFile out = OutputFile::appendAt(append.target, targetLength);
+// (text_copy.h), in room set aside for them at once.
+void appendLines(const DeferredAppend& append, const AppendPlace& place,
+                 const std::string& journalPath) {
+  OutputFile out = place.atTheEnd ? openAtTheEnd(append.target, journalPath)
+                                  : OutputFile::appendAt(append.target, place.at, place.cutBack);
   if (append.sourceLength > append.sourceBegin) {
     appendDosText(append.source, append.source, out, runPool(), kHandOverJobs, kStretchBytes,
                   append.sourceLength, append.sourceBegin);
@@ -417,6 +462,50 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether the main log holds from `at` on nothing but the bytes of the
+// append's text as they stand, each in its place, or the zeros of room set
+// aside and not yet written: what a run killed while it appended there
+// leaves. `append.source` names the file to read.
+bool holdsOnlyTheAppend(const DeferredAppend& append, std::uint64_t at) {
+  int target = ::open(append.target.c_str(), O_RDONLY | O_CLOEXEC);
+  int source = ::open(append.source.c_str(), O_RDONLY | O_CLOEXEC);
+  bool holds = target >= 0 && source >= 0;
+  std::vector<char> ours(1 << 16);
+  std::vector<char> theirs(ours.size());
+  for (std::uint64_t done = 0; holds && append.sourceBegin + done < append.sourceLength;) {
+    std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(ours.size(), append.sourceLength - append.sourceBegin - done));
+    ssize_t got = ::pread(target, theirs.data(), want, static_cast<off_t>(at + done));
+    if (got <= 0) break;  // the end of the log
+    std::size_t n = static_cast<std::size_t>(got);
+    holds = ::pread(source, ours.data(), n, static_cast<off_t>(append.sourceBegin + done)) == got;
+    for (std::size_t i = 0; holds && i < n; ++i) holds = theirs[i] == ours[i] || theirs[i] == 0;
+    done += n;
+  }
+  if (target >= 0) ::close(target);
+  if (source >= 0) ::close(source);
+  return holds;
+}
+
+// Where the append of a journal goes. A run that finds the journal's "at"
+// mark writes the night again from there, in place: over what it wrote
+// before, in the room it set aside, so that what another writer added
+// after that room stays; a night copied line by line (one that needs a
+// change) is written again from the mark with the log cut back there. Room
+// never set aside (a kill between the mark and the first write, and
+// another writer's bytes there since), or no mark: the night goes at the
+// end, found and marked anew. A journal of an earlier version cuts the main
+// log back to its length at the commit's start, as that version did.
+AppendPlace placeOfAppend(const Journal& journal, const DeferredAppend& append) {
+  if (journal.firstVersion && !journal.at) return {false, journal.targetLength, true};
+  if (!journal.at) return {};
+  if (holdsOnlyTheAppend(append, *journal.at)) return {false, *journal.at, false};
+  if (!dosTextStands(append.source, append.sourceLength, append.sourceBegin)) {
+    return {false, *journal.at, true};
+  }
+  return {};
+}
+
 // The name the counted bytes of an append are read by: the pinned name,
 // else the run's own name of the file it read (DeferredAppend::counted),
 // else the source (a run that completes a commit without a pinned name).
@@ -468,7 +557,7 @@ CommitReport handOver(const std::string& journalPath, const Journal& journal, bo
     // have made) keeps its name before the mark says that it holds the
     // counted bytes.
     bool created = recovering || !exists(a.target);
-    appendLines(copy, journal.targetLength);
+    appendLines(copy, placeOfAppend(journal, copy), journalPath);
     if (created) syncDirectory(parentDirectory(a.target));
     markJournal(journalPath, kAppendedMark);
   }
