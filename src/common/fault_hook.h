@@ -26,15 +26,20 @@
 // or link). Without the variable nothing is counted or changed.
 #pragma once
 
+#include <sys/types.h>
+
+#include "common/fault_hook_build.h"
+
+#if !QUORVALE_FAULT_HOOK
+// The system calls that stand for the hook's operations (the hook itself
+// needs none of them here, so that its declarations build on every system).
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
-
-#include "common/fault_hook_build.h"
+#endif
 
 namespace quorvale {
 
