@@ -120,7 +120,23 @@ std::string parentOf(const std::string& name) {
 struct Unsynced {
   std::set<std::string> contents;
   std::map<std::string, std::set<std::string>> entries;  // by directory
-  std::set<std::string> linked;                          // names made by a link
+
+  // The board's files, and their directory entries, that a power cut may
+  // still lose (the run's own names and the journal left out).
+  std::vector<std::string> unsyncedBoardFiles() const {
+    std::vector<std::string> lost;
+    for (const std::string& name : contents) {
+      if (!isRunsOwnName(name) && name != kJournal) lost.push_back(name);
+    }
+    for (const auto& [directory, names] : entries) {
+      for (const std::string& name : names) {
+        if (!isRunsOwnName(name) && name != kJournal)
+          lost.push_back("the directory entry of " + name);
+      }
+    }
+    return lost;
+  }
+  std::set<std::string> linked;  // names made by a link
 
   bool entryPending(const std::string& name) const {
     auto directory = entries.find(parentOf(name));
@@ -226,18 +242,8 @@ std::vector<std::string> orderProblems(const TempDir& dir, const std::vector<Ope
       if (intoPlace && disk.contents.count(op.name) != 0) problem(op, "the new file is not synced");
       if (op.kind == "unlink" && op.name == kJournal) {
         ended = true;
-        for (const std::string& name : disk.contents) {
-          if (!isRunsOwnName(name) && name != kJournal) {
-            problem(op, name + " is not synced when the journal goes");
-          }
-        }
-        for (const auto& [directory, names] : disk.entries) {
-          for (const std::string& name : names) {
-            if (!isRunsOwnName(name) && name != kJournal) {
-              problem(op,
-                      "the directory entry of " + name + " is not synced when the journal goes");
-            }
-          }
+        for (const std::string& what : disk.unsyncedBoardFiles()) {
+          problem(op, what + " is not synced when the journal goes");
         }
       }
     }
@@ -362,18 +368,8 @@ std::vector<std::string> powerCutProblems(const TempDir& dir, const std::vector<
       if (onBoard && (op.kind == "create" || op.kind == "write")) received.insert(op.name);
       if (op.kind == "unlink" && op.name == kJournal) {
         committed = false;
-        for (const std::string& name : disk.contents) {
-          if (!isRunsOwnName(name) && name != kJournal) {
-            problem(op, name + " is not synced when the journal goes");
-          }
-        }
-        for (const auto& [directory, names] : disk.entries) {
-          for (const std::string& name : names) {
-            if (!isRunsOwnName(name) && name != kJournal) {
-              problem(op,
-                      "the directory entry of " + name + " is not synced when the journal goes");
-            }
-          }
+        for (const std::string& what : disk.unsyncedBoardFiles()) {
+          problem(op, what + " is not synced when the journal goes");
         }
       }
     }

@@ -273,12 +273,12 @@ std::string nightsSection(const DashboardRecords& records) {
   out += paragraph("The last " + std::to_string(counted.size() - first) +
                    " nights, by the date they were counted.") +
          "<div class=\"charts\">\n";
-  for (const NightChart& spec : kNightCharts) {
-    BarChart chart{spec.id, spec.title, "date counted", spec.unit, "night", false, {}};
+  for (const NightChart& kind : kNightCharts) {
+    BarChart chart{kind.id, kind.title, "date counted", kind.unit, "night", false, {}};
     for (std::size_t n = first; n < counted.size(); ++n) {
       const DashboardNight& night = *counted[n];
       chart.bars.push_back({night.countedAt.substr(0, 10), "night " + std::to_string(night.night),
-                            night.figures[spec.figure], spec.colour});
+                            night.figures[kind.figure], kind.colour});
     }
     out += barChartMarkup(chart);
   }
