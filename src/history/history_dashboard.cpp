@@ -66,15 +66,7 @@ void readSpeeds(HistoryStore& store, DashboardRecords& records) {
 struct TopKeeper {
   std::vector<HistoryTopEntry> entries;
 
-  static bool before(const HistoryTopEntry& a, const HistoryTopEntry& b) {
-    return a.value != b.value ? a.value > b.value : a.name < b.name;
-  }
-  void cut(std::size_t most) {
-    std::size_t keep = std::min(most, entries.size());
-    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(keep),
-                      entries.end(), before);
-    entries.resize(keep);
-  }
+  void cut(std::size_t most) { entries = topOf(std::move(entries), most, &HistoryTopEntry::value); }
   void add(HistoryTopEntry entry) {
     if (entry.value <= 0) return;
     entries.push_back(std::move(entry));

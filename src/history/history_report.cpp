@@ -142,10 +142,6 @@ std::string formatHistoryLines(const std::vector<HistoryLine>& lines, HistoryUni
   return out;
 }
 
-namespace {
-
-// The first `most` entries above 0 by `value` (then `minutes`), largest
-// first, equal ones by name.
 std::vector<HistoryTopEntry> topOf(std::vector<HistoryTopEntry> entries, std::size_t most,
                                    std::int64_t HistoryTopEntry::*key) {
   std::erase_if(entries, [key](const HistoryTopEntry& e) { return e.*key <= 0; });
@@ -161,6 +157,8 @@ std::vector<HistoryTopEntry> topOf(std::vector<HistoryTopEntry> entries, std::si
   }
   return entries;
 }
+
+namespace {
 
 // A view's top lists: the columns of its rows summed by name (after the
 // name, in the order of the view), and for each list the column of its

@@ -72,4 +72,9 @@ struct HistoryTopLists {
 std::vector<HistoryTopLists> readTopLists(HistoryStore& store,
                                           const std::vector<HistorySpan>& spans, std::size_t most);
 
+// The first `most` of `entries` above 0 by `key`, largest first, equal ones
+// by name.
+std::vector<HistoryTopEntry> topOf(std::vector<HistoryTopEntry> entries, std::size_t most,
+                                   std::int64_t HistoryTopEntry::*key);
+
 }  // namespace quorvale
