@@ -12,9 +12,10 @@ all: build
 deps:
 	@scripts/ensure-deps.sh
 
-# The optimised program alone: build/quorvale. No test library needed.
+# The optimised program alone: build/quorvale. No test library needed, and
+# no fault hook of the tests (a build dir that make check used is turned back).
 build: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF -DQUORVALE_FAULT_HOOK=OFF >/dev/null
 	@cmake --build build -j $(JOBS) --target quorvale
 
 # Release tests, then the same tests under ASan + UBSan; one closing line

@@ -69,3 +69,13 @@ said=$("$scratch/unpacked/usr/bin/quorvale" --version | head -1)
 [ "$said" = "quorvale $version" ] || fail "the packaged program says '$said'"
 scripts/check-install.sh --tree "$scratch/unpacked" /usr
 echo "$deb: control fields, dpkg-deb -c contents and the unpacked program ('$said') as expected"
+
+# The packaged program has no fault hook: QUORVALE_FAULT, which would kill a
+# test build at its first file operation, changes nothing, and the program
+# does not even name it.
+cp -r examples/demo-board "$scratch/board"
+(cd "$scratch/board" && QUORVALE_FAULT="1:kill" "$scratch/unpacked/usr/bin/quorvale" >/dev/null) ||
+  fail "the packaged program stopped under QUORVALE_FAULT"
+! grep -q QUORVALE_FAULT "$scratch/unpacked/usr/bin/quorvale" ||
+  fail "the packaged program names QUORVALE_FAULT"
+echo "the packaged program knows no QUORVALE_FAULT (no fault hook)"

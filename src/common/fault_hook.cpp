@@ -1,5 +1,8 @@
 #include "common/fault_hook.h"
 
+// Only a build with the hook (QUORVALE_FAULT_HOOK) has anything here.
+#if QUORVALE_FAULT_HOOK
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,3 +283,5 @@ int faultyChmod(const char* path, mode_t mode) {
 }
 
 }  // namespace quorvale
+
+#endif  // QUORVALE_FAULT_HOOK
