@@ -12,6 +12,7 @@
 #include "callerlog/event_state.h"
 #include "common/console.h"
 #include "common/parallel.h"
+#include "common/phase_context.h"
 #include "common/text.h"
 #include "common/text_reader.h"
 #include "program_fixture.h"
@@ -83,10 +84,13 @@ inline Outcome analyse(const std::string& log,
   Outcome outcome;
   {
     ScopedCurrentDirectory here(dir.path());
-    TextReader reader = TextReader::openOrFail(dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
+    // The analysis changes files in place, as a tool outside a run would.
+    Stage stage = Stage::inPlace();
+    PhaseContext context{stage};
+    TextReader reader = TextReader::openOrFail(stage, dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
     console::captureInto(&outcome.console);
     try {
-      analyseCallerLog(reader, config, outcome.stats, {&pool, spread.pieceBytes});
+      analyseCallerLog(context, reader, config, outcome.stats, {&pool, spread.pieceBytes});
     } catch (...) {
       console::captureInto(nullptr);
       throw;

@@ -59,12 +59,12 @@ ExclusionList readExclusionList(TextReader& reader, ListMatch match) {
   return list;
 }
 
-ExclusionLists loadExclusionLists() {
+ExclusionLists loadExclusionLists(Stage& stage) {
   ExclusionLists lists;
   for (std::size_t i = 0; i < kExclusionListCount; ++i) {
-    std::string path = hostPath(kExclusionListFiles[i]);
-    if (!fileExists(path)) replaceFile(path, "");
-    TextReader reader = TextReader::openOrFail(path, path);
+    std::string path = hostPath(stage, kExclusionListFiles[i]);
+    if (!fileExists(stage, path)) replaceFile(stage, path, "");
+    TextReader reader = TextReader::openOrFail(stage, path, path);
     lists.*kListFiles[i].list = readExclusionList(reader, kListFiles[i].match);
   }
   return lists;

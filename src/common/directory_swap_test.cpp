@@ -6,10 +6,14 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 using testing::TempDir;
 
@@ -28,7 +32,7 @@ TEST(DirectorySwap, NewTargetAndReplacedTargetLeaveNothingBeside) {
   for (const char* round : {"first", "second"}) {
     StagingDirectory staging(dir.file("site"));
     EXPECT_EQ(parentDirectory(staging.path()), dir.path());
-    replaceFile(staging.path() + "/" + round, round);
+    replaceFile(stage, staging.path() + "/" + round, round);
     staging.swapIn();
     EXPECT_EQ(names(dir.file("site")), std::vector<std::string>{round});
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"site"});
@@ -40,7 +44,7 @@ TEST(DirectorySwap, StagingGoneWhenNotSwappedIn) {
   dir.write("site/old", "old");
   {
     StagingDirectory staging(dir.file("site/"));
-    replaceFile(staging.path() + "/new", "new");
+    replaceFile(stage, staging.path() + "/new", "new");
   }
   EXPECT_EQ(names(dir.path()), std::vector<std::string>{"site"});
   EXPECT_EQ(dir.read("site/old"), "old");

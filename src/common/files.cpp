@@ -11,14 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/failure.h"
 #include "common/fault_hook.h"
-#include "common/held_output.h"
 #include "common/text.h"
-#include "common/transaction.h"
 
 namespace quorvale {
 
@@ -26,7 +25,6 @@ namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
 constexpr std::size_t kWriteBackSize = 2 << 20;
-constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 constexpr const char* kTemporaryMarkName = "user.quorvale";
 constexpr const char* kTemporaryMark = "temporary";
 
@@ -108,6 +106,13 @@ void applyDosAttribute(const std::string& path, int value) {
   }
 }
 
+ChildStep stepOf(ChildStep::Kind kind, const std::string& path) {
+  ChildStep step;
+  step.kind = kind;
+  step.path = path;
+  return step;
+}
+
 int readDosAttribute(const std::string& path) {
   char text[32] = {};
   ssize_t n = ::getxattr(path.c_str(), kDosAttributeName, text, sizeof text - 1);
@@ -170,24 +175,6 @@ void writeAll(int fd, const std::string& path, const char* data, std::size_t siz
   }
 }
 
-std::optional<std::string> readablePath(const std::string& hostPath) {
-  // A file this thread has written and whose putting in place is held is
-  // read from where it waits.
-  if (HeldOutput* held = heldOutput()) {
-    auto placed = held->placed.find(hostPath);
-    if (placed != held->placed.end()) return placed->second;
-  }
-  switch (stagedState(hostPath)) {
-    case StagedState::kStaged:
-      return stagedName(hostPath);
-    case StagedState::kDeleted:
-      return std::nullopt;
-    case StagedState::kUntouched:
-      break;
-  }
-  return hostPath;
-}
-
 const char* notRegularReason(unsigned mode) {
   if (S_ISREG(mode)) return nullptr;
   if (S_ISDIR(mode)) return "is a directory, not a file";
@@ -197,8 +184,8 @@ const char* notRegularReason(unsigned mode) {
   return "is not a regular file";
 }
 
-const char* notRegularFile(const std::string& hostPath) {
-  std::optional<std::string> path = readablePath(hostPath);
+const char* notRegularFile(const Stage& stage, const std::string& hostPath) {
+  std::optional<std::string> path = stage.readablePath(hostPath);
   struct stat info;
   if (!path || ::stat(path->c_str(), &info) != 0) return nullptr;
   return notRegularReason(info.st_mode);
@@ -217,8 +204,8 @@ int openRegularForReading(const std::string& path, const std::string& name) {
   return fd;
 }
 
-bool fileExists(const std::string& hostPath) {
-  std::optional<std::string> path = readablePath(hostPath);
+bool fileExists(const Stage& stage, const std::string& hostPath) {
+  std::optional<std::string> path = stage.readablePath(hostPath);
   struct stat info;
   return path && ::stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -254,13 +241,17 @@ std::string parentDirectory(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
-void deleteFile(const std::string& hostPath) {
-  if (transactionStaging()) {
-    StagedState state = stagedState(hostPath);
+void deleteFile(Stage& stage, const std::string& hostPath) {
+  if (stage.kind() == Stage::Kind::kChild) {
+    stage.addStep(stepOf(ChildStep::kDelete, hostPath));
+    return;
+  }
+  if (stage.staging()) {
+    StagedState state = stage.state(hostPath);
     struct stat info;
     if (state == StagedState::kStaged ||
         (state == StagedState::kUntouched && ::lstat(hostPath.c_str(), &info) == 0)) {
-      recordDeletion(hostPath);
+      stage.recordDeletion(hostPath);
     }
     return;
   }
@@ -269,12 +260,24 @@ void deleteFile(const std::string& hostPath) {
   }
 }
 
-void setDosAttribute(const std::string& hostPath, int value) {
-  if (!transactionStaging()) {
+void setDosAttribute(Stage& stage, const std::string& hostPath, int value) {
+  if (!stage.staging()) {
     applyDosAttribute(hostPath, value);
     return;
   }
-  switch (stagedState(hostPath)) {
+  if (stage.kind() == Stage::Kind::kChild) {
+    // A file the child has written is its own; any other waits for its parent.
+    std::string own = stage.placedHere(hostPath);
+    if (!own.empty()) {
+      applyDosAttribute(own, value);
+    } else if (stage.state(hostPath) != StagedState::kDeleted) {
+      ChildStep step = stepOf(ChildStep::kAttribute, hostPath);
+      step.attribute = value;
+      stage.addStep(std::move(step));
+    }
+    return;
+  }
+  switch (stage.state(hostPath)) {
     case StagedState::kStaged:
       applyDosAttribute(stagedName(hostPath), value);
       return;
@@ -285,13 +288,14 @@ void setDosAttribute(const std::string& hostPath, int value) {
   }
   struct stat info;
   if (::stat(hostPath.c_str(), &info) != 0) return;
-  recordAttribute(hostPath, value, value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0);
+  stage.recordAttribute(hostPath, value,
+                        value == kArchiveAttribute && (info.st_mode & S_IWUSR) == 0);
 }
 
-int dosAttribute(const std::string& hostPath) {
-  int recorded = recordedAttribute(hostPath);
+int dosAttribute(const Stage& stage, const std::string& hostPath) {
+  int recorded = stage.recordedAttribute(hostPath);
   if (recorded >= 0) return recorded;
-  std::optional<std::string> path = readablePath(hostPath);
+  std::optional<std::string> path = stage.readablePath(hostPath);
   return path ? readDosAttribute(*path) : -1;
 }
 
@@ -302,16 +306,16 @@ void copyDosAttribute(int from, int to) {
     (void)::fsetxattr(to, kDosAttributeName, attribute, static_cast<std::size_t>(size), 0);
 }
 
-OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
+OutputFile OutputFile::replace(Stage& stage, const std::string& hostPath, FileKind kind) {
   OutputFile file;
   file.path_ = hostPath;
-  file.tempPath_ =
-      heldOutput() != nullptr ? heldTemporaryPath(hostPath) : hostPath + kTemporarySuffix;
+  file.stage_ = &stage;
+  file.tempPath_ = stage.temporaryPath(hostPath);
   file.sync_ = kind == FileKind::kData;
-  file.staged_ = transactionStaging();
+  file.staged_ = stage.staging();
   mode_t mode = 0666;
   struct stat info;
-  std::optional<std::string> current = readablePath(hostPath);
+  std::optional<std::string> current = stage.readablePath(hostPath);
   bool replacing = current && ::stat(current->c_str(), &info) == 0;
   if (replacing) {
     mode = info.st_mode & 07777;
@@ -327,13 +331,17 @@ OutputFile OutputFile::replace(const std::string& hostPath, FileKind kind) {
   return file;
 }
 
-OutputFile OutputFile::append(const std::string& hostPath, bool createIfMissing) {
-  StagedState state = stagedState(hostPath);
-  if (!transactionStaging() || state == StagedState::kStaged) {
-    // Outside a transaction the file grows in place; so does a staged copy,
-    // which is the run's own.
+OutputFile OutputFile::append(Stage& stage, const std::string& hostPath, bool createIfMissing) {
+  if (stage.kind() == Stage::Kind::kChild) {
+    failFile(hostPath, "an append on a child stage is a step of it (appendFile)");
+  }
+  StagedState state = stage.state(hostPath);
+  if (!stage.staging() || state == StagedState::kStaged) {
+    // In place the file grows where it is; so does a staged copy, which is
+    // the run's own.
     OutputFile file;
     file.path_ = hostPath;
+    file.stage_ = &stage;
     file.staged_ = state == StagedState::kStaged;
     file.fd_ = file.staged_ ? openForAppending(stagedName(hostPath), hostPath, 0)
                             : openForAppending(hostPath, hostPath, createIfMissing ? O_CREAT : 0);
@@ -346,17 +354,17 @@ OutputFile OutputFile::append(const std::string& hostPath, bool createIfMissing)
     failFile(hostPath, reason("cannot open for appending"));
   }
   // A staged copy of the file as it stands, with its DOS attribute; synced
-  // by the transaction's commit.
-  int attribute = live ? dosAttribute(hostPath) : -1;
-  OutputFile copy = replace(hostPath, FileKind::kWork);
+  // by the commit.
+  int attribute = live ? dosAttribute(stage, hostPath) : -1;
+  OutputFile copy = replace(stage, hostPath, FileKind::kWork);
   if (live) copyKeptContent(hostPath, hostPath, copy.fd_);
   if (attribute >= 0) applyDosAttribute(copy.tempPath_, attribute);
   return copy;
 }
 
-OutputFile OutputFile::extend(const std::string& hostPath) {
-  OutputFile file = replace(hostPath, FileKind::kData);
-  if (std::optional<std::string> current = readablePath(hostPath)) {
+OutputFile OutputFile::extend(Stage& stage, const std::string& hostPath) {
+  OutputFile file = replace(stage, hostPath, FileKind::kData);
+  if (std::optional<std::string> current = stage.readablePath(hostPath)) {
     copyKeptContent(*current, hostPath, file.fd_);
   }
   return file;
@@ -407,6 +415,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       path_(std::move(other.path_)),
       tempPath_(std::move(other.tempPath_)),
       buffer_(std::move(other.buffer_)),
+      stage_(other.stage_),
       sync_(other.sync_),
       staged_(other.staged_),
       committed_(std::exchange(other.committed_, true)) {}
@@ -547,54 +556,88 @@ void OutputFile::finish() {
 }
 
 void OutputFile::place() {
-  HeldOutput* held = heldOutput();
-  if (held != nullptr && !tempPath_.empty()) {
-    HeldStep step;
-    step.kind = HeldStep::kPlace;
-    step.path = path_;
-    step.tempPath = tempPath_;
-    step.staged = staged_;
-    step.synced = sync_ && !staged_;
-    held->steps.push_back(std::move(step));
-    held->placed[path_] = tempPath_;
-    committed_ = true;
-    return;
+  if (!tempPath_.empty()) {
+    placeWrittenFile(*stage_, path_, tempPath_, sync_ && !staged_);
+  } else if (staged_) {
+    stage_->recordStaged(path_, false);  // a staged copy appended to: the commit syncs it
   }
-  placeWrittenFile(path_, tempPath_, staged_, sync_ && !staged_);
   committed_ = true;
 }
 
-void placeWrittenFile(const std::string& hostPath, const std::string& tempPath, bool staged,
+void placeWrittenFile(Stage& stage, const std::string& hostPath, const std::string& tempPath,
                       bool synced) {
-  if (!tempPath.empty()) {
-    std::string target = staged ? stagedName(hostPath) : hostPath;
-    if (faultyRename(tempPath.c_str(), target.c_str()) != 0) {
-      failFile(hostPath, reason("cannot replace"));
-    }
-    if (!staged) unmarkPlaced(hostPath);
-  }
-  if (staged) recordStaged(hostPath, synced);
-}
-
-void replaceFile(const std::string& hostPath, std::string_view bytes, FileKind kind) {
-  OutputFile file = OutputFile::replace(hostPath, kind);
-  file.write(bytes);
-  file.commit();
-}
-
-void appendFile(const std::string& hostPath, std::string_view bytes, bool createIfMissing) {
-  if (HeldOutput* held = heldOutput()) {
-    HeldStep step;
-    step.kind = HeldStep::kAppend;
-    step.path = hostPath;
-    step.bytes.assign(bytes);
-    step.createIfMissing = createIfMissing;
-    held->steps.push_back(std::move(step));
+  if (stage.kind() == Stage::Kind::kChild) {
+    ChildStep step = stepOf(ChildStep::kPlace, hostPath);
+    step.tempPath = tempPath;
+    step.synced = synced;
+    stage.addStep(std::move(step));
     return;
   }
-  OutputFile file = OutputFile::append(hostPath, createIfMissing);
+  bool staged = stage.staging();
+  std::string target = staged ? stagedName(hostPath) : hostPath;
+  if (faultyRename(tempPath.c_str(), target.c_str()) != 0) {
+    failFile(hostPath, reason("cannot replace"));
+  }
+  if (!staged) unmarkPlaced(hostPath);
+  if (staged) stage.recordStaged(hostPath, synced);
+}
+
+void replaceFile(Stage& stage, const std::string& hostPath, std::string_view bytes, FileKind kind) {
+  OutputFile file = OutputFile::replace(stage, hostPath, kind);
   file.write(bytes);
   file.commit();
+}
+
+void appendFile(Stage& stage, const std::string& hostPath, std::string_view bytes,
+                bool createIfMissing) {
+  if (stage.kind() == Stage::Kind::kChild) {
+    ChildStep step = stepOf(ChildStep::kAppend, hostPath);
+    step.bytes.assign(bytes);
+    step.createIfMissing = createIfMissing;
+    stage.addStep(std::move(step));
+    return;
+  }
+  OutputFile file = OutputFile::append(stage, hostPath, createIfMissing);
+  file.write(bytes);
+  file.commit();
+}
+
+namespace {
+
+void adoptStep(Stage& parent, const ChildStep& step) {
+  switch (step.kind) {
+    case ChildStep::kPlace:
+      placeWrittenFile(parent, step.path, step.tempPath, step.synced);
+      break;
+    case ChildStep::kAppend:
+      appendFile(parent, step.path, step.bytes, step.createIfMissing);
+      break;
+    case ChildStep::kDelete:
+      deleteFile(parent, step.path);
+      break;
+    case ChildStep::kAttribute:
+      setDosAttribute(parent, step.path, step.attribute);
+      break;
+  }
+}
+
+}  // namespace
+
+void adoptSteps(Stage& parent, const std::vector<ChildStep>& steps, std::size_t& done,
+                std::size_t upTo) {
+  try {
+    for (; done < upTo && done < steps.size(); ++done) adoptStep(parent, steps[done]);
+  } catch (...) {
+    discardSteps(steps, done);
+    done = steps.size();
+    throw;
+  }
+}
+
+void discardSteps(const std::vector<ChildStep>& steps, std::size_t from) {
+  for (std::size_t i = from; i < steps.size(); ++i) {
+    if (steps[i].kind == ChildStep::kPlace) ::unlink(steps[i].tempPath.c_str());
+  }
 }
 
 void syncDirectory(const std::string& directory) {
@@ -654,6 +697,28 @@ bool processWrites(int proc, const char* pid, const struct stat& file, int skip)
   return found;
 }
 
+// A temporary file of a child stage, or a staged copy being discarded
+// (recordDeletion()): ".qvtmp" and a number.
+bool isNumberedTemporaryName(std::string_view name) {
+  std::size_t at = name.rfind(kTemporarySuffix);
+  if (at == std::string_view::npos) return false;
+  std::string_view number = name.substr(at + std::strlen(kTemporarySuffix));
+  return !number.empty() &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `path` (with status `info`) is a pinned name (pinFile()) that is
+// still a second name of the file it is named after: removing it loses
+// nothing.
+bool secondNameOf(const std::string& path, const struct stat& info) {
+  std::string_view pinned = kPinnedSuffix;
+  if (!std::string_view(path).ends_with(pinned)) return false;
+  std::string original = path.substr(0, path.size() - pinned.size());
+  struct stat other;
+  return ::lstat(original.c_str(), &other) == 0 && other.st_dev == info.st_dev &&
+         other.st_ino == info.st_ino;
+}
+
 }  // namespace
 
 bool heldOpenForWriting(int fd) {
@@ -676,6 +741,37 @@ bool heldOpenForWriting(int fd) {
   }
   ::closedir(dir);
   return found;
+}
+
+void removeLeftovers(const Stage& stage, const std::string& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.ends_with(kTemporarySuffix) || name.ends_with(kStagedSuffix) ||
+        name.ends_with(kPinnedSuffix) || isNumberedTemporaryName(name)) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string path = directory == "." ? name : directory + "/" + name;
+    std::string target = path.substr(0, path.size() - std::strlen(kStagedSuffix));
+    struct stat info;
+    if (stage.holdsStagedFile(target) || ::lstat(path.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    // Only what is the program's own goes: a temporary or staged file that
+    // carries its mark, a pinned name that is still a second name of its
+    // file. A foreign file of such a name stays.
+    if (!markedTemporary(path) && !secondNameOf(path, info)) continue;
+    if (faultyUnlink(path.c_str()) != 0 && errno != ENOENT) {
+      failFile(path, reason("cannot delete"));
+    }
+  }
 }
 
 }  // namespace quorvale

@@ -8,12 +8,17 @@
 
 #include <csignal>
 
+#include "common/commit.h"
 #include "common/failure.h"
-#include "common/transaction.h"
+#include "common/parallel.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would, unless
+// they make a run's stage of their own.
+Stage stage = Stage::inPlace();
 
 using testing::ScopedCurrentDirectory;
 using testing::TempDir;
@@ -44,19 +49,19 @@ TEST(AppendFile, OverwritesACtrlZInTheLastBytesFromTheFirstOne) {
       {"no line end: glued on", "a", "aNEW\r\n"},
       {"empty file", "", "NEW\r\n"},
   };
-  // In place, and staged by a transaction: the live file stays as it is
+  // In place, and staged by a run's stage: the live file stays as it is
   // until the commit.
+  WorkPool pool(1);
   for (bool staged : {false, true}) {
     for (const Case& c : cases) {
       TempDir dir;
       ScopedCurrentDirectory here(dir.path());
       dir.write("log", c.before);
-      if (staged) beginTransaction("journal");
-      appendFile("log", "NEW\r\n", false);
+      Stage run = staged ? Stage::forRun("journal") : Stage::inPlace();
+      appendFile(run, "log", "NEW\r\n", false);
       if (staged) {
         EXPECT_EQ(dir.read("log"), c.before) << c.what << ", staged";
-        commitTransaction(std::nullopt);
-        endTransaction();
+        commitStage(run, pool, std::nullopt);
       }
       EXPECT_EQ(dir.read("log"), c.after) << c.what << (staged ? ", staged" : "");
     }
@@ -70,24 +75,26 @@ TEST(AppendFile, AStagedAppendKeepsTheDosAttribute) {
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
     dir.write("DAT1.pas", "old\r\n");
-    setDosAttribute("DAT1.pas", attribute);
-    if (dosAttribute("DAT1.pas") < 0) GTEST_SKIP() << "no user extended attributes here";
+    setDosAttribute(stage, "DAT1.pas", attribute);
+    if (dosAttribute(stage, "DAT1.pas") < 0) GTEST_SKIP() << "no user extended attributes here";
     const testing::FileSnapshot before = testing::snapshotFiles(dir);
-    beginTransaction("journal");
-    appendFile("DAT1.pas", "new\r\n", false);
-    EXPECT_EQ(testing::snapshotFiles(dir).at("DAT1.pas"), before.at("DAT1.pas"));
-    commitTransaction(std::nullopt);
-    endTransaction();
+    WorkPool pool(1);
+    {
+      Stage run = Stage::forRun("journal");
+      appendFile(run, "DAT1.pas", "new\r\n", false);
+      EXPECT_EQ(testing::snapshotFiles(dir).at("DAT1.pas"), before.at("DAT1.pas"));
+      commitStage(run, pool, std::nullopt);
+    }
     EXPECT_EQ(dir.read("DAT1.pas"), "old\r\nnew\r\n");
-    EXPECT_EQ(dosAttribute("DAT1.pas"), attribute);
+    EXPECT_EQ(dosAttribute(stage, "DAT1.pas"), attribute);
   }
 }
 
 TEST(AppendFile, MissingFileIsCreatedOnlyWhenAsked) {
   TempDir dir;
-  appendFile(dir.file("made"), "x", true);
+  appendFile(stage, dir.file("made"), "x", true);
   EXPECT_EQ(dir.read("made"), "x");
-  EXPECT_THROW(appendFile(dir.file("absent"), "x", false), Failure);
+  EXPECT_THROW(appendFile(stage, dir.file("absent"), "x", false), Failure);
   EXPECT_FALSE(dir.exists("absent"));
 }
 
@@ -95,14 +102,14 @@ TEST(ReplaceFile, LeavesTheOldFileWholeWhenTheRunStopsAndNoTemporaryFile) {
   TempDir dir;
   dir.write("DAT2.pas", "old\r\n");
   try {
-    OutputFile out = OutputFile::replace(dir.file("DAT2.pas"));
+    OutputFile out = OutputFile::replace(stage, dir.file("DAT2.pas"));
     out.write("half");
     throw Failure("stopped", 2);
   } catch (const Failure&) {
   }
   EXPECT_EQ(dir.read("DAT2.pas"), "old\r\n");
   EXPECT_FALSE(dir.exists("DAT2.pas.qvtmp"));
-  replaceFile(dir.file("DAT2.pas"), "new\r\n");
+  replaceFile(stage, dir.file("DAT2.pas"), "new\r\n");
   EXPECT_EQ(dir.read("DAT2.pas"), "new\r\n");
   EXPECT_FALSE(dir.exists("DAT2.pas.qvtmp"));
 }
@@ -113,7 +120,7 @@ TEST(OutputFile, WritesOfEverySizeKeepTheirOrder) {
   for (FileKind kind : {FileKind::kData, FileKind::kWork}) {
     TempDir dir;
     std::string expected;
-    OutputFile out = OutputFile::replace(dir.file("Tem2.pas"), kind);
+    OutputFile out = OutputFile::replace(stage, dir.file("Tem2.pas"), kind);
     for (std::size_t size : {5u, 40000u, 3u, 32767u, 32768u, 0u, 70000u, 65536u, 1u, 200000u}) {
       std::string block(size, static_cast<char>('a' + size % 26));
       if (size % 2 == 0) {
@@ -134,21 +141,21 @@ TEST(ReplaceFile, AReadOnlyDataFileCanBeReplaced) {
   TempDir dir;
   dir.write("DAT1.pas", "old");
   chmod(dir.file("DAT1.pas").c_str(), 0444);
-  setDosAttribute(dir.file("DAT1.pas"), kArchiveAttribute);
-  replaceFile(dir.file("DAT1.pas"), "new");
+  setDosAttribute(stage, dir.file("DAT1.pas"), kArchiveAttribute);
+  replaceFile(stage, dir.file("DAT1.pas"), "new");
   EXPECT_EQ(dir.read("DAT1.pas"), "new");
 }
 
 TEST(DosAttributes, KeptAsHexTextWhereTheFileSystemAllows) {
   TempDir dir;
   dir.write("DAT1.pas", "");
-  setDosAttribute(dir.file("DAT1.pas"), kArchiveAttribute);
-  int archive = dosAttribute(dir.file("DAT1.pas"));
+  setDosAttribute(stage, dir.file("DAT1.pas"), kArchiveAttribute);
+  int archive = dosAttribute(stage, dir.file("DAT1.pas"));
   if (archive < 0) GTEST_SKIP() << "no user extended attributes on " << dir.path();
   EXPECT_EQ(archive, 0x20);
-  setDosAttribute(dir.file("DAT1.pas"), kHiddenAttribute);
-  EXPECT_EQ(dosAttribute(dir.file("DAT1.pas")), 0x2);
-  setDosAttribute(dir.file("missing"), kHiddenAttribute);  // passed over
+  setDosAttribute(stage, dir.file("DAT1.pas"), kHiddenAttribute);
+  EXPECT_EQ(dosAttribute(stage, dir.file("DAT1.pas")), 0x2);
+  setDosAttribute(stage, dir.file("missing"), kHiddenAttribute);  // passed over
   EXPECT_FALSE(dir.exists("missing"));
 }
 

@@ -5,25 +5,9 @@
 #include <memory>
 #include <system_error>
 
-#include "common/held_output.h"
-
 namespace quorvale {
 
 namespace {
-
-// Runs `run` as a thread that holds no output: the work of the pool never
-// writes into the held output of the phase whose thread happens to run it.
-template <typename Run>
-void runUnheld(Run&& run) {
-  HeldOutput* held = heldOutput();
-  if (held == nullptr) {
-    run();
-    return;
-  }
-  holdOutput(nullptr);
-  run();
-  holdOutput(held);
-}
 
 // Wakes the threads waiting for a change of items or lines, if any; with
 // the pool's mutex held.
@@ -44,7 +28,7 @@ void runOneTask(WorkPool& pool, std::unique_lock<std::mutex>& lock,
   if (at->second != nullptr) --pool.linesWaiting;
   pool.tasks.erase(at);
   lock.unlock();
-  runUnheld(task);
+  task();
   lock.lock();
 }
 
@@ -65,7 +49,7 @@ void submit(WorkPool& pool, std::unique_lock<std::mutex>& lock, std::function<vo
             TaskLine* line) {
   if (pool.workers.empty()) {
     lock.unlock();
-    runUnheld(task);
+    task();
     lock.lock();
     return;
   }
@@ -140,7 +124,7 @@ void runNextItem(WorkPool& pool, std::unique_lock<std::mutex>& lock, Items& item
   std::size_t item = items.next++;
   ++items.running;
   lock.unlock();
-  runUnheld([&items, item] { (*items.work)(item); });
+  (*items.work)(item);
   lock.lock();
   items.done[item] = 1;
   --items.running;

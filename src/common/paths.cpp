@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/transaction.h"
 
 namespace quorvale {
 
@@ -32,9 +31,9 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Whether a directory entry exists as the run sees it: a file the run has
-// staged does, one it has deleted does not (transaction.h).
-bool exists(const std::string& path) {
-  switch (stagedState(path)) {
+// staged does, one it has deleted does not (stage.h).
+bool exists(const Stage& stage, const std::string& path) {
+  switch (stage.state(path)) {
     case StagedState::kStaged:
       return true;
     case StagedState::kDeleted:
@@ -48,9 +47,10 @@ bool exists(const std::string& path) {
 
 // The entry of `directory` that matches `component` by the rule above, or
 // the component as written. A staged file counts under its own name.
-std::string matchComponent(const std::string& directory, const std::string& component) {
+std::string matchComponent(const Stage& stage, const std::string& directory,
+                           const std::string& component) {
   std::string exact = directory.empty() ? component : directory + "/" + component;
-  if (component == "." || component == ".." || exists(exact)) return component;
+  if (component == "." || component == ".." || exists(stage, exact)) return component;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return component;
   std::string best;
@@ -61,7 +61,7 @@ std::string matchComponent(const std::string& directory, const std::string& comp
     if (name.ends_with(staged)) name.remove_suffix(staged.size());
     if (!equalIgnoringCase(name, component) || (found && name >= best)) continue;
     std::string candidate(name);
-    if (exists(directory.empty() ? candidate : directory + "/" + candidate)) {
+    if (exists(stage, directory.empty() ? candidate : directory + "/" + candidate)) {
       best = std::move(candidate);
       found = true;
     }
@@ -93,7 +93,7 @@ std::string dosJoin(std::string_view directory, std::string_view name) {
   return out;
 }
 
-std::string hostPath(std::string_view dosPath) {
+std::string hostPath(const Stage& stage, std::string_view dosPath) {
   std::string text(dosPath);
   std::string root;  // "" for relative paths, else the host directory to start from
   bool absolute = false;
@@ -140,7 +140,7 @@ std::string hostPath(std::string_view dosPath) {
   }
   std::string path = absolute ? root : "";
   for (const std::string& component : components) {
-    std::string matched = matchComponent(path, component);
+    std::string matched = matchComponent(stage, path, component);
     if (path.empty()) {
       path = matched;
     } else if (path.back() == '/') {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/stage.h"
+
 namespace quorvale {
 
 // Drive letter (upper case) -> host directory, as DOSBox's "mount" in reverse.
@@ -24,10 +26,12 @@ void setDriveMap(DriveMap map);
 // Parses a "--drive" value of the form "C:=/srv/dos/c"; false when malformed.
 bool parseDriveMapping(std::string_view text, char& drive, std::string& directory);
 
-// Resolves a DOS-style path text to a host path. A path with an unmapped
-// drive letter stops the run with a message that says how to map it; so
-// does one whose ".." would leave the directory a drive is mapped to.
-std::string hostPath(std::string_view dosPath);
+// Resolves a DOS-style path text to a host path, the directory entries as
+// `stage` shows them (a file it has staged exists, one it has deleted does
+// not). A path with an unmapped drive letter stops the run with a message
+// that says how to map it; so does one whose ".." would leave the
+// directory a drive is mapped to.
+std::string hostPath(const Stage& stage, std::string_view dosPath);
 
 // Joins a DOS-style directory text and a relative name with one backslash
 // ("C:\TRIBBS" + "Mwork\Callers.log").

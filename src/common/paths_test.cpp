@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "common/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 using testing::ScopedCurrentDirectory;
 using testing::TempDir;
@@ -32,19 +36,19 @@ TEST(HostPath, ComponentsMatchExistingEntriesIgnoringCase) {
       {"both\\dATA", "Both/DATA"},                      // else the first in byte order
       {"TRIBBS\\\\MWORK/callers.log", "TriBBS/MWORK/CALLERS.LOG"},
   };
-  for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
-  EXPECT_EQ(hostPath(dir.path() + "\\tribbs\\mwork"), dir.path() + "/TriBBS/MWORK");
+  for (const Case& c : cases) EXPECT_EQ(hostPath(stage, c.dos), c.host) << c.dos;
+  EXPECT_EQ(hostPath(stage, dir.path() + "\\tribbs\\mwork"), dir.path() + "/TriBBS/MWORK");
 }
 
 TEST(HostPath, DriveLettersGoThroughTheDriveMap) {
   TempDir dir;
   dir.write("TRIBBS/DISPLAY/BULLET1.ANS", "");
   setDriveMap({{'C', dir.path()}});
-  EXPECT_EQ(hostPath("C:\\tribbs\\display\\bullet1.ans"),
+  EXPECT_EQ(hostPath(stage, "C:\\tribbs\\display\\bullet1.ans"),
             dir.path() + "/TRIBBS/DISPLAY/BULLET1.ANS");
-  EXPECT_EQ(hostPath("c:\\TRIBBS"), dir.path() + "/TRIBBS");
+  EXPECT_EQ(hostPath(stage, "c:\\TRIBBS"), dir.path() + "/TRIBBS");
   try {
-    hostPath("D:\\TRIBBS");
+    hostPath(stage, "D:\\TRIBBS");
     ADD_FAILURE() << "unmapped drive accepted";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.exitCode, 2);

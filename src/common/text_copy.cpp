@@ -131,10 +131,10 @@ void appendDosTextByLines(TextReader& source, OutputFile& out) {
   copyLines(source, out, UINT64_MAX);
 }
 
-void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes, std::uint64_t length,
-                   std::uint64_t begin) {
-  TextReader reader = TextReader::openOrFail(sourcePath, name);
+void appendDosText(const Stage& stage, const std::string& sourcePath, const std::string& name,
+                   OutputFile& out, WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes,
+                   std::uint64_t length, std::uint64_t begin) {
+  TextReader reader = TextReader::openOrFail(stage, sourcePath, name);
   reader.limitTo(length);
   if (begin > 0) {
     // The rest of a log handed over before: line by line from there.
@@ -143,7 +143,7 @@ void appendDosText(const std::string& sourcePath, const std::string& name, Outpu
     return;
   }
   std::uint64_t size = std::min(reader.byteSize(), length);
-  std::string readable = readablePath(sourcePath).value_or(sourcePath);
+  std::string readable = stage.readablePath(sourcePath).value_or(sourcePath);
   int fd = ::open(readable.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
   struct Closer {

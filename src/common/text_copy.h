@@ -24,14 +24,16 @@ namespace quorvale {
 // The stretches the copy checks by default: 256 KiB.
 constexpr std::uint64_t kStretchBytes = std::uint64_t{1} << 18;
 
-// Appends the text of the host file `sourcePath` (named `name` in failure
-// messages) to `out`, checking stretches of `stretchBytes` on up to `jobs`
-// threads of `pool`; the text ends at byte `length` of the file, as at its end, when
-// the file is longer. With a `begin` other than 0 (a line start) the text
-// starts there and is copied line by line. A missing file stops the run.
-void appendDosText(const std::string& sourcePath, const std::string& name, OutputFile& out,
-                   WorkPool& pool, unsigned jobs, std::uint64_t stretchBytes = kStretchBytes,
-                   std::uint64_t length = UINT64_MAX, std::uint64_t begin = 0);
+// Appends the text of the host file `sourcePath` as `stage` shows it (named
+// `name` in failure messages) to `out`, checking stretches of
+// `stretchBytes` on up to `jobs` threads of `pool`; the text ends at byte
+// `length` of the file, as at its end, when the file is longer. With a
+// `begin` other than 0 (a line start) the text starts there and is copied
+// line by line. A missing file stops the run.
+void appendDosText(const Stage& stage, const std::string& sourcePath, const std::string& name,
+                   OutputFile& out, WorkPool& pool, unsigned jobs,
+                   std::uint64_t stretchBytes = kStretchBytes, std::uint64_t length = UINT64_MAX,
+                   std::uint64_t begin = 0);
 
 // The same text, read and written line by line from where `source` stands.
 void appendDosTextByLines(TextReader& source, OutputFile& out);

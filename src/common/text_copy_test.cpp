@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 // What appending `text` (up to byte `length`) gives, copied by stretches or
 // line by line; `inPlace`: to a target opened as the commit opens the main
@@ -20,12 +24,12 @@ std::string appended(const std::string& text, bool byStretches, unsigned jobs,
   dir.write("source", text);
   dir.write("target", inPlace ? "old\r\nnot yet counted\r\n" : "old\r\n");
   OutputFile out = inPlace ? OutputFile::appendAt(dir.file("target"), 5)
-                           : OutputFile::append(dir.file("target"), false);
+                           : OutputFile::append(stage, dir.file("target"), false);
   if (byStretches) {
     WorkPool pool(jobs);
-    appendDosText(dir.file("source"), "source", out, pool, jobs, stretchBytes, length);
+    appendDosText(stage, dir.file("source"), "source", out, pool, jobs, stretchBytes, length);
   } else {
-    TextReader reader = TextReader::openOrFail(dir.file("source"), "source");
+    TextReader reader = TextReader::openOrFail(stage, dir.file("source"), "source");
     reader.limitTo(length);
     appendDosTextByLines(reader, out);
   }

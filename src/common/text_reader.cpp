@@ -15,7 +15,6 @@
 
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/held_output.h"
 #include "common/text.h"
 #include "common/text_fields.h"
 
@@ -74,9 +73,9 @@ TextReader TextReader::fromBytes(std::string bytes, std::string name, TextSource
   return reader;
 }
 
-std::optional<TextReader> TextReader::open(const std::string& hostPath, const std::string& name,
-                                           TextSource source) {
-  std::optional<std::string> path = readablePath(hostPath);
+std::optional<TextReader> TextReader::open(const Stage& stage, const std::string& hostPath,
+                                           const std::string& name, TextSource source) {
+  std::optional<std::string> path = stage.readablePath(hostPath);
   if (!path) {
     errno = ENOENT;
     return std::nullopt;
@@ -92,25 +91,26 @@ std::optional<TextReader> TextReader::open(const std::string& hostPath, const st
   return reader;
 }
 
-std::optional<TextReader> TextReader::openIfPresent(const std::string& hostPath,
+std::optional<TextReader> TextReader::openIfPresent(const Stage& stage, const std::string& hostPath,
                                                     const std::string& name, TextSource source) {
-  std::optional<TextReader> reader = open(hostPath, name, source);
+  std::optional<TextReader> reader = open(stage, hostPath, name, source);
   if (!reader && errno != ENOENT) {
     failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
   }
   return reader;
 }
 
-TextReader TextReader::openOrFail(const std::string& hostPath, const std::string& name,
-                                  TextSource source) {
-  std::optional<TextReader> reader = open(hostPath, name, source);
+TextReader TextReader::openOrFail(const Stage& stage, const std::string& hostPath,
+                                  const std::string& name, TextSource source) {
+  std::optional<TextReader> reader = open(stage, hostPath, name, source);
   if (!reader) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
   return std::move(*reader);
 }
 
 TextReader TextReader::another(std::optional<TextSource> source) const {
+  // The file this reader opened, whatever stage showed it.
   if (fd_) {
-    TextReader reader = openOrFail(hostPath_, name_, source.value_or(source_));
+    TextReader reader = openOrFail(Stage::inPlace(), hostPath_, name_, source.value_or(source_));
     reader.limit_ = limit_;
     return reader;
   }

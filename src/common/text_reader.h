@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/count.h"
+#include "common/stage.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
 
@@ -35,22 +36,22 @@ class TextReader {
   static TextReader fromBytes(std::string bytes, std::string name = "(text)",
                               TextSource source = TextSource::kAnyFile);
 
-  // Opens a host file, as the run's staged view and the thread's held
-  // output show it (files.h); returns
-  // nothing when the file does not exist or cannot be opened for reading.
-  // `name` is used in failure messages.
-  static std::optional<TextReader> open(const std::string& hostPath, const std::string& name,
+  // Opens a host file as `stage` shows it (stage.h); returns nothing when
+  // the file does not exist or cannot be opened for reading. `name` is used
+  // in failure messages.
+  static std::optional<TextReader> open(const Stage& stage, const std::string& hostPath,
+                                        const std::string& name,
                                         TextSource source = TextSource::kAnyFile);
 
   // Like open(), but only a file that is not there gives nothing; one that
   // is there and cannot be opened stops the run.
-  static std::optional<TextReader> openIfPresent(const std::string& hostPath,
+  static std::optional<TextReader> openIfPresent(const Stage& stage, const std::string& hostPath,
                                                  const std::string& name,
                                                  TextSource source = TextSource::kAnyFile);
 
   // Like open(), but a file that cannot be opened stops the run.
-  static TextReader openOrFail(const std::string& hostPath, const std::string& name,
-                               TextSource source = TextSource::kAnyFile);
+  static TextReader openOrFail(const Stage& stage, const std::string& hostPath,
+                               const std::string& name, TextSource source = TextSource::kAnyFile);
 
   // A second reader of the same file (or bytes), at its start, with a
   // buffer and a position of its own, reading by the rules of `source`

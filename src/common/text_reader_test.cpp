@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 // Reads every line the way the caller-log loop does: readLine while not at
 // the end, noting atEnd() after each read.
@@ -95,7 +99,7 @@ TEST(TextReader, LongLineAcrossBufferBoundaryInAFile) {
   bytes += "\r\nb\r\n";
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   close(fd);
-  std::optional<TextReader> reader = TextReader::open(path, path);
+  std::optional<TextReader> reader = TextReader::open(stage, path, path);
   ASSERT_TRUE(reader.has_value());
   EXPECT_EQ(reader->readLine().size(), 255u);
   EXPECT_EQ(reader->readLine(), "b");
@@ -123,9 +127,9 @@ TEST(TextReader, AMovedReaderReadsOnAndEachFileIsClosedOnce) {
   dir.write("other.txt", "other\r\n");
   std::size_t before = openDescriptors();
   {
-    TextReader target = TextReader::openOrFail(dir.file("other.txt"), "other.txt");
+    TextReader target = TextReader::openOrFail(stage, dir.file("other.txt"), "other.txt");
     {
-      TextReader reader = TextReader::openOrFail(dir.file("big.txt"), "big.txt");
+      TextReader reader = TextReader::openOrFail(stage, dir.file("big.txt"), "big.txt");
       EXPECT_EQ(reader.readLineView().size(), 255u);
       EXPECT_EQ(std::string(reader.readLineView()), "second line");
       EXPECT_EQ(openDescriptors(), before + 2);
@@ -249,14 +253,15 @@ TEST(TextReaderOwnFile, WhatFollowsTheCtrlZIsSeenToTheEndOfTheFile) {
   const std::string head = std::string(70000, 'x') + "\r\nlast\r\n\x1a";
   dir.write("blanks", head + std::string(100000, ' ') + "\r\n");
   dir.write("text", head + std::string(100000, ' ') + "late text\r\n");
-  TextReader blanks = TextReader::openOrFail(dir.file("blanks"), "blanks", TextSource::kOwnFile);
+  TextReader blanks =
+      TextReader::openOrFail(stage, dir.file("blanks"), "blanks", TextSource::kOwnFile);
   long lines = 0;
   while (!blanks.atEnd()) {
     blanks.skipLine();
     ++lines;
   }
   EXPECT_EQ(lines, 2);
-  TextReader text = TextReader::openOrFail(dir.file("text"), "text", TextSource::kOwnFile);
+  TextReader text = TextReader::openOrFail(stage, dir.file("text"), "text", TextSource::kOwnFile);
   try {
     while (!text.atEnd()) text.skipLine();
     ADD_FAILURE() << "the text after the Ctrl-Z went unseen";
@@ -286,7 +291,7 @@ TEST(TextReaderView, ViewsOutlastTheLookAheadAcrossBufferEdges) {
         expected.push_back(std::string(98, 'z'));
       }
       dir.write("log", bytes);
-      TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
+      TextReader reader = TextReader::openOrFail(stage, dir.file("log"), "log");
       std::vector<std::string> seen;
       while (!reader.atEnd()) {
         std::string_view view = reader.readLineView();
@@ -352,8 +357,8 @@ TEST(TextReaderRuns, CopyingRunsOfLinesGivesTheLineByLineCopy) {
     }
     testing::TempDir dir;
     dir.write("log", bytes);
-    TextReader runs = TextReader::openOrFail(dir.file("log"), "log");
-    TextReader lines = TextReader::openOrFail(dir.file("log"), "log");
+    TextReader runs = TextReader::openOrFail(stage, dir.file("log"), "log");
+    TextReader lines = TextReader::openOrFail(stage, dir.file("log"), "log");
     std::string byRuns = copyByRuns(runs);
     EXPECT_EQ(byRuns, copyByLines(lines)) << "shift " << shift;
     EXPECT_EQ(runs.lineNumber(), lines.lineNumber()) << "shift " << shift;
@@ -382,7 +387,7 @@ TEST(TextReaderExtent, TheBytesCounted) {
     SCOPED_TRACE(c.what);
     testing::TempDir dir;
     dir.write("log", c.bytes);
-    TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
+    TextReader reader = TextReader::openOrFail(stage, dir.file("log"), "log");
     while (!reader.atEnd()) reader.readLine();
     dir.write("log", c.bytes + "grown later\r\n");
     reader.seek(0);
@@ -396,7 +401,7 @@ TEST(TextReaderExtent, TheBytesCounted) {
 TEST(TextReaderExtent, ALimitEndsTheReading) {
   testing::TempDir dir;
   dir.write("log", "one\r\ntwo\r\nthree\r\n");
-  TextReader reader = TextReader::openOrFail(dir.file("log"), "log");
+  TextReader reader = TextReader::openOrFail(stage, dir.file("log"), "log");
   reader.limitTo(7);
   EXPECT_EQ(reader.readLine(), "one");
   EXPECT_EQ(reader.readLine(), "tw");

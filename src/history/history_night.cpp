@@ -62,9 +62,9 @@ std::string isoDate(std::string_view date) {
 }
 
 // Reads the user extract into the night's users.
-void readNightUsers(HistoryNight& night, unsigned jobs) {
-  std::string path = hostPath(kUserExtractFile);
-  std::optional<TextReader> extract = TextReader::open(path, kUserExtractFile);
+void readNightUsers(const Stage& stage, HistoryNight& night, unsigned jobs) {
+  std::string path = hostPath(stage, kUserExtractFile);
+  std::optional<TextReader> extract = TextReader::open(stage, path, kUserExtractFile);
   if (!extract) return;
   UserTable table;
   mergeUserLines(table, *extract, jobs);
@@ -78,9 +78,9 @@ void readNightUsers(HistoryNight& night, unsigned jobs) {
 
 // Reads an item extract: one entry per name field, in the order the names
 // first appear, with the count of its lines (and the sum of their minutes).
-std::vector<NightItem> readNightItems(const ItemLines& lines) {
-  std::string path = hostPath(extractFileOf(lines));
-  std::optional<TextReader> extract = TextReader::open(path, extractFileOf(lines));
+std::vector<NightItem> readNightItems(const Stage& stage, const ItemLines& lines) {
+  std::string path = hostPath(stage, extractFileOf(lines));
+  std::optional<TextReader> extract = TextReader::open(stage, path, extractFileOf(lines));
   std::vector<NightItem> items;
   if (!extract) return items;
   // The phases' own merge, into a table of this night alone.
@@ -93,9 +93,9 @@ std::vector<NightItem> readNightItems(const ItemLines& lines) {
   return items;
 }
 
-void readNightBulletins(HistoryNight& night) {
+void readNightBulletins(const Stage& stage, HistoryNight& night) {
   const char* name = extractFileOf(kBulletinReadLines);
-  std::optional<TextReader> extract = TextReader::open(hostPath(name), name);
+  std::optional<TextReader> extract = TextReader::open(stage, hostPath(stage, name), name);
   if (!extract) return;
   for (int number = 1; number <= 99 && !extract->atEnd(); ++number) {
     Count reads = readBulletinReads(*extract);
@@ -391,9 +391,10 @@ std::array<std::int64_t, kCounterCount> nightCounters(const GeneralStats& before
   return counters;
 }
 
-std::size_t countNewUsers() {
-  std::string path = hostPath(kNewUsersFile);
-  std::optional<TextReader> names = TextReader::open(path, kNewUsersFile, TextSource::kOwnFile);
+std::size_t countNewUsers(const Stage& stage) {
+  std::string path = hostPath(stage, kNewUsersFile);
+  std::optional<TextReader> names =
+      TextReader::open(stage, path, kNewUsersFile, TextSource::kOwnFile);
   std::size_t count = 0;
   while (names && !names->atEnd()) {
     readNewUserName(*names);
@@ -402,7 +403,9 @@ std::size_t countNewUsers() {
   return count;
 }
 
-void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs) {
+void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newUsersBefore,
+                       WorkPool& pool) {
+  unsigned jobs = pool.jobs;
   // The users and the three item extracts side by side on the run's pool.
   struct ItemRead {
     const ItemLines* lines;
@@ -412,15 +415,14 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
                             {&kDoorLines, &night.doors},
                             {&kConferenceLines, &night.conferences}};
   std::exception_ptr failures[4];
-  WorkPool& pool = runPool();
   runInOrder(
       pool, 4, std::min(jobs, pool.jobs), 4,
       [&](std::size_t i) {
         try {
           if (i == 0) {
-            readNightUsers(night, jobs);
+            readNightUsers(stage, night, jobs);
           } else {
-            *items[i - 1].into = readNightItems(*items[i - 1].lines);
+            *items[i - 1].into = readNightItems(stage, *items[i - 1].lines);
           }
         } catch (...) {
           failures[i] = std::current_exception();
@@ -429,10 +431,10 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
       [&](std::size_t i) {
         if (failures[i]) std::rethrow_exception(failures[i]);
       });
-  readNightBulletins(night);
-  std::string path = hostPath(kNewUsersFile);
+  readNightBulletins(stage, night);
+  std::string path = hostPath(stage, kNewUsersFile);
   if (std::optional<TextReader> names =
-          TextReader::open(path, kNewUsersFile, TextSource::kOwnFile)) {
+          TextReader::open(stage, path, kNewUsersFile, TextSource::kOwnFile)) {
     for (std::size_t k = 0; !names->atEnd(); ++k) {
       std::string name = readNewUserName(*names);
       if (k >= newUsersBefore) night.newUsers.push_back(historyName(name));
@@ -445,17 +447,17 @@ void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned
       [&night](std::size_t k) { night.lists[k] = extractList(night, k); }, [](std::size_t) {});
 }
 
-std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
+std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, bool resetFollows) {
   if (resetFollows) {
     try {
-      return totalsBeforeHistory(false);
+      return totalsBeforeHistory(stage, false);
     } catch (const Failure&) {
       return std::nullopt;
     }
   }
   HistoryNight totals;
   totals.beforeHistory = true;
-  GeneralStats stats = readStatsIfAny();
+  GeneralStats stats = readStatsIfAny(stage);
   bool any = false;
   for (std::size_t k = 0; k < stats.counters.size(); ++k) {
     totals.counters[k] = stats.counters[k];
@@ -473,18 +475,19 @@ std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows) {
     anyHour = anyHour || stats.hourCounts[h] != 0;
   }
   if (anyHour) totals.dates.push_back(hours);
-  for (const UserRecord& user : readUserDataIfAny()) {
+  for (const UserRecord& user : readUserDataIfAny(stage)) {
     NightUser entry{historyName(user.nameField), {}};
     for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
     totals.users.push_back(std::move(entry));
   }
-  totals.downloads = itemsOf(downloadsRanking());
-  totals.doors = itemsOf(doorRankings().byMinutes);
-  totals.conferences = itemsOf(conferencesRanking());
-  for (const RankedBulletin& bulletin : bulletinsReadRanking()) {
+  totals.downloads = itemsOf(downloadsRanking(stage));
+  totals.doors = itemsOf(doorRankings(stage).byMinutes);
+  totals.conferences = itemsOf(conferencesRanking(stage));
+  for (const RankedBulletin& bulletin : bulletinsReadRanking(stage)) {
     totals.bulletins.push_back({bulletin.number, bulletin.entry.count});
   }
-  for (const std::string& name : readNewUsersIfAny()) totals.newUsers.push_back(historyName(name));
+  for (const std::string& name : readNewUsersIfAny(stage))
+    totals.newUsers.push_back(historyName(name));
   any = any || !totals.speeds.empty() || !totals.dates.empty() || !totals.users.empty() ||
         !totals.downloads.empty() || !totals.doors.empty() || !totals.conferences.empty() ||
         !totals.bulletins.empty() || !totals.newUsers.empty();

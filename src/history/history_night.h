@@ -17,6 +17,8 @@
 #include "board/general_stats.h"
 #include "callerlog/night_logons.h"
 #include "common/count.h"
+#include "common/parallel.h"
+#include "common/stage.h"
 
 namespace quorvale {
 
@@ -126,21 +128,22 @@ std::array<std::int64_t, kCounterCount> nightCounters(const GeneralStats& before
                                                       const GeneralStats& after);
 
 // The night's users, downloads, doors, conferences and bulletins from the
-// extracts of this run as the staged view shows them, and its new users:
-// the lines of "NewUsers.dat" after the first `newUsersBefore`; with their
-// lists (extractLists()). Reading the user extract uses `jobs` threads, and
-// with more than one job the item extracts are read beside it.
-void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs);
+// extracts of this run as `stage` shows them, and its new users: the lines
+// of "NewUsers.dat" after the first `newUsersBefore`; with their lists
+// (extractLists()). Reading the user extract uses the threads of `pool`,
+// and with more than one job the item extracts are read beside it.
+void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newUsersBefore,
+                       WorkPool& pool);
 
-// The number of names "NewUsers.dat" holds as the staged view shows it.
-std::size_t countNewUsers();
+// The number of names "NewUsers.dat" holds as `stage` shows it.
+std::size_t countNewUsers(const Stage& stage);
 
 // The board's totals as they stand, for the first row of a history that
 // begins on a board that has some: nothing when the store holds only 0 and
 // the data files and "NewUsers.dat" no entry. With `resetFollows` (a run
 // without "/A", which empties those files) totals that do not read back
 // (a damaged file) are passed over too; otherwise the damage stops the run.
-std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows);
+std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, bool resetFollows);
 
 // The pending-night file's bytes, and back: a header line, then one line
 // per record, its fields separated by tabs (a tab, line end or backslash

@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/name_index.h"
 #include "common/paths.h"
+#include "common/phase_context.h"
 #include "common/text.h"
 
 namespace quorvale {
@@ -34,9 +35,10 @@ NameEntries indexOf(const ItemTable& table) {
   return index;
 }
 
-void createItemDataFile(const ItemPhase& phase) {
-  console::writeLine(phase.missingMessage);
-  replaceFile(hostPath(dataFileOf(*phase.lines)), "");
+void createItemDataFile(PhaseContext& context, const ItemPhase& phase) {
+  Stage& stage = context.stage;
+  console::writeLine(phase.missingMessage, context.console);
+  replaceFile(stage, hostPath(stage, dataFileOf(*phase.lines)), "");
 }
 
 // Adds one use of `name` to the table, where `entry` is the first entry of
@@ -69,17 +71,18 @@ void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table, Na
 
 }  // namespace
 
-ItemTable loadItemTable(const ItemPhase& phase) {
-  std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+ItemTable loadItemTable(PhaseContext& context, const ItemPhase& phase) {
+  Stage& stage = context.stage;
+  std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
   if (!reader) {
-    createItemDataFile(phase);
+    createItemDataFile(context, phase);
     return {};
   }
   return readItemEntries(*reader, *phase.lines);
 }
 
-ItemTable readItemTableIfAny(const ItemPhase& phase) {
-  std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+ItemTable readItemTableIfAny(Stage& stage, const ItemPhase& phase) {
+  std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
   return reader ? readItemEntries(*reader, *phase.lines) : ItemTable{};
 }
 
@@ -96,8 +99,8 @@ std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key) {
   return table;
 }
 
-void checkItemDataFile(const ItemPhase& phase) {
-  readItemTableIfAny(phase);
+void checkItemDataFile(Stage& stage, const ItemPhase& phase) {
+  readItemTableIfAny(stage, phase);
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table) {
@@ -136,15 +139,15 @@ void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, N
 
 }  // namespace
 
-void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
+void startItemMerge(Stage& stage, const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
                     ItemTableAhead& ahead) {
   struct Merge {
     std::optional<NameEntries> index;
     std::vector<BlockUse> uses;
   };
   auto merge = std::make_shared<Merge>();
-  auto load = [&phase, &ahead, merge] {
-    std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+  auto load = [&stage, &phase, &ahead, merge] {
+    std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readItemEntries(*reader, *phase.lines);
     merge->index = indexOf(ahead.table);
@@ -155,14 +158,16 @@ void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
   startBlocks(blocks, pool, extractFileOf(*phase.lines), load, fold);
 }
 
-ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead) {
+ItemTable loadAndMerge(PhaseContext& context, const ItemPhase& phase,
+                       std::optional<ItemTableAhead> ahead) {
+  Stage& stage = context.stage;
   if (ahead) {
-    if (ahead->dataFileMissing) createItemDataFile(phase);
+    if (ahead->dataFileMissing) createItemDataFile(context, phase);
     return std::move(ahead->table);
   }
-  ItemTable table = loadItemTable(phase);
+  ItemTable table = loadItemTable(context, phase);
   const char* extractFile = extractFileOf(*phase.lines);
-  TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
+  TextReader extract = TextReader::openOrFail(stage, hostPath(stage, extractFile), extractFile);
   mergeExtract(phase, extract, table);
   return table;
 }
@@ -175,18 +180,19 @@ void rankItems(ItemTable& table, RankKey key) {
   }
 }
 
-void saveRanking(const ItemPhase& phase, const DataFileForm& form, const ItemTable& table) {
+void saveRanking(Stage& stage, const ItemPhase& phase, const DataFileForm& form,
+                 const ItemTable& table) {
   std::vector<const ItemRecord*> entries;
   entries.reserve(table.size());
   for (std::size_t i = table.size(); i > 0; --i) entries.push_back(&table[i - 1]);
-  replaceFile(hostPath(dataFileOf(*phase.lines)), formatItemDataFile(form, entries));
+  replaceFile(stage, hostPath(stage, dataFileOf(*phase.lines)), formatItemDataFile(form, entries));
 }
 
-SectionFiles readSectionFiles(int stemLine) {
+SectionFiles readSectionFiles(Stage& stage, int stemLine) {
   SectionFiles files;
-  files.ansiLine = configurationLine(3);
-  files.asciiLine = configurationLine(4);
-  files.stem = configurationLine(stemLine);
+  files.ansiLine = configurationLine(stage, 3);
+  files.asciiLine = configurationLine(stage, 4);
+  files.stem = configurationLine(stage, stemLine);
   return files;
 }
 
@@ -205,33 +211,38 @@ void putItemSection(BulletinText& out, const RankedSection& section,
   endLine(out);
 }
 
-void writeItemSection(const RankedSection& section, const std::vector<ItemRecord>& shown,
-                      Count base, const SectionFiles& files) {
-  writeSection(files.ansiLine, files.asciiLine, files.stem,
+void writeItemSection(PhaseContext& context, const RankedSection& section,
+                      const std::vector<ItemRecord>& shown, Count base, const SectionFiles& files) {
+  writeSection(context, files.ansiLine, files.asciiLine, files.stem,
                [&](BulletinText& out) { putItemSection(out, section, shown, base); });
 }
 
-std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section) {
+std::vector<ItemRecord> readBackRanking(Stage& stage, const ItemPhase& phase,
+                                        const RankedSection& section) {
   const char* dataFile = dataFileOf(*phase.lines);
-  TextReader reader = TextReader::openOrFail(hostPath(dataFile), dataFile, TextSource::kOwnFile);
+  TextReader reader =
+      TextReader::openOrFail(stage, hostPath(stage, dataFile), dataFile, TextSource::kOwnFile);
   return readItemEntries(reader, *phase.lines, section.limit);
 }
 
-void publishRanking(const ItemPhase& phase, const RankedSection& section, const ItemTable& table,
-                    Count base, const SectionFiles& files) {
-  saveRanking(phase, *section.form, table);
-  console::writeLine(section.searchMessage);
-  writeItemSection(section, readBackRanking(phase, section), base, files);
+void publishRanking(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
+                    const ItemTable& table, Count base, const SectionFiles& files) {
+  Stage& stage = context.stage;
+  saveRanking(stage, phase, *section.form, table);
+  console::writeLine(section.searchMessage, context.console);
+  writeItemSection(context, section, readBackRanking(stage, phase, section), base, files);
 }
 
-void runItemPhase(const ItemPhase& phase, const RankedSection& section,
+void runItemPhase(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
                   std::optional<ItemTableAhead> ahead) {
-  announcePhase(phase.heading);
-  Count base = section.percentCounter == 0 ? 0 : counter(readSavedStats(), section.percentCounter);
-  SectionFiles files = readSectionFiles(section.stemLine);
-  ItemTable table = loadAndMerge(phase, std::move(ahead));
+  Stage& stage = context.stage;
+  announcePhase(context, phase.heading);
+  Count base =
+      section.percentCounter == 0 ? 0 : counter(readSavedStats(stage), section.percentCounter);
+  SectionFiles files = readSectionFiles(stage, section.stemLine);
+  ItemTable table = loadAndMerge(context, phase, std::move(ahead));
   rankItems(table, section.key);
-  publishRanking(phase, section, table, base, files);
+  publishRanking(context, phase, section, table, base, files);
 }
 
 void putCountShareLine(BulletinText& out, const ItemRecord& entry, Count base) {

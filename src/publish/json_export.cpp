@@ -25,6 +25,7 @@ using Json = nlohmann::ordered_json;
 
 // What every part is built from: read once, before the parts.
 struct BoardBasics {
+  Stage& stage;
   Configuration config;
   GeneralStats stats;
 };
@@ -66,14 +67,16 @@ Json hoursPart(const BoardBasics& basics) {
   return Json(basics.stats.hourCounts);
 }
 
-Json newUsersPart(const BoardBasics&) {
+Json newUsersPart(const BoardBasics& basics) {
+  Stage& stage = basics.stage;
   Json names = Json::array();
-  for (const std::string& name : readNewUsersIfAny()) names.push_back(nameText(name));
+  for (const std::string& name : readNewUsersIfAny(stage)) names.push_back(nameText(name));
   return names;
 }
 
-Json topUsersPart(const BoardBasics&) {
-  UserTable table = readUserDataIfAny();
+Json topUsersPart(const BoardBasics& basics) {
+  Stage& stage = basics.stage;
+  UserTable table = readUserDataIfAny(stage);
   Json lists = Json::object();
   for (std::size_t k = 0; k < kUserCounts; ++k) {
     UserCount key = static_cast<UserCount>(k);
@@ -96,25 +99,29 @@ Json itemList(const std::vector<ItemRecord>& ranking, bool withMinutes) {
   return list;
 }
 
-Json downloadsPart(const BoardBasics&) {
-  return itemList(downloadsRanking(), false);
+Json downloadsPart(const BoardBasics& basics) {
+  Stage& stage = basics.stage;
+  return itemList(downloadsRanking(stage), false);
 }
 
-Json doorsPart(const BoardBasics&) {
-  DoorRankings rankings = doorRankings();
+Json doorsPart(const BoardBasics& basics) {
+  Stage& stage = basics.stage;
+  DoorRankings rankings = doorRankings(stage);
   return {
       {"by_count", itemList(rankings.byCount, true)},
       {"by_minutes", itemList(rankings.byMinutes, true)},
   };
 }
 
-Json conferencesPart(const BoardBasics&) {
-  return itemList(conferencesRanking(), false);
+Json conferencesPart(const BoardBasics& basics) {
+  Stage& stage = basics.stage;
+  return itemList(conferencesRanking(stage), false);
 }
 
-Json bulletinsReadPart(const BoardBasics&) {
+Json bulletinsReadPart(const BoardBasics& basics) {
+  Stage& stage = basics.stage;
   Json list = Json::array();
-  for (const RankedBulletin& bulletin : bulletinsReadRanking()) {
+  for (const RankedBulletin& bulletin : bulletinsReadRanking(stage)) {
     list.push_back({{"number", bulletin.number},
                     {"name", nameText(bulletin.entry.nameField)},
                     {"count", bulletin.entry.count}});
@@ -245,8 +252,8 @@ Json logLinesPart(const LineReport& lines) {
 
 }  // namespace
 
-nlohmann::ordered_json boardTotals(const LineReport* lines) {
-  BoardBasics basics{readConfigurationQuietly(), readStatsIfAny()};
+nlohmann::ordered_json boardTotals(Stage& stage, const LineReport* lines) {
+  BoardBasics basics{stage, readConfigurationQuietly(stage), readStatsIfAny(stage)};
   Json document = Json::object();
   document["schema"] = kJsonSchemaVersion;
   for (const JsonPart& part : kJsonParts) document[part.key] = part.build(basics);
@@ -254,12 +261,12 @@ nlohmann::ordered_json boardTotals(const LineReport* lines) {
   return document;
 }
 
-void writeJsonFile(const std::string& path, const nlohmann::ordered_json& document) {
-  replaceFile(path, document.dump(2) + "\n");
+void writeJsonFile(Stage& stage, const std::string& path, const nlohmann::ordered_json& document) {
+  replaceFile(stage, path, document.dump(2) + "\n");
 }
 
-void exportJson(const std::string& path, const LineReport* lines) {
-  writeJsonFile(path, boardTotals(lines));
+void exportJson(Stage& stage, const std::string& path, const LineReport* lines) {
+  writeJsonFile(stage, path, boardTotals(stage, lines));
 }
 
 }  // namespace quorvale

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "callerlog/line_report.h"
+#include "common/stage.h"
 
 namespace quorvale {
 
@@ -26,13 +27,13 @@ constexpr int kJsonSchemaVersion = 3;
 // "log_lines", what the run's analysis made of the caller log's lines. A
 // missing "QUORVALE.CFG" ends the run with exit code 1; a data file that
 // cannot be read stops it naming the file.
-nlohmann::ordered_json boardTotals(const LineReport* lines = nullptr);
+nlohmann::ordered_json boardTotals(Stage& stage, const LineReport* lines = nullptr);
 
 // Writes `document` to the host file `path` as UTF-8 text, indented by two
 // blanks and ended by a line feed; the file is replaced atomically.
-void writeJsonFile(const std::string& path, const nlohmann::ordered_json& document);
+void writeJsonFile(Stage& stage, const std::string& path, const nlohmann::ordered_json& document);
 
 // Writes the document of the board (and `lines`, see boardTotals) to `path`.
-void exportJson(const std::string& path, const LineReport* lines = nullptr);
+void exportJson(Stage& stage, const std::string& path, const LineReport* lines = nullptr);
 
 }  // namespace quorvale

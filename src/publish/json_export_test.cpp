@@ -9,11 +9,15 @@
 
 #include "common/count.h"
 #include "common/failure.h"
+#include "common/phase_context.h"
 #include "common/text.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 using Json = nlohmann::ordered_json;
 
@@ -86,7 +90,7 @@ std::map<std::string, std::string> filesUnder(const TempDir& dir) {
 
 Json totalsOf(const TempDir& dir) {
   ScopedCurrentDirectory here(dir.path());
-  return boardTotals();
+  return boardTotals(stage);
 }
 
 Json user(const std::string& name, Count value) {
@@ -245,7 +249,7 @@ TEST(JsonExport, FileIsUtf8EscapedByTheLibraryAndReplacedWhole) {
   dir.write("out.json", "an older export that is longer than nothing");
   {
     ScopedCurrentDirectory here(dir.path());
-    exportJson(dir.file("out.json"));
+    exportJson(stage, dir.file("out.json"));
   }
   std::string text = dir.read("out.json");
   EXPECT_NE(text.find("\n  \"schema\": 3,\n"), std::string::npos) << text.substr(0, 40);

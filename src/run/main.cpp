@@ -46,8 +46,10 @@ void reportFailure(const std::string& message) {
 // given, is what the run noted of the caller log's lines.
 int makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
   try {
-    if (!options.json.empty()) quorvale::exportJson(options.json, lines);
-    if (!options.htmlDirectory.empty()) quorvale::exportSite(options.htmlDirectory);
+    // After the run's commit, or without a run: the board's files as they stand.
+    quorvale::Stage inPlace = quorvale::Stage::inPlace();
+    if (!options.json.empty()) quorvale::exportJson(inPlace, options.json, lines);
+    if (!options.htmlDirectory.empty()) quorvale::exportSite(inPlace, options.htmlDirectory);
   } catch (const quorvale::Failure& failure) {
     reportFailure(failure.what());
     return failure.exitCode;
@@ -67,7 +69,8 @@ int exportWithoutRun(const quorvale::Options& options) {
   quorvale::UniqueFd lock;  // held until the exports are made
   try {
     lock = quorvale::lockBoardForReading();
-    std::vector<std::string> problems = quorvale::checkExportPaths(requestsOf(options));
+    quorvale::Stage inPlace = quorvale::Stage::inPlace();
+    std::vector<std::string> problems = quorvale::checkExportPaths(inPlace, requestsOf(options));
     if (!problems.empty()) {
       reportFailure(problems.front());
       return quorvale::kFailureExitCode;
@@ -126,7 +129,9 @@ int main(int argc, char** argv) {
   }
   quorvale::setDriveMap(options.drives);
   if (options.check) {
-    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches, requestsOf(options));
+    quorvale::Stage inPlace = quorvale::Stage::inPlace();
+    quorvale::BoardCheck check =
+        quorvale::checkBoardForRun(inPlace, options.switches, requestsOf(options));
     if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
     for (const std::string& warning : check.warnings) {
       quorvale::console::writeWarningLine(quorvale::console::warningLine(warning));

@@ -44,8 +44,9 @@ struct MergesAhead {
 };
 
 // Starts on `pool` the merge of each of those phases that the switches
-// leave in.
-void startMergesAhead(MergesAhead& ahead, WorkPool& pool, const RunSwitches& switches);
+// leave in, reading the data files as `stage` shows them.
+void startMergesAhead(Stage& stage, MergesAhead& ahead, WorkPool& pool,
+                      const RunSwitches& switches);
 
 // What the merge `merge` of `ahead` gave, once it has ended; nothing when
 // there are no merges (nullptr), that one was not started or it refused

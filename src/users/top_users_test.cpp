@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+PhaseContext context{stage};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -88,11 +93,11 @@ TEST(TopUsers, EveryRankingReloadsTheSavedOrder) {
   ScopedCurrentDirectory cd(dir.path());
   UserTable table = usersWithUploads({{"A", 5}, {"B", 9}, {"C", 5}});
   for (UserRecord& r : table) r.counts[countIndex(UserCount::kDownloads)] = 2;
-  saveUserData(table);
+  saveUserData(stage, table);
 
   std::string console;
   console::captureInto(&console);
-  buildTopUserLists();
+  buildTopUserLists(context);
   console::captureInto(nullptr);
 
   EXPECT_EQ(dir.read("Up30.pas"),

@@ -11,6 +11,7 @@
 #include "board/ranking_file.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/count.h"
+#include "common/phase_context.h"
 #include "common/text_reader.h"
 #include "users/user_store.h"
 
@@ -43,6 +44,6 @@ void putUserSection(BulletinText& out, const UserSection& section,
 
 // Writes the ten sections from the work files, with the console line
 // "Updating Users Specific Bulletins".
-void writeUserBulletins();
+void writeUserBulletins(PhaseContext& context);
 
 }  // namespace quorvale

@@ -7,11 +7,16 @@
 
 #include "board/general_stats.h"
 #include "common/console.h"
+#include "common/phase_context.h"
 #include "program_fixture.h"
 #include "users/top_users.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+PhaseContext context{stage};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -160,7 +165,7 @@ TEST(UserBulletins, WritesTheMainBulletinAndTheNamedListBulletins) {
 
   std::string console;
   console::captureInto(&console);
-  writeUserBulletins();
+  writeUserBulletins(context);
   console::captureInto(nullptr);
   EXPECT_EQ(console, "Updating Users Specific Bulletins\n");
 

@@ -2,26 +2,28 @@
 
 #include <utility>
 
+#include "common/phase_context.h"
 #include "users/top_users.h"
 #include "users/user_bulletins.h"
 #include "users/user_store.h"
 
 namespace quorvale {
 
-void runUserStatisticsPhase() {
-  runUserStatisticsPhase(std::nullopt);
+void runUserStatisticsPhase(PhaseContext& context) {
+  runUserStatisticsPhase(context, std::nullopt);
 }
 
-void runUserStatisticsPhase(std::optional<UserTableAhead> ahead) {
-  UserTable table = loadAndMergeUsers(std::move(ahead));
-  saveUserData(table);
+void runUserStatisticsPhase(PhaseContext& context, std::optional<UserTableAhead> ahead) {
+  Stage& stage = context.stage;
+  UserTable table = loadAndMergeUsers(context, std::move(ahead));
+  saveUserData(stage, table);
   if (readsBackAsItStands(table)) {
-    buildTopUserLists(table);
+    buildTopUserLists(context, table);
   } else {
     table = UserTable();
-    buildTopUserLists();
+    buildTopUserLists(context);
   }
-  writeUserBulletins();
+  writeUserBulletins(context);
 }
 
 }  // namespace quorvale

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "common/phase_context.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -13,7 +14,7 @@ namespace quorvale {
 // check on the data (numbers that do not parse, totals that leave 32 bits)
 // is made before "DAT1.pas" is replaced. With `ahead`, the load and the
 // merge were done beside the analysis (mergeUserBlocks()).
-void runUserStatisticsPhase();
-void runUserStatisticsPhase(std::optional<UserTableAhead> ahead);
+void runUserStatisticsPhase(PhaseContext& context);
+void runUserStatisticsPhase(PhaseContext& context, std::optional<UserTableAhead> ahead);
 
 }  // namespace quorvale

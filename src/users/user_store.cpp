@@ -13,6 +13,7 @@
 #include "common/name_index.h"
 #include "common/parallel.h"
 #include "common/paths.h"
+#include "common/phase_context.h"
 #include "common/text.h"
 
 namespace quorvale {
@@ -284,47 +285,52 @@ std::string formatUserData(const UserTable& table) {
 
 namespace {
 
-void createUserData(const std::string& path) {
-  console::writeLine("User Data file not found...  Creating new data");
-  replaceFile(path, newUserDataHeader());
+void createUserData(PhaseContext& context, const std::string& path) {
+  Stage& stage = context.stage;
+  console::writeLine("User Data file not found...  Creating new data", context.console);
+  replaceFile(stage, path, newUserDataHeader());
 }
 
 }  // namespace
 
-UserTable loadUserData() {
-  std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+UserTable loadUserData(PhaseContext& context) {
+  Stage& stage = context.stage;
+  std::string path = hostPath(stage, kUserDataFile);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
   if (!reader) {
-    createUserData(path);
-    reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
+    createUserData(context, path);
+    reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
   }
   return readUserDataFile(*reader);
 }
 
-void checkUserData() {
-  std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+void checkUserData(Stage& stage) {
+  std::string path = hostPath(stage, kUserDataFile);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
   if (!reader) return;
   reader->skipHeaderLines(2);
   UserRecord record;  // each record read in turn; no table is kept
   while (!reader->atEnd()) readUserRecord(*reader, record);
 }
 
-UserTable reloadUserData() {
-  std::string path = hostPath(kUserDataFile);
-  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
+UserTable reloadUserData(Stage& stage) {
+  std::string path = hostPath(stage, kUserDataFile);
+  TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
   return readUserDataFile(reader);
 }
 
-UserTable readUserDataIfAny() {
-  std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+UserTable readUserDataIfAny(Stage& stage) {
+  std::string path = hostPath(stage, kUserDataFile);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
   return reader ? readUserDataFile(*reader) : UserTable{};
 }
 
-void mergeUserExtract(UserTable& table) {
-  std::string path = hostPath(kUserExtractFile);
-  TextReader extract = TextReader::openOrFail(path, path);
+void mergeUserExtract(Stage& stage, UserTable& table) {
+  std::string path = hostPath(stage, kUserExtractFile);
+  TextReader extract = TextReader::openOrFail(stage, path, path);
   mergeUserLines(table, extract, runPool().jobs);
 }
 
@@ -364,15 +370,16 @@ void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRec
 
 }  // namespace
 
-void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) {
+void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) {
   struct Merge {
     std::optional<EntryIndex> index;
     BlockRecords block;
   };
   auto merge = std::make_shared<Merge>();
-  auto load = [&ahead, merge] {
-    std::string path = hostPath(kUserDataFile);
-    std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  auto load = [&stage, &ahead, merge] {
+    std::string path = hostPath(stage, kUserDataFile);
+    std::optional<TextReader> reader =
+        TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readUserDataFile(*reader);
     merge->index = indexOf(ahead.table);
@@ -383,13 +390,14 @@ void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) 
   startBlocks(blocks, pool, kUserExtractFile, load, fold);
 }
 
-UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead) {
+UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead> ahead) {
+  Stage& stage = context.stage;
   if (!ahead) {
-    UserTable table = loadUserData();
-    mergeUserExtract(table);
+    UserTable table = loadUserData(context);
+    mergeUserExtract(stage, table);
     return table;
   }
-  if (ahead->dataFileMissing) createUserData(hostPath(kUserDataFile));
+  if (ahead->dataFileMissing) createUserData(context, hostPath(stage, kUserDataFile));
   return std::move(ahead->table);
 }
 
@@ -403,8 +411,8 @@ bool readsBackAsItStands(const UserTable& table) {
   return true;
 }
 
-void saveUserData(const UserTable& table) {
-  replaceFile(hostPath(kUserDataFile), formatUserData(table));
+void saveUserData(Stage& stage, const UserTable& table) {
+  replaceFile(stage, hostPath(stage, kUserDataFile), formatUserData(table));
 }
 
 }  // namespace quorvale

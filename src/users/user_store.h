@@ -17,6 +17,7 @@
 #include "board/user_line.h"
 #include "common/block_stream.h"
 #include "common/count.h"
+#include "common/phase_context.h"
 #include "common/text_reader.h"
 
 namespace quorvale {
@@ -89,22 +90,22 @@ std::string formatUserData(const UserTable& table);
 // not found...  Creating new data" is written and the file is created with
 // the header of a new file; one that is there but cannot be read stops the
 // run.
-UserTable loadUserData();
+UserTable loadUserData(PhaseContext& context);
 
 // Reads "DAT1.pas" as loadUserData() does, changing nothing: a missing file
 // passes; one that cannot be read or is damaged stops the run naming the
 // file and line.
-void checkUserData();
+void checkUserData(Stage& stage);
 
 // Reads the saved "DAT1.pas" again (two lines skipped, then the records).
-UserTable reloadUserData();
+UserTable reloadUserData(Stage& stage);
 
 // Reads "DAT1.pas" as it stands, creating and changing nothing: a missing
 // file gives an empty table, a damaged one stops the run naming the line.
-UserTable readUserDataIfAny();
+UserTable readUserDataIfAny(Stage& stage);
 
 // Merges "Tem1.pas" into the table; a missing extract stops the run.
-void mergeUserExtract(UserTable& table);
+void mergeUserExtract(Stage& stage, UserTable& table);
 
 // The user table loaded and merged beside the analysis.
 struct UserTableAhead {
@@ -112,21 +113,22 @@ struct UserTableAhead {
   bool dataFileMissing = false;  // "DAT1.pas" was not there
 };
 
-// Starts reading "DAT1.pas" as it stands into `ahead`, creating nothing (a
-// missing file gives an empty table), and merging into it the lines of the
-// user extract put into `blocks` as the analysis writes them, on the
-// stream's line of `pool`. The table is complete when finishBlocks(blocks)
-// is true; otherwise the phase must load and merge on its own, so that it
-// meets a failure where it would: the file cannot be read, a sum leaves 32
-// bits, a block holds a Ctrl-Z.
-void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead);
+// Starts reading "DAT1.pas" as `stage` shows it into `ahead`, creating
+// nothing (a missing file gives an empty table), and merging into it the
+// lines of the user extract put into `blocks` as the analysis writes them,
+// on the stream's line of `pool`. The table is complete when
+// finishBlocks(blocks) is true; otherwise the phase must load and merge on
+// its own, so that it meets a failure where it would: the file cannot be
+// read, a sum leaves 32 bits, a block holds a Ctrl-Z. `stage` must outlive
+// the merge.
+void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead);
 
 // loadUserData() and mergeUserExtract(); with `ahead`, its table, after the
 // console line and the new file of a missing "DAT1.pas".
-UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead);
+UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead> ahead);
 
 // Replaces "DAT1.pas" atomically by the saved layout of `table`.
-void saveUserData(const UserTable& table);
+void saveUserData(Stage& stage, const UserTable& table);
 
 // True when the saved layout of `table` reads back as the same table: every
 // name field is 31 characters long and holds no line end and no Ctrl-Z (a

@@ -10,11 +10,16 @@
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/parallel.h"
+#include "common/phase_context.h"
 #include "program_fixture.h"
 #include "users/user_phase.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+PhaseContext context{stage};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -187,7 +192,7 @@ TEST(UserStore, RecordsReadFromAFileFollowTheReadingRule) {
 
   TempDir dir;
   dir.write("DAT1.pas", text);
-  TextReader reader = TextReader::openOrFail(dir.file("DAT1.pas"), "DAT1.pas");
+  TextReader reader = TextReader::openOrFail(stage, dir.file("DAT1.pas"), "DAT1.pas");
   UserTable read = readUserRecords(reader);
   UserTable expected = plainRecords(text);
   ASSERT_EQ(read.size(), expected.size());
@@ -290,8 +295,8 @@ TEST(UserStore, MergeTable) {
         EXPECT_EQ(dir.read("DAT1.pas"), c.dataFile.value_or(""));
         EXPECT_EQ(dir.exists("DAT1.pas"), c.dataFile.has_value());
       }
-      UserTable table = loadAndMergeUsers(std::move(ahead));
-      saveUserData(table);
+      UserTable table = loadAndMergeUsers(context, std::move(ahead));
+      saveUserData(stage, table);
       console::captureInto(nullptr);
       EXPECT_EQ(dir.read("DAT1.pas"), c.savedFile);
       EXPECT_EQ(console, c.consoleText);
@@ -304,7 +309,7 @@ TEST(UserStore, LoadCreatesAMissingFileWithTheNewHeader) {
   ScopedCurrentDirectory cd(dir.path());
   std::string console;
   console::captureInto(&console);
-  EXPECT_TRUE(loadUserData().empty());
+  EXPECT_TRUE(loadUserData(context).empty());
   console::captureInto(nullptr);
   EXPECT_EQ(dir.read("DAT1.pas"), kNewHeader);
   EXPECT_EQ(kNewHeader.size(), 67u + 2 + 66 + 2);
@@ -342,7 +347,7 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
     EXPECT_FALSE(
         testing::mergedFromBlocks<UserTableAhead>(c.extract, 1, startUserMerge).has_value());
     try {
-      runUserStatisticsPhase();
+      runUserStatisticsPhase(context);
       ADD_FAILURE() << "the phase did not stop";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.exitCode, kFailureExitCode);
@@ -402,7 +407,7 @@ TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
       UsePool usePool(pool);
       std::string out;
       try {
-        out = formatUserData(loadUserData());
+        out = formatUserData(loadUserData(context));
       } catch (const Failure& f) {
         out = f.what();
       }
@@ -454,7 +459,7 @@ TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
     dir.write("Tem1.pas", extract);
     auto merged = [&](unsigned jobs) {
       UserTable table = start;
-      TextReader reader = TextReader::openOrFail(dir.file("Tem1.pas"), "Tem1.pas");
+      TextReader reader = TextReader::openOrFail(stage, dir.file("Tem1.pas"), "Tem1.pas");
       std::string failure;
       try {
         mergeUserLines(table, reader, jobs);
@@ -501,8 +506,8 @@ TEST(UserStore, ATableReadsBackAsItStandsOnlyWithWholeNameFields) {
     if (!c.readsBack) continue;
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
-    saveUserData(table);
-    UserTable back = reloadUserData();
+    saveUserData(stage, table);
+    UserTable back = reloadUserData(stage);
     ASSERT_EQ(back.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       EXPECT_EQ(back[i].nameField, table[i].nameField);

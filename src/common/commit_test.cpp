@@ -1,4 +1,4 @@
-#include "common/transaction.h"
+#include "common/commit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,17 +26,18 @@ using testing::ScopedCurrentDirectory;
 using testing::snapshotFiles;
 using testing::TempDir;
 
-std::string readThrough(const std::string& path) {
-  std::optional<TextReader> reader = TextReader::open(path, path);
+std::string readThrough(const Stage& stage, const std::string& path) {
+  std::optional<TextReader> reader = TextReader::open(stage, path, path);
   if (!reader) return "(none)";
   std::string text;
   while (!reader->atEnd()) text += reader->readLine() + "|";
   return text;
 }
 
-// While the transaction stages, the board is untouched and every reader
+// While the run's stage stages, the board is untouched and every reader
 // sees the staged state; the commit then makes all of it take effect.
 TEST(Transaction, StagedViewThenCommit) {
+  WorkPool pool(1);
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
   dir.write("kept.txt", "kept\r\n");
@@ -47,32 +48,31 @@ TEST(Transaction, StagedViewThenCommit) {
   dir.write("main.log", "main\r\n\x1a");
   const FileSnapshot before = snapshotFiles(dir);
 
-  beginTransaction("journal");
-  replaceFile("replaced.txt", "new\r\n");
-  appendFile("grown.txt", "second\r\n", false);
-  appendFile("grown.txt", "third\r\n", false);
-  replaceFile("made.txt", "made\r\n", FileKind::kWork);
-  deleteFile("gone.txt");
-  setDosAttribute("kept.txt", kHiddenAttribute);
+  Stage stage = Stage::forRun("journal");
+  replaceFile(stage, "replaced.txt", "new\r\n");
+  appendFile(stage, "grown.txt", "second\r\n", false);
+  appendFile(stage, "grown.txt", "third\r\n", false);
+  replaceFile(stage, "made.txt", "made\r\n", FileKind::kWork);
+  deleteFile(stage, "gone.txt");
+  setDosAttribute(stage, "kept.txt", kHiddenAttribute);
   {
-    OutputFile extended = OutputFile::extend("made.txt");
+    OutputFile extended = OutputFile::extend(stage, "made.txt");
     extended.writeLine("more");
     extended.commit();
   }
   EXPECT_EQ(snapshotFiles(dir).size(), before.size() + 3);  // three staged files beside
   EXPECT_EQ(dir.read("replaced.txt"), "old\r\n");
-  EXPECT_EQ(readThrough("replaced.txt"), "new|");
-  EXPECT_EQ(readThrough("grown.txt"), "first|second|third|");
-  EXPECT_EQ(readThrough("made.txt"), "made|more|");
-  EXPECT_EQ(readThrough("gone.txt"), "(none)");
-  EXPECT_FALSE(fileExists("gone.txt"));
-  EXPECT_TRUE(fileExists("made.txt"));
-  EXPECT_EQ(dosAttribute("kept.txt"), kHiddenAttribute);
+  EXPECT_EQ(readThrough(stage, "replaced.txt"), "new|");
+  EXPECT_EQ(readThrough(stage, "grown.txt"), "first|second|third|");
+  EXPECT_EQ(readThrough(stage, "made.txt"), "made|more|");
+  EXPECT_EQ(readThrough(stage, "gone.txt"), "(none)");
+  EXPECT_FALSE(fileExists(stage, "gone.txt"));
+  EXPECT_TRUE(fileExists(stage, "made.txt"));
+  EXPECT_EQ(dosAttribute(stage, "kept.txt"), kHiddenAttribute);
 
   DeferredAppend append{"main.log", "source.log", 10, {}, true, ""};
   append.sourceHash = *hashFilePrefix("source.log", 10);
-  CommitReport report = commitTransaction(append);
-  endTransaction();
+  CommitReport report = commitStage(stage, pool, append);
   EXPECT_EQ(report.bytesLeftInSource, 6u);
   EXPECT_EQ(dir.read("replaced.txt"), "new\r\n");
   EXPECT_EQ(dir.read("grown.txt"), "first\r\nsecond\r\nthird\r\n");
@@ -81,7 +81,7 @@ TEST(Transaction, StagedViewThenCommit) {
   EXPECT_EQ(dir.read("main.log"), "main\r\none\r\ntwo\r\n");
   EXPECT_EQ(dir.read("source.log"), "live\r\n");
   EXPECT_FALSE(dir.exists("journal"));
-  int attribute = dosAttribute("kept.txt");
+  int attribute = dosAttribute(Stage::inPlace(), "kept.txt");
   if (attribute >= 0) {
     EXPECT_EQ(attribute, kHiddenAttribute);
   }
@@ -96,14 +96,15 @@ TEST(Transaction, PathsMatchTheStagedView) {
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
   dir.write("OLD.TXT", "old\r\n");
-  beginTransaction("journal");
-  replaceFile("Made.Txt", "made\r\n");
-  deleteFile("OLD.TXT");
-  EXPECT_EQ(hostPath("MADE.TXT"), "Made.Txt");
-  EXPECT_EQ(hostPath("old.txt"), "old.txt");
-  endTransaction();
-  EXPECT_EQ(hostPath("old.txt"), "OLD.TXT");
-  EXPECT_EQ(hostPath("MADE.TXT"), "MADE.TXT");
+  {
+    Stage stage = Stage::forRun("journal");
+    replaceFile(stage, "Made.Txt", "made\r\n");
+    deleteFile(stage, "OLD.TXT");
+    EXPECT_EQ(hostPath(stage, "MADE.TXT"), "Made.Txt");
+    EXPECT_EQ(hostPath(stage, "old.txt"), "old.txt");
+  }
+  EXPECT_EQ(hostPath(Stage::inPlace(), "old.txt"), "OLD.TXT");
+  EXPECT_EQ(hostPath(Stage::inPlace(), "MADE.TXT"), "MADE.TXT");
 }
 
 TEST(Transaction, EndingBeforeTheCommitChangesNothing) {
@@ -111,19 +112,21 @@ TEST(Transaction, EndingBeforeTheCommitChangesNothing) {
   ScopedCurrentDirectory here(dir.path());
   dir.write("data.txt", "data\r\n");
   const FileSnapshot before = snapshotFiles(dir);
-  beginTransaction("journal");
-  replaceFile("data.txt", "changed\r\n");
-  replaceFile("new.txt", "new\r\n");
-  appendFile("data.txt", "more\r\n", false);
-  deleteFile("data.txt");
-  setDosAttribute("new.txt", kHiddenAttribute);
-  endTransaction();
+  {
+    Stage stage = Stage::forRun("journal");
+    replaceFile(stage, "data.txt", "changed\r\n");
+    replaceFile(stage, "new.txt", "new\r\n");
+    appendFile(stage, "data.txt", "more\r\n", false);
+    deleteFile(stage, "data.txt");
+    setDosAttribute(stage, "new.txt", kHiddenAttribute);
+  }
   EXPECT_EQ(snapshotFiles(dir), before);
 }
 
 // A journal left by a commit that stopped is completed, and completing it
 // again changes nothing: the lines are appended once.
 TEST(Transaction, AnUnfinishedCommitIsCompletedOnce) {
+  WorkPool pool(1);
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
   dir.write("source.log", "a\r\nb\r\n");
@@ -134,16 +137,16 @@ TEST(Transaction, AnUnfinishedCommitIsCompletedOnce) {
   dir.write("main.log", "main\r\na\r");
   dir.write("journal", "Quorvale journal 1\nput\tdata.txt\nappend\t6\t6\t" + hash +
                            "\t0\tmain.log\tsource.log\nend\n");
-  EXPECT_TRUE(completeUnfinishedCommit("journal"));
-  EXPECT_FALSE(completeUnfinishedCommit("journal"));
+  EXPECT_TRUE(completeUnfinishedCommit(pool, "journal"));
+  EXPECT_FALSE(completeUnfinishedCommit(pool, "journal"));
   EXPECT_EQ(dir.read("data.txt"), "staged\r\n");
   EXPECT_EQ(dir.read("main.log"), "main\r\na\r\nb\r\n");
   EXPECT_FALSE(dir.exists("journal"));
 
   dir.write("journal", "Quorvale journal 1\nput\tdata.txt\nend\nappen");
-  EXPECT_TRUE(completeUnfinishedCommit("journal"));
+  EXPECT_TRUE(completeUnfinishedCommit(pool, "journal"));
   dir.write("journal", "Quorvale journal 1\nremove\tdata.txt\nend\n");
-  EXPECT_THROW(completeUnfinishedCommit("journal"), Failure);
+  EXPECT_THROW(completeUnfinishedCommit(pool, "journal"), Failure);
 }
 
 // Only the program's own leftovers go: files that carry its mark, and a
@@ -165,7 +168,7 @@ TEST(Transaction, LeftoversOfAKilledRunAreRemoved) {
   dir.write("FOREIGN.ZIP.qvnew", "f");
   dir.write("f.txt.qvtmp", "f");
   dir.write("other.log.qvlog", "f");
-  removeLeftovers(".");
+  removeLeftovers(Stage::inPlace(), ".");
   char mark[16];
   if (::getxattr("c.txt", "user.quorvale", mark, sizeof mark) < 0 && errno == ENOTSUP) {
     GTEST_SKIP() << "no extended attributes here: nothing is marked";
@@ -177,7 +180,7 @@ TEST(Transaction, LeftoversOfAKilledRunAreRemoved) {
                                               {"other.log.qvlog", "f"}}));
 }
 
-// A staged file that is deleted and written again in one transaction ends
+// A staged file that is deleted and written again on one stage ends
 // holding what was written last, with no copy of the earlier ones left,
 // whether the discarded copies go at once (one job) or on a thread.
 TEST(Transaction, AFileDeletedAndWrittenAgainKeepsTheLastContent) {
@@ -187,38 +190,40 @@ TEST(Transaction, AFileDeletedAndWrittenAgainKeepsTheLastContent) {
     ScopedCurrentDirectory here(dir.path());
     WorkPool pool(jobs);
     UsePool usePool(pool);
-    beginTransaction("journal");
-    for (const char* text : {"first\r\n", "second\r\n", "third\r\n"}) {
-      replaceFile("work.txt", std::string(text) + std::string(1 << 20, 'x'), FileKind::kWork);
-      deleteFile("work.txt");
-      replaceFile("work.txt", text, FileKind::kWork);
-      EXPECT_EQ(readThrough("work.txt"), std::string(text, std::strlen(text) - 2) + "|");
+    {
+      Stage stage = Stage::forRun("journal");
+      for (const char* text : {"first\r\n", "second\r\n", "third\r\n"}) {
+        replaceFile(stage, "work.txt", std::string(text) + std::string(1 << 20, 'x'),
+                    FileKind::kWork);
+        deleteFile(stage, "work.txt");
+        replaceFile(stage, "work.txt", text, FileKind::kWork);
+        EXPECT_EQ(readThrough(stage, "work.txt"), std::string(text, std::strlen(text) - 2) + "|");
+      }
+      commitStage(stage, pool, std::nullopt);
     }
-    commitTransaction(std::nullopt);
-    endTransaction();
     EXPECT_EQ(snapshotFiles(dir), (FileSnapshot{{"work.txt", "third\r\n"}}));
   }
 }
 
 // Phases may stage from several threads at once.
 TEST(Transaction, StagingFromSeveralThreads) {
+  WorkPool pool(1);
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
-  beginTransaction("journal");
+  Stage stage = Stage::forRun("journal");
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([t, &stage] {
       for (int i = 0; i < 50; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%d_%d", t, i);
-        replaceFile(name, name, FileKind::kWork);
-        if (i % 2 == 0) deleteFile(name);
+        replaceFile(stage, name, name, FileKind::kWork);
+        if (i % 2 == 0) deleteFile(stage, name);
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  commitTransaction(std::nullopt);
-  endTransaction();
+  commitStage(stage, pool, std::nullopt);
   EXPECT_EQ(snapshotFiles(dir).size(), 100u);
   EXPECT_EQ(dir.read("f3_49"), "f3_49");
   EXPECT_FALSE(dir.exists("f3_48"));
