@@ -26,10 +26,10 @@
 #include "callerlog/log_words.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "run/housekeeping.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "board/new_users.h"
 #include "bulletin/general_usage.h"
 #include "common/console.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 
 namespace {
 

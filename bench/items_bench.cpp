@@ -18,9 +18,9 @@
 
 #include "board/general_stats.h"
 #include "common/console.h"
-#include "common/phase_context.h"
 #include "common/text.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 

@@ -17,7 +17,7 @@
 #include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/text.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 #include "scratch_directory.h"  // FUZZ_CHECK

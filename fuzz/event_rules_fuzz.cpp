@@ -15,9 +15,9 @@
 #include "callerlog/log_words.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/phase_context.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
 #include "scratch_directory.h"
 
 namespace {

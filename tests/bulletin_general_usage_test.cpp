@@ -10,7 +10,7 @@
 #include "bulletin/general_usage.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {

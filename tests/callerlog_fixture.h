@@ -12,9 +12,9 @@
 #include "callerlog/event_state.h"
 #include "common/console.h"
 #include "common/parallel.h"
-#include "common/phase_context.h"
 #include "common/text.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {

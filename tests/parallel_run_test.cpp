@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 
-#include "common/files.h"
-#include "common/phase_context.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {

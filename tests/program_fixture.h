@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/block_stream.h"
-#include "common/stage.h"
+#include "fs/block_stream.h"
+#include "fs/stage.h"
 
 namespace quorvale::testing {
 

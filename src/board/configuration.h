@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {

@@ -1,9 +1,9 @@
 #include "board/exclusion_lists.h"
 
-#include "common/files.h"
-#include "common/paths.h"
 #include "common/text.h"
 #include "common/text_fields.h"
+#include "fs/files.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 

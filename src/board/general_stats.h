@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/count.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/failure.h"
-#include "common/paths.h"
 #include "common/text.h"
 #include "common/text_fields.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 

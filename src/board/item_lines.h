@@ -25,7 +25,7 @@
 #include "board/run_files.h"
 #include "common/count.h"
 #include "common/text_fields.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/paths.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "board/user_line.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -1,7 +1,7 @@
 #include "board/tribbs_files.h"
 
-#include "common/files.h"
 #include "common/text.h"
+#include "fs/files.h"
 
 namespace quorvale {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "common/count.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 

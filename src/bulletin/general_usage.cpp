@@ -8,8 +8,8 @@
 #include "bulletin/speed_hour_tables.h"
 #include "bulletin/summary_page.h"
 #include "common/console.h"
-#include "common/phase_context.h"
 #include "common/text.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 

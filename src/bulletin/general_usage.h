@@ -11,8 +11,8 @@
 
 #include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

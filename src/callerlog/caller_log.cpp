@@ -18,7 +18,7 @@
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
 #include "common/parallel.h"
-#include "common/paths.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 

@@ -15,9 +15,9 @@
 #include "callerlog/extracts.h"
 #include "callerlog/log_region.h"
 #include "callerlog/night_logons.h"
-#include "common/files.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -6,8 +6,8 @@
 #include "board/new_users.h"
 #include "board/run_files.h"
 #include "board/user_line.h"
-#include "common/paths.h"
 #include "common/text_fields.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 

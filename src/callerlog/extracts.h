@@ -11,10 +11,10 @@
 
 #include "board/exclusion_lists.h"
 #include "callerlog/event_state.h"
-#include "common/block_stream.h"
 #include "common/count.h"
-#include "common/files.h"
-#include "common/text_reader.h"
+#include "fs/block_stream.h"
+#include "fs/files.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

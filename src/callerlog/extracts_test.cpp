@@ -9,8 +9,8 @@
 
 #include "board/user_line.h"
 #include "common/parallel.h"
-#include "common/paths.h"
-#include "common/phase_context.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {

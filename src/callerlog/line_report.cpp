@@ -1,7 +1,7 @@
 #include "callerlog/line_report.h"
 
 #include "common/cp437.h"
-#include "common/files.h"
+#include "fs/files.h"
 
 namespace quorvale {
 

@@ -16,7 +16,7 @@
 
 #include "callerlog/caller_log.h"
 #include "callerlog/event_rules.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -18,7 +18,7 @@
 #include "callerlog/night_logons.h"
 #include "common/count.h"
 #include "common/parallel.h"
-#include "common/stage.h"
+#include "fs/stage.h"
 
 namespace quorvale {
 

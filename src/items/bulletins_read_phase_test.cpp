@@ -2,7 +2,7 @@
 
 #include "board/general_stats.h"
 #include "common/failure.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 

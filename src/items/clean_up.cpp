@@ -2,9 +2,9 @@
 // List bulletins get none.
 #include "board/configuration.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/files.h"
-#include "common/phase_context.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 

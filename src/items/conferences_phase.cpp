@@ -4,7 +4,7 @@
 
 #include "board/general_stats.h"
 #include "board/item_lines.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 

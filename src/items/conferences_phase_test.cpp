@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/general_stats.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 

@@ -8,8 +8,8 @@
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "common/console.h"
-#include "common/phase_context.h"
 #include "common/text.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 

@@ -4,7 +4,7 @@
 
 #include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 

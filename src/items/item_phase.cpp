@@ -10,11 +10,11 @@
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/name_index.h"
-#include "common/paths.h"
-#include "common/phase_context.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 

@@ -20,10 +20,10 @@
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/block_stream.h"
 #include "common/count.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/block_stream.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/count.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "items/item_phase.h"
 
 namespace quorvale {

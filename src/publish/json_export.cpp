@@ -10,7 +10,7 @@
 #include "board/general_stats.h"
 #include "board/new_users.h"
 #include "common/cp437.h"
-#include "common/files.h"
+#include "fs/files.h"
 #include "history/history_report.h"
 #include "history/history_store.h"
 #include "items/item_phases.h"

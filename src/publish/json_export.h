@@ -15,7 +15,7 @@
 #include <string>
 
 #include "callerlog/line_report.h"
-#include "common/stage.h"
+#include "fs/stage.h"
 
 namespace quorvale {
 

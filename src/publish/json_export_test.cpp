@@ -9,8 +9,8 @@
 
 #include "common/count.h"
 #include "common/failure.h"
-#include "common/phase_context.h"
 #include "common/text.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "common/stage.h"
+#include "fs/stage.h"
 
 namespace quorvale {
 

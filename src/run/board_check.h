@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stage.h"
+#include "fs/stage.h"
 #include "run/switches.h"
 
 namespace quorvale {

@@ -14,9 +14,9 @@
 #include "bulletin/bulletin_writer.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/text_reader.h"
 #include "run/run_record.h"
 
 namespace quorvale {

@@ -7,9 +7,9 @@
 
 #include "board/configuration.h"
 #include "board/general_stats.h"
-#include "common/hand_over.h"
-#include "common/stage.h"
-#include "common/text_reader.h"
+#include "fs/hand_over.h"
+#include "fs/stage.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -21,10 +21,10 @@
 
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/parallel.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/paths.h"
 #include "publish/json_export.h"
 #include "publish/site_export.h"
 #include "run/board_check.h"

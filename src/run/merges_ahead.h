@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "callerlog/extracts.h"
-#include "common/block_stream.h"
 #include "common/parallel.h"
+#include "fs/block_stream.h"
 #include "items/item_phase.h"
 #include "run/switches.h"
 #include "users/user_store.h"

@@ -10,10 +10,10 @@
 
 #include "callerlog/log_region.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/local_time.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -21,9 +21,9 @@
 #include <optional>
 #include <string>
 
-#include "common/content_hash.h"
-#include "common/stage.h"
-#include "common/text_reader.h"
+#include "fs/content_hash.h"
+#include "fs/stage.h"
+#include "fs/text_reader.h"
 #include "run/switches.h"
 
 namespace quorvale {

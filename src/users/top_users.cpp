@@ -10,10 +10,10 @@
 #include "board/run_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
-#include "common/files.h"
 #include "common/parallel.h"
-#include "common/paths.h"
-#include "common/phase_context.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 

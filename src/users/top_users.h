@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "users/user_store.h"
 
 namespace quorvale {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {

@@ -5,8 +5,8 @@
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/page_layout.h"
 #include "common/console.h"
-#include "common/paths.h"
-#include "common/phase_context.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 #include "users/top_users.h"
 
 namespace quorvale {

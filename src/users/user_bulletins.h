@@ -11,8 +11,8 @@
 #include "board/ranking_file.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/count.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "users/user_store.h"
 
 namespace quorvale {

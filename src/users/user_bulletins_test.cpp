@@ -7,7 +7,7 @@
 
 #include "board/general_stats.h"
 #include "common/console.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 #include "users/top_users.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "users/top_users.h"
 #include "users/user_bulletins.h"
 #include "users/user_store.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "users/user_store.h"
 
 namespace quorvale {

@@ -15,10 +15,10 @@
 
 #include "board/run_files.h"
 #include "board/user_line.h"
-#include "common/block_stream.h"
 #include "common/count.h"
-#include "common/phase_context.h"
-#include "common/text_reader.h"
+#include "fs/block_stream.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -10,7 +10,7 @@
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/parallel.h"
-#include "common/phase_context.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 #include "users/user_phase.h"
 
