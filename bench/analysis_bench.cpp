@@ -35,7 +35,7 @@
 namespace {
 
 // These tests change files in place, as a tool outside a run would.
-Stage stage = Stage::inPlace();
+quorvale::Stage stage = quorvale::Stage::inPlace();
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,7 +93,8 @@ double timeAnalysis(const quorvale::Configuration& config, const std::string& lo
   ::close(devNull);
   Clock::time_point start = Clock::now();
   TextReader log = TextReader::openOrFail(stage, logPath, logPath);
-  analyseCallerLog(stage, log, config, stats);
+  quorvale::PhaseContext context{stage};
+  analyseCallerLog(context, log, config, stats);
   console::flush();
   double seconds = secondsSince(start);
   ::dup2(savedOut, STDOUT_FILENO);

@@ -21,8 +21,8 @@
 namespace {
 
 // These tests change files in place, as a tool outside a run would.
-Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+quorvale::Stage stage = quorvale::Stage::inPlace();
+quorvale::PhaseContext context{stage};
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -27,8 +27,8 @@
 namespace {
 
 // These tests change files in place, as a tool outside a run would.
-Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+quorvale::Stage stage = quorvale::Stage::inPlace();
+quorvale::PhaseContext context{stage};
 
 using namespace quorvale;
 
@@ -154,8 +154,9 @@ int main() {
               seconds([] { runDoorsPhase(context); }));
   std::printf("%-34s %8.3f s\n", "conferences (500 + 100,000 lines)",
               seconds([] { runConferencesPhase(context); }));
-  std::printf("%-34s %8.3f s\n", "bulletins read (99)", seconds(runBulletinsReadPhase));
-  std::printf("%-34s %8.3f s\n", "clean-up", seconds(runCleanUp));
+  std::printf("%-34s %8.3f s\n", "bulletins read (99)",
+              seconds([] { runBulletinsReadPhase(context); }));
+  std::printf("%-34s %8.3f s\n", "clean-up", seconds([] { runCleanUp(context); }));
 
   // The exchange sort alone, on the saved downloads (loaded highest first,
   // so the sort turns the table round) and on the same entries shuffled.

@@ -25,8 +25,8 @@
 namespace {
 
 // These tests change files in place, as a tool outside a run would.
-Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+quorvale::Stage stage = quorvale::Stage::inPlace();
+quorvale::PhaseContext context{stage};
 
 using namespace quorvale;
 using Clock = std::chrono::steady_clock;

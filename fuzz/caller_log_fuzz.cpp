@@ -34,7 +34,7 @@
 namespace {
 
 // These tests change files in place, as a tool outside a run would.
-Stage stage = Stage::inPlace();
+quorvale::Stage stage = quorvale::Stage::inPlace();
 
 using namespace quorvale;
 
@@ -99,7 +99,8 @@ std::string analyseFresh(const std::string& log, const Configuration& config, Ge
   writeInitialStats(stage);
   replaceFile(stage, "NewUsers.dat", "");
   TextReader reader = TextReader::fromBytes(log, "log");
-  analyseCallerLog(stage, reader, config, stats, spread, report);
+  quorvale::PhaseContext context{stage};
+  analyseCallerLog(context, reader, config, stats, spread, report);
   if (report == nullptr) return "";
   writeLineReport(stage, "unrecognised.txt", reader, *report);
   std::ifstream in("unrecognised.txt", std::ios::binary);

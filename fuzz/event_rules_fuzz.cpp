@@ -23,7 +23,7 @@
 namespace {
 
 // These tests change files in place, as a tool outside a run would.
-Stage stage = Stage::inPlace();
+quorvale::Stage stage = quorvale::Stage::inPlace();
 
 using namespace quorvale;
 
