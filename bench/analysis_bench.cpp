@@ -93,7 +93,8 @@ double timeAnalysis(const quorvale::Configuration& config, const std::string& lo
   ::close(devNull);
   Clock::time_point start = Clock::now();
   TextReader log = TextReader::openOrFail(stage, logPath, logPath);
-  quorvale::PhaseContext context{stage};
+  quorvale::WorkPool onCaller(1);
+  quorvale::PhaseContext context{stage, onCaller};
   analyseCallerLog(context, log, config, stats);
   console::flush();
   double seconds = secondsSince(start);

@@ -22,7 +22,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 quorvale::Stage stage = quorvale::Stage::inPlace();
-quorvale::PhaseContext context{stage};
+quorvale::WorkPool onCaller(1);  // one job: everything on the calling thread
+quorvale::PhaseContext context{stage, onCaller};
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -28,7 +28,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 quorvale::Stage stage = quorvale::Stage::inPlace();
-quorvale::PhaseContext context{stage};
+quorvale::WorkPool onCaller(1);  // one job: everything on the calling thread
+quorvale::PhaseContext context{stage, onCaller};
 
 using namespace quorvale;
 

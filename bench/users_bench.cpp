@@ -26,7 +26,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 quorvale::Stage stage = quorvale::Stage::inPlace();
-quorvale::PhaseContext context{stage};
+quorvale::WorkPool onCaller(1);  // one job: everything on the calling thread
+quorvale::PhaseContext context{stage, onCaller};
 
 using namespace quorvale;
 using Clock = std::chrono::steady_clock;
@@ -102,8 +103,8 @@ int main() {
 
     Clock::time_point start = Clock::now();
     UserTable table = loadUserData(context);
-    mergeUserExtract(stage, table);
-    saveUserData(stage, table);
+    mergeUserExtract(context, table);
+    saveUserData(context, table);
     std::size_t users = table.size();
     table = UserTable();
     double store = secondsSince(start);

@@ -70,7 +70,8 @@ void checkHandOver(const GeneralStats& stats) {
   }
   UserTable merged;
   TextReader again = openExtract(kUserExtractFile);
-  mergeUserLines(merged, again);
+  WorkPool onCaller(1);
+  mergeUserLines(merged, again, onCaller);
 
   for (const ItemLines* lines : kItemExtracts) {
     ItemPhase phase{};
@@ -99,7 +100,8 @@ std::string analyseFresh(const std::string& log, const Configuration& config, Ge
   writeInitialStats(stage);
   replaceFile(stage, "NewUsers.dat", "");
   TextReader reader = TextReader::fromBytes(log, "log");
-  quorvale::PhaseContext context{stage};
+  quorvale::WorkPool onCaller(1);
+  quorvale::PhaseContext context{stage, spread.pool != nullptr ? *spread.pool : onCaller};
   analyseCallerLog(context, reader, config, stats, spread, report);
   if (report == nullptr) return "";
   writeLineReport(stage, "unrecognised.txt", reader, *report);

@@ -18,7 +18,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 // 12 logons, 4 of them sysop sessions; 1 minute online over 8 remote calls
 // and 200 door minutes over 3 doors; line 29 has 20 characters.

@@ -86,7 +86,7 @@ inline Outcome analyse(const std::string& log,
     ScopedCurrentDirectory here(dir.path());
     // The analysis changes files in place, as a tool outside a run would.
     Stage stage = Stage::inPlace();
-    PhaseContext context{stage};
+    PhaseContext context{stage, pool};
     TextReader reader = TextReader::openOrFail(stage, dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
     console::captureInto(&outcome.console);
     try {

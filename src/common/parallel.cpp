@@ -95,11 +95,6 @@ void waitForRoom(WorkPool& pool, std::unique_lock<std::mutex>& lock, TaskLine& l
   }
 }
 
-WorkPool*& currentPool() {
-  static WorkPool* pool = nullptr;
-  return pool;
-}
-
 // The items of one runInOrder, shared with the helper tasks it hands to
 // the pool: a helper that starts after the items are all taken finds
 // nothing to do and never touches the work, which may be gone by then.
@@ -249,20 +244,6 @@ void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t wi
   while (items->running != 0) waitForChange(pool, lock);
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
-}
-
-WorkPool& runPool() {
-  static WorkPool single(1);
-  WorkPool* pool = currentPool();
-  return pool != nullptr ? *pool : single;
-}
-
-UsePool::UsePool(WorkPool& pool) : before(currentPool()) {
-  currentPool() = &pool;
-}
-
-UsePool::~UsePool() {
-  currentPool() = before;
 }
 
 }  // namespace quorvale

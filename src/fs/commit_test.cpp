@@ -48,7 +48,7 @@ TEST(Transaction, StagedViewThenCommit) {
   dir.write("main.log", "main\r\n\x1a");
   const FileSnapshot before = snapshotFiles(dir);
 
-  Stage stage = Stage::forRun("journal");
+  Stage stage = Stage::forRun("journal", pool);
   replaceFile(stage, "replaced.txt", "new\r\n");
   appendFile(stage, "grown.txt", "second\r\n", false);
   appendFile(stage, "grown.txt", "third\r\n", false);
@@ -93,11 +93,12 @@ TEST(Transaction, StagedViewThenCommit) {
 // Names are matched without regard to case against the staged view: a file
 // the run created is found, one it deleted is not.
 TEST(Transaction, PathsMatchTheStagedView) {
+  WorkPool pool(1);
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
   dir.write("OLD.TXT", "old\r\n");
   {
-    Stage stage = Stage::forRun("journal");
+    Stage stage = Stage::forRun("journal", pool);
     replaceFile(stage, "Made.Txt", "made\r\n");
     deleteFile(stage, "OLD.TXT");
     EXPECT_EQ(hostPath(stage, "MADE.TXT"), "Made.Txt");
@@ -108,12 +109,13 @@ TEST(Transaction, PathsMatchTheStagedView) {
 }
 
 TEST(Transaction, EndingBeforeTheCommitChangesNothing) {
+  WorkPool pool(1);
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
   dir.write("data.txt", "data\r\n");
   const FileSnapshot before = snapshotFiles(dir);
   {
-    Stage stage = Stage::forRun("journal");
+    Stage stage = Stage::forRun("journal", pool);
     replaceFile(stage, "data.txt", "changed\r\n");
     replaceFile(stage, "new.txt", "new\r\n");
     appendFile(stage, "data.txt", "more\r\n", false);
@@ -189,9 +191,8 @@ TEST(Transaction, AFileDeletedAndWrittenAgainKeepsTheLastContent) {
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
     WorkPool pool(jobs);
-    UsePool usePool(pool);
     {
-      Stage stage = Stage::forRun("journal");
+      Stage stage = Stage::forRun("journal", pool);
       for (const char* text : {"first\r\n", "second\r\n", "third\r\n"}) {
         replaceFile(stage, "work.txt", std::string(text) + std::string(1 << 20, 'x'),
                     FileKind::kWork);
@@ -210,7 +211,7 @@ TEST(Transaction, StagingFromSeveralThreads) {
   WorkPool pool(1);
   TempDir dir;
   ScopedCurrentDirectory here(dir.path());
-  Stage stage = Stage::forRun("journal");
+  Stage stage = Stage::forRun("journal", pool);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t, &stage] {

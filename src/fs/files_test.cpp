@@ -57,7 +57,7 @@ TEST(AppendFile, OverwritesACtrlZInTheLastBytesFromTheFirstOne) {
       TempDir dir;
       ScopedCurrentDirectory here(dir.path());
       dir.write("log", c.before);
-      Stage run = staged ? Stage::forRun("journal") : Stage::inPlace();
+      Stage run = staged ? Stage::forRun("journal", pool) : Stage::inPlace();
       appendFile(run, "log", "NEW\r\n", false);
       if (staged) {
         EXPECT_EQ(dir.read("log"), c.before) << c.what << ", staged";
@@ -80,7 +80,7 @@ TEST(AppendFile, AStagedAppendKeepsTheDosAttribute) {
     const testing::FileSnapshot before = testing::snapshotFiles(dir);
     WorkPool pool(1);
     {
-      Stage run = Stage::forRun("journal");
+      Stage run = Stage::forRun("journal", pool);
       appendFile(run, "DAT1.pas", "new\r\n", false);
       EXPECT_EQ(testing::snapshotFiles(dir).at("DAT1.pas"), before.at("DAT1.pas"));
       commitStage(run, pool, std::nullopt);

@@ -6,7 +6,8 @@
 
 namespace quorvale {
 
-BesidePhase::BesidePhase(Stage& parent) : stage(Stage::childOf(parent)) {
+BesidePhase::BesidePhase(Stage& parent, WorkPool& threads)
+    : stage(Stage::childOf(parent)), pool(threads) {
   console.mark = [this] { return stage.stepCount(); };
 }
 

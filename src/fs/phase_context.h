@@ -1,5 +1,6 @@
-// What a phase of a run is handed: the stage its files go through and
-// where its console output goes. A phase that runs beside others gets a
+// What a phase of a run is handed: the stage its files go through, the
+// run's pool of threads for its work side by side, and where its console
+// output goes. A phase that runs beside others gets a
 // child stage and held console output (BesidePhase), which its parent
 // adopts in the phases' fixed order.
 #pragma once
@@ -7,12 +8,14 @@
 #include <cstddef>
 
 #include "common/console.h"
+#include "common/parallel.h"
 #include "fs/stage.h"
 
 namespace quorvale {
 
 struct PhaseContext {
   Stage& stage;
+  WorkPool& pool;
   console::Held* console = nullptr;  // nullptr: straight to the console
 };
 
@@ -20,13 +23,14 @@ struct PhaseContext {
 // console output held, each console step marked with the file steps before
 // it. Not moved once made (the context points into it).
 struct BesidePhase {
-  explicit BesidePhase(Stage& parent);
+  BesidePhase(Stage& parent, WorkPool& pool);
   BesidePhase(const BesidePhase&) = delete;
   BesidePhase& operator=(const BesidePhase&) = delete;
 
-  PhaseContext context() { return PhaseContext{stage, &console}; }
+  PhaseContext context() { return PhaseContext{stage, pool, &console}; }
 
   Stage stage;
+  WorkPool& pool;
   console::Held console;
 };
 

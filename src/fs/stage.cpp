@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "common/failure.h"
-#include "fs/discard.h"
 #include "fs/fault_hook.h"
 
 namespace quorvale {
@@ -53,10 +52,12 @@ Stage Stage::inPlace() {
   return Stage();
 }
 
-Stage Stage::forRun(const std::string& journalPath) {
+Stage Stage::forRun(const std::string& journalPath, WorkPool& pool) {
   Stage stage;
   stage.kind_ = Kind::kRun;
   stage.journal_ = journalPath;
+  stage.pool_ = &pool;
+  stage.discards_ = std::make_unique<TaskLine>(std::size_t{1} << 10);
   stage.directory_ = currentDirectoryOf();
   return stage;
 }
@@ -78,6 +79,8 @@ Stage::Stage(Stage&& other) noexcept
       index_(std::move(other.index_)),
       pinned_(std::move(other.pinned_)),
       discarded_(other.discarded_),
+      pool_(other.pool_),
+      discards_(std::move(other.discards_)),
       temporaries_(other.temporaries_.load()),
       steps_(std::move(other.steps_)),
       placed_(std::move(other.placed_)) {
@@ -103,7 +106,7 @@ Stage::~Stage() {
     }
     for (const std::string& name : pinned_) (void)faultyUnlink(name.c_str());
   }
-  finishDiscards();
+  if (discards_) waitForLine(*pool_, *discards_);
 }
 
 bool Stage::staging() const {
@@ -182,15 +185,16 @@ void Stage::recordDeletion(const std::string& path) {
   StagedEntry* e = entryOf(path, true);
   if (e->state == StagedState::kStaged) {
     // The staged copy goes first, out of the way under a name of its own
-    // and then deleted beside the rest of the run (discard.h); should the
-    // renaming fail, the entry keeps it, so that ending the stage removes
-    // it.
+    // and then deleted beside the rest of the run; should the renaming
+    // fail, the entry keeps it, so that ending the stage removes it.
     std::string staged = stagedName(e->target);
     std::string discarded = staged + kTemporarySuffix + std::to_string(++discarded_);
-    if (faultyRename(staged.c_str(), discarded.c_str()) == 0) {
-      discardFile(discarded);
-    } else if (errno != ENOENT) {
-      failFile(path, reason("cannot delete"));
+    if (faultyRename(staged.c_str(), discarded.c_str()) != 0) {
+      if (errno != ENOENT) failFile(path, reason("cannot delete"));
+    } else if (pool_->jobs <= 1) {
+      (void)::unlink(discarded.c_str());
+    } else {
+      handTask(*pool_, *discards_, [discarded] { (void)::unlink(discarded.c_str()); });
     }
   }
   e->state = StagedState::kDeleted;

@@ -11,7 +11,11 @@
 //   place and renamed to its staged name "<path>.qvnew"; a file appended to
 //   gets a staged copy first, and later appends go to that copy; deletions
 //   and DOS attributes are recorded; a reader is given the staged file, so
-//   a later step reads what an earlier one wrote;
+//   a later step reads what an earlier one wrote. The staged copy of a file
+//   deleted again is renamed out of the way and deleted by a task of the
+//   run's pool (freeing a large cached file keeps the kernel busy a while;
+//   with one job it is deleted at once, and one that cannot be deleted
+//   stays for the next run's removal of leftovers);
 // - a child stage, for a phase that runs beside others: a replaced file is
 //   written under a temporary name of its own ("<path>.qvtmp" and a number)
 //   and its putting in place, an append (with its bytes), a deletion and an
@@ -29,11 +33,14 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "common/parallel.h"
 
 namespace quorvale {
 
@@ -71,8 +78,9 @@ class Stage {
 
   // A stage that changes files in place at once.
   static Stage inPlace();
-  // The run's stage, whose commit keeps its journal at `journalPath`.
-  static Stage forRun(const std::string& journalPath);
+  // The run's stage, whose commit keeps its journal at `journalPath` and
+  // whose discarded copies are deleted on `pool`.
+  static Stage forRun(const std::string& journalPath, WorkPool& pool);
   // A child of `parent` (the run's stage or another child).
   static Stage childOf(Stage& parent);
 
@@ -81,7 +89,8 @@ class Stage {
   Stage& operator=(const Stage&) = delete;
   Stage& operator=(Stage&&) = delete;
   // A child not adopted removes the temporary files of its steps; the run's
-  // stage before its commit point removes every staged file and pinned name.
+  // stage before its commit point removes every staged file and pinned name,
+  // and it waits for the deletion of its discarded copies.
   ~Stage();
 
   Kind kind() const { return kind_; }
@@ -155,6 +164,8 @@ class Stage {
   mutable std::unordered_map<std::string, std::size_t> index_;  // normalised path -> entry
   std::vector<std::string> pinned_;
   std::size_t discarded_ = 0;                  // staged copies discarded
+  WorkPool* pool_ = nullptr;                   // the run's stage: where they are deleted
+  std::unique_ptr<TaskLine> discards_;         // the run's stage: their deletions
   std::atomic<unsigned> temporaries_{0};       // the run's stage: numbers of child temporaries
   std::vector<ChildStep> steps_;               // a child
   std::map<std::string, std::string> placed_;  // a child: path -> its temporary file

@@ -18,6 +18,8 @@ namespace {
 
 using testing::TempDir;
 
+WorkPool onCaller(1);  // one job: everything on the calling thread
+
 bool anyTemporaryFile(const TempDir& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     if (entry.path().string().find(".qvtmp") != std::string::npos) return true;
@@ -50,7 +52,7 @@ TEST(ChildStage, NothingIsSeenUntilAdoptedAndThenAllInOrder) {
   std::string console;
   console::captureInto(&console);
   Stage parent = Stage::inPlace();
-  BesidePhase beside(parent);
+  BesidePhase beside(parent, onCaller);
   runBeside(beside, dir, false);
   EXPECT_EQ(console, "");
   EXPECT_EQ(dir.read("data"), "old data\r\n");
@@ -74,7 +76,7 @@ TEST(ChildStage, AStepThatFailsStopsTheAdoptionThereAndDiscardsTheRest) {
   std::string console;
   console::captureInto(&console);
   Stage parent = Stage::inPlace();
-  BesidePhase beside(parent);
+  BesidePhase beside(parent, onCaller);
   runBeside(beside, dir, true);
   EXPECT_THROW(adoptPhase(parent, beside), Failure);
   console::captureInto(nullptr);
@@ -91,7 +93,7 @@ TEST(ChildStage, AChildNotAdoptedRemovesWhatItWrote) {
   dir.write("bulletin", "start\r\n");
   Stage parent = Stage::inPlace();
   {
-    BesidePhase beside(parent);
+    BesidePhase beside(parent, onCaller);
     runBeside(beside, dir, false);
     EXPECT_TRUE(anyTemporaryFile(dir));
   }
@@ -109,7 +111,7 @@ TEST(ChildStage, ThreadsGivenTheChildSeeThePhasesFilesAndWriteIntoIt) {
   TempDir dir;
   dir.write("data", "old data\r\n");
   Stage parent = Stage::inPlace();
-  BesidePhase beside(parent);
+  BesidePhase beside(parent, onCaller);
   std::thread writer([&] {
     OutputFile file = OutputFile::replace(beside.stage, dir.file("data"), FileKind::kWork);
     file.write("new data\r\n");
@@ -137,8 +139,8 @@ TEST(ChildStage, DeletionsAndTheRunsStage) {
   dir.write("bulletin", "start\r\n");
   const testing::FileSnapshot before = testing::snapshotFiles(dir);
   {
-    Stage run = Stage::forRun("journal");
-    BesidePhase beside(run);
+    Stage run = Stage::forRun("journal", onCaller);
+    BesidePhase beside(run, onCaller);
     deleteFile(beside.stage, "gone");
     replaceFile(beside.stage, "made", "made\r\n");
     appendFile(beside.stage, "bulletin", "more\r\n", false);

@@ -62,12 +62,12 @@ std::string isoDate(std::string_view date) {
 }
 
 // Reads the user extract into the night's users.
-void readNightUsers(const Stage& stage, HistoryNight& night, unsigned jobs) {
+void readNightUsers(const Stage& stage, HistoryNight& night, WorkPool& pool) {
   std::string path = hostPath(stage, kUserExtractFile);
   std::optional<TextReader> extract = TextReader::open(stage, path, kUserExtractFile);
   if (!extract) return;
   UserTable table;
-  mergeUserLines(table, *extract, jobs);
+  mergeUserLines(table, *extract, pool);
   night.users.reserve(table.size());
   for (const UserRecord& user : table) {
     NightUser entry{historyName(user.nameField), {}};
@@ -420,7 +420,7 @@ void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newU
       [&](std::size_t i) {
         try {
           if (i == 0) {
-            readNightUsers(stage, night, jobs);
+            readNightUsers(stage, night, pool);
           } else {
             *items[i - 1].into = readNightItems(stage, *items[i - 1].lines);
           }
@@ -447,10 +447,10 @@ void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newU
       [&night](std::size_t k) { night.lists[k] = extractList(night, k); }, [](std::size_t) {});
 }
 
-std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, bool resetFollows) {
+std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bool resetFollows) {
   if (resetFollows) {
     try {
-      return totalsBeforeHistory(stage, false);
+      return totalsBeforeHistory(stage, pool, false);
     } catch (const Failure&) {
       return std::nullopt;
     }
@@ -475,7 +475,7 @@ std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, bool resetFollows)
     anyHour = anyHour || stats.hourCounts[h] != 0;
   }
   if (anyHour) totals.dates.push_back(hours);
-  for (const UserRecord& user : readUserDataIfAny(stage)) {
+  for (const UserRecord& user : readUserDataIfAny(stage, pool)) {
     NightUser entry{historyName(user.nameField), {}};
     for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
     totals.users.push_back(std::move(entry));

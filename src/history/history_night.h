@@ -143,7 +143,8 @@ std::size_t countNewUsers(const Stage& stage);
 // the data files and "NewUsers.dat" no entry. With `resetFollows` (a run
 // without "/A", which empties those files) totals that do not read back
 // (a damaged file) are passed over too; otherwise the damage stops the run.
-std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, bool resetFollows);
+// The store of the users is read on `pool`.
+std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bool resetFollows);
 
 // The pending-night file's bytes, and back: a header line, then one line
 // per record, its fields separated by tabs (a tab, line end or backslash

@@ -11,7 +11,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 // "Tem5.pas" with the reads of this run by bulletin number.
 std::string reads(const std::map<int, int>& byNumber) {

@@ -9,7 +9,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 TEST(CleanUp, AppendsTheTrailerToTheMainBulletinOnly) {
   ItemBoard board({{16, "DL"}, {20, "BULL"}});

@@ -10,7 +10,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 const std::string kRestingHeader = spaces(16) + "Door Name" + spaces(8) + "Count" + spaces(4) +
                                    "Min Used\r\n" + spaces(14) + std::string(36, '-') + "\r\n";

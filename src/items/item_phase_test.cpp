@@ -16,7 +16,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 std::string number(int n) {
   std::string text = std::to_string(n);

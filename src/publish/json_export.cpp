@@ -76,7 +76,8 @@ Json newUsersPart(const BoardBasics& basics) {
 
 Json topUsersPart(const BoardBasics& basics) {
   Stage& stage = basics.stage;
-  UserTable table = readUserDataIfAny(stage);
+  WorkPool onCaller(1);  // the export reads on the calling thread
+  UserTable table = readUserDataIfAny(stage, onCaller);
   Json lists = Json::object();
   for (std::size_t k = 0; k < kUserCounts; ++k) {
     UserCount key = static_cast<UserCount>(k);

@@ -591,7 +591,8 @@ void requireRunnableBoard(Stage& stage, const RunSwitches& switches, const RunRe
   if (check.problems.empty()) return;
   const BoardProblem& first = check.problems.front();
   if (first.missingMenu) {
-    PhaseContext context{stage};
+    WorkPool onCaller(1);
+    PhaseContext context{stage, onCaller};
     endRunForMissingMenu(context, first.message);
   }
   fail(first.message);

@@ -333,7 +333,7 @@ void runBesideEachOther(const std::vector<const RunPhase*>& phases, PhaseInputs&
   std::size_t count = phases.size();
   std::vector<std::unique_ptr<BesidePhase>> beside;
   for (std::size_t i = 0; i < count; ++i) {
-    beside.push_back(std::make_unique<BesidePhase>(inputs.stage));
+    beside.push_back(std::make_unique<BesidePhase>(inputs.stage, inputs.pool));
   }
   std::vector<std::exception_ptr> failures(count);
   std::vector<double> seconds(count);
@@ -364,7 +364,7 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
       later.push_back(&phase);
       continue;
     }
-    PhaseContext context{inputs.stage};
+    PhaseContext context{inputs.stage, inputs.pool};
     phase.run(inputs, context);
     endStep(phase.name, stepStart, timings);
   }
@@ -460,14 +460,13 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   Clock::time_point stepStart = Clock::now();
   // The run's threads: every piece of its work runs on them.
   WorkPool pool(runJobs(choices.jobs));
-  UsePool usePool(pool);
   BoardLock lock;
   HistoryStore history = openHistoryForRun(kHistoryFile);
   InterruptedRun interrupted = completeInterruptedRun(pool);
   completePendingNights(history, kPendingNightFile);
   // The run's stage: whatever way the run ends before its commit, the
   // staged files go with it.
-  Stage stage = Stage::forRun(kJournalFile);
+  Stage stage = Stage::forRun(kJournalFile, pool);
   revealDataFiles(stage);
   showBanner();
   std::signal(SIGINT, SIG_IGN);
@@ -488,7 +487,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   requireRunnableBoard(stage, switches,
                        {choices.rotate, choices.json, choices.unrecognised, choices.html});
   PendingNights nights;
-  if (!history.begun) nights.before = totalsBeforeHistory(stage, !switches.appendData);
+  if (!history.begun) nights.before = totalsBeforeHistory(stage, pool, !switches.appendData);
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(stage, config, stats);
   GeneralStats statsBefore = readStatsIfAny(stage);

@@ -77,7 +77,7 @@ void buildFrom(PhaseContext& context, const UserTable& table) {
   std::array<std::unique_ptr<OutputFile>, kUserCounts> files;
   std::array<std::exception_ptr, kUserCounts> failures;
   runInOrder(
-      runPool(), kUserCounts, runPool().jobs, kUserCounts,
+      context.pool, kUserCounts, context.pool.jobs, kUserCounts,
       [&](std::size_t k) {
         try {
           std::string text = formatTopUserList(table, static_cast<UserCount>(k));
@@ -102,11 +102,10 @@ void buildFrom(PhaseContext& context, const UserTable& table) {
 }  // namespace
 
 void buildTopUserLists(PhaseContext& context) {
-  Stage& stage = context.stage;
   // Every ranking starts from the saved file. The file does not change
   // while they are made, so it is read once, when the first one starts.
   announceFirstList(context);
-  buildFrom(context, reloadUserData(stage));
+  buildFrom(context, reloadUserData(context));
 }
 
 void buildTopUserLists(PhaseContext& context, const UserTable& saved) {

@@ -14,7 +14,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -93,7 +94,7 @@ TEST(TopUsers, EveryRankingReloadsTheSavedOrder) {
   ScopedCurrentDirectory cd(dir.path());
   UserTable table = usersWithUploads({{"A", 5}, {"B", 9}, {"C", 5}});
   for (UserRecord& r : table) r.counts[countIndex(UserCount::kDownloads)] = 2;
-  saveUserData(stage, table);
+  saveUserData(context, table);
 
   std::string console;
   console::captureInto(&console);

@@ -14,9 +14,8 @@ void runUserStatisticsPhase(PhaseContext& context) {
 }
 
 void runUserStatisticsPhase(PhaseContext& context, std::optional<UserTableAhead> ahead) {
-  Stage& stage = context.stage;
   UserTable table = loadAndMergeUsers(context, std::move(ahead));
-  saveUserData(stage, table);
+  saveUserData(context, table);
   if (readsBackAsItStands(table)) {
     buildTopUserLists(context, table);
   } else {

@@ -41,11 +41,11 @@ std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
   return out;
 }
 
-UserTable readRecordsInPieces(TextReader& reader, unsigned jobs);
+UserTable readRecordsInPieces(TextReader& reader, WorkPool& pool);
 
-UserTable readUserDataFile(TextReader& reader) {
+UserTable readUserDataFile(TextReader& reader, WorkPool& pool) {
   reader.skipHeaderLines(2);
-  return readRecordsInPieces(reader, runPool().jobs);
+  return readRecordsInPieces(reader, pool);
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ std::vector<RecordPiece> splitAtLines(const TextReader& from) {
 // piece that cannot be read on its own, readRest() reads on from its start
 // as on one thread, its line numbers those of one reading.
 template <typename TakeRecords, typename ReadRest>
-void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
+void readInPieces(TextReader& reader, WorkPool& pool, TakeRecords&& takeRecords,
                   ReadRest&& readRest) {
   std::uint64_t start = reader.offset();
   long line = reader.lineNumber();  // of the next piece's first line
@@ -189,7 +189,7 @@ void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
     done = piece.reachedEnd;
   };
   runInOrder(
-      runPool(), pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
+      pool, pieces.size(), std::min<unsigned>(pool.jobs, kPiecesAhead), kPiecesAhead,
       [&](std::size_t i) { readPiece(reader, pieces[i]); }, take);
   if (!done) {
     reader.seek(pieces.empty() ? start : pieces.back().end, line);
@@ -198,11 +198,11 @@ void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
 }
 
 // The records from where `reader` stands to its end.
-UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
-  if (jobs <= 1) return readUserRecords(reader);
+UserTable readRecordsInPieces(TextReader& reader, WorkPool& pool) {
+  if (pool.jobs <= 1) return readUserRecords(reader);
   UserTable table;
   readInPieces(
-      reader, jobs,
+      reader, pool,
       [&table](std::vector<UserRecord>& records) {
         std::move(records.begin(), records.end(), std::back_inserter(table));
       },
@@ -214,14 +214,14 @@ UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
 
 }  // namespace
 
-void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs) {
+void mergeUserLines(UserTable& table, TextReader& extract, WorkPool& pool) {
   EntryIndex index = indexOf(table);
-  if (jobs <= 1) {
+  if (pool.jobs <= 1) {
     mergeRest(table, index, extract);
     return;
   }
   readInPieces(
-      extract, jobs,
+      extract, pool,
       [&](std::vector<UserRecord>& records) {
         for (const UserRecord& record : records) mergeRecord(table, index, record);
       },
@@ -259,18 +259,18 @@ void appendRecords(std::string& out, const UserTable& table, std::size_t begin, 
 
 }  // namespace
 
-std::string formatUserData(const UserTable& table) {
+std::string formatUserData(const UserTable& table, WorkPool& pool) {
   std::string out = savedUserDataHeader();
   out.reserve(out.size() + table.size() * 103);
   std::size_t pieces = (table.size() + kFormatPiece - 1) / kFormatPiece;
-  unsigned jobs = runPool().jobs;
+  unsigned jobs = pool.jobs;
   if (jobs <= 1 || pieces <= 1) {
     appendRecords(out, table, 0, table.size());
     return out;
   }
   std::vector<std::string> texts(pieces);
   runInOrder(
-      runPool(), pieces, jobs, jobs + 2,
+      pool, pieces, jobs, jobs + 2,
       [&](std::size_t i) {
         texts[i].reserve(kFormatPiece * 103);
         appendRecords(texts[i], table, i * kFormatPiece,
@@ -302,7 +302,7 @@ UserTable loadUserData(PhaseContext& context) {
     createUserData(context, path);
     reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
   }
-  return readUserDataFile(*reader);
+  return readUserDataFile(*reader, context.pool);
 }
 
 void checkUserData(Stage& stage) {
@@ -315,23 +315,25 @@ void checkUserData(Stage& stage) {
   while (!reader->atEnd()) readUserRecord(*reader, record);
 }
 
-UserTable reloadUserData(Stage& stage) {
+UserTable reloadUserData(PhaseContext& context) {
+  Stage& stage = context.stage;
   std::string path = hostPath(stage, kUserDataFile);
   TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
-  return readUserDataFile(reader);
+  return readUserDataFile(reader, context.pool);
 }
 
-UserTable readUserDataIfAny(Stage& stage) {
+UserTable readUserDataIfAny(Stage& stage, WorkPool& pool) {
   std::string path = hostPath(stage, kUserDataFile);
   std::optional<TextReader> reader =
       TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
-  return reader ? readUserDataFile(*reader) : UserTable{};
+  return reader ? readUserDataFile(*reader, pool) : UserTable{};
 }
 
-void mergeUserExtract(Stage& stage, UserTable& table) {
+void mergeUserExtract(PhaseContext& context, UserTable& table) {
+  Stage& stage = context.stage;
   std::string path = hostPath(stage, kUserExtractFile);
   TextReader extract = TextReader::openOrFail(stage, path, path);
-  mergeUserLines(table, extract, runPool().jobs);
+  mergeUserLines(table, extract, context.pool);
 }
 
 namespace {
@@ -376,12 +378,12 @@ void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTable
     BlockRecords block;
   };
   auto merge = std::make_shared<Merge>();
-  auto load = [&stage, &ahead, merge] {
+  auto load = [&stage, &pool, &ahead, merge] {
     std::string path = hostPath(stage, kUserDataFile);
     std::optional<TextReader> reader =
         TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
     ahead.dataFileMissing = !reader;
-    if (reader) ahead.table = readUserDataFile(*reader);
+    if (reader) ahead.table = readUserDataFile(*reader, pool);
     merge->index = indexOf(ahead.table);
   };
   auto fold = [&ahead, merge](TextReader& lines) {
@@ -394,7 +396,7 @@ UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead>
   Stage& stage = context.stage;
   if (!ahead) {
     UserTable table = loadUserData(context);
-    mergeUserExtract(stage, table);
+    mergeUserExtract(context, table);
     return table;
   }
   if (ahead->dataFileMissing) createUserData(context, hostPath(stage, kUserDataFile));
@@ -411,8 +413,9 @@ bool readsBackAsItStands(const UserTable& table) {
   return true;
 }
 
-void saveUserData(Stage& stage, const UserTable& table) {
-  replaceFile(stage, hostPath(stage, kUserDataFile), formatUserData(table));
+void saveUserData(PhaseContext& context, const UserTable& table) {
+  Stage& stage = context.stage;
+  replaceFile(stage, hostPath(stage, kUserDataFile), formatUserData(table, context.pool));
 }
 
 }  // namespace quorvale

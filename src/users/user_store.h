@@ -72,9 +72,9 @@ UserTable readUserRecords(TextReader& reader);
 // field equals the line's (same length, same bytes) receives the line's
 // counts; a name no entry carries is appended. Sums are checked, so a total
 // that would leave 32 bits stops the run before anything is saved. With
-// more than one job the lines are read side by side in pieces and folded
-// in in their order, with the same result.
-void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs = 1);
+// more than one job in `pool` the lines are read side by side in pieces on
+// it and folded in in their order, with the same result.
+void mergeUserLines(UserTable& table, TextReader& extract, WorkPool& pool);
 
 // The two header lines of a file newly created by the load, and of a saved
 // file, each line ended by CR LF.
@@ -83,8 +83,8 @@ std::string savedUserDataHeader();
 
 // The whole saved file for `table`: the saved header, then one user line
 // (board/user_line.h) for each record, 101 characters for a 31-character
-// name field.
-std::string formatUserData(const UserTable& table);
+// name field; formatted side by side on `pool`.
+std::string formatUserData(const UserTable& table, WorkPool& pool);
 
 // Loads "DAT1.pas". When it is missing, the console line "User Data file
 // not found...  Creating new data" is written and the file is created with
@@ -98,14 +98,15 @@ UserTable loadUserData(PhaseContext& context);
 void checkUserData(Stage& stage);
 
 // Reads the saved "DAT1.pas" again (two lines skipped, then the records).
-UserTable reloadUserData(Stage& stage);
+UserTable reloadUserData(PhaseContext& context);
 
 // Reads "DAT1.pas" as it stands, creating and changing nothing: a missing
 // file gives an empty table, a damaged one stops the run naming the line.
-UserTable readUserDataIfAny(Stage& stage);
+// The records are read in pieces on `pool`.
+UserTable readUserDataIfAny(Stage& stage, WorkPool& pool);
 
 // Merges "Tem1.pas" into the table; a missing extract stops the run.
-void mergeUserExtract(Stage& stage, UserTable& table);
+void mergeUserExtract(PhaseContext& context, UserTable& table);
 
 // The user table loaded and merged beside the analysis.
 struct UserTableAhead {
@@ -128,7 +129,7 @@ void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTable
 UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead> ahead);
 
 // Replaces "DAT1.pas" atomically by the saved layout of `table`.
-void saveUserData(Stage& stage, const UserTable& table);
+void saveUserData(PhaseContext& context, const UserTable& table);
 
 // True when the saved layout of `table` reads back as the same table: every
 // name field is 31 characters long and holds no line end and no Ctrl-Z (a

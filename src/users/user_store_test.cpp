@@ -19,7 +19,8 @@ namespace {
 
 // These tests change files in place, as a tool outside a run would.
 Stage stage = Stage::inPlace();
-PhaseContext context{stage};
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -45,7 +46,7 @@ const std::string kNewHeader = std::string(22, ' ') +
 // A record's line as the store saves it: the saved file of that record
 // alone, without its header and its line end.
 std::string savedLine(const UserRecord& record) {
-  std::string file = formatUserData({record});
+  std::string file = formatUserData({record}, onCaller);
   std::size_t header = savedUserDataHeader().size();
   EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
   return file.substr(header, file.size() - header - 2);
@@ -68,7 +69,7 @@ TEST(UserStore, CountsTooWideForTheirColumnsStillReadBackAsSaved) {
   EXPECT_EQ(savedLine(record),
             "                       JOHN DOE 999999 1000000 -99999 -100000 2147483647 -2147483648"
             "      5      1 1804482      0");
-  TextReader saved = TextReader::fromBytes(formatUserData({record}));
+  TextReader saved = TextReader::fromBytes(formatUserData({record}, onCaller));
   saved.skipLine();
   saved.skipLine();
   UserTable table = readUserRecords(saved);
@@ -296,7 +297,7 @@ TEST(UserStore, MergeTable) {
         EXPECT_EQ(dir.exists("DAT1.pas"), c.dataFile.has_value());
       }
       UserTable table = loadAndMergeUsers(context, std::move(ahead));
-      saveUserData(stage, table);
+      saveUserData(context, table);
       console::captureInto(nullptr);
       EXPECT_EQ(dir.read("DAT1.pas"), c.savedFile);
       EXPECT_EQ(console, c.consoleText);
@@ -366,7 +367,7 @@ TEST(UserStore, ANameHeldTwiceReceivesALineEarliestEntryFirst) {
   TextReader extract = TextReader::fromBytes(
       dosLines({line(kAlice, {1000, 0, 0, 0, 0, 0, 0, 1, 1, 0})}), "Tem1.pas");
   try {
-    mergeUserLines(table, extract);
+    mergeUserLines(table, extract, onCaller);
     ADD_FAILURE() << "the merge did not stop";
   } catch (const Failure& failure) {
     EXPECT_NE(std::string(failure.what()).find("the sum of 2147483000 and 1000"), std::string::npos)
@@ -404,10 +405,10 @@ TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
     ScopedCurrentDirectory here(dir.path());
     auto load = [](unsigned jobs) {
       WorkPool pool(jobs);
-      UsePool usePool(pool);
+      PhaseContext inPool{stage, pool};
       std::string out;
       try {
-        out = formatUserData(loadUserData(context));
+        out = formatUserData(loadUserData(inPool), pool);
       } catch (const Failure& f) {
         out = f.what();
       }
@@ -458,15 +459,16 @@ TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
     TempDir dir;
     dir.write("Tem1.pas", extract);
     auto merged = [&](unsigned jobs) {
+      WorkPool pool(jobs);
       UserTable table = start;
       TextReader reader = TextReader::openOrFail(stage, dir.file("Tem1.pas"), "Tem1.pas");
       std::string failure;
       try {
-        mergeUserLines(table, reader, jobs);
+        mergeUserLines(table, reader, pool);
       } catch (const Failure& f) {
         failure = f.what();
       }
-      return std::make_pair(formatUserData(table), failure);
+      return std::make_pair(formatUserData(table, onCaller), failure);
     };
     auto one = merged(1);
     // A total that overflows, and a Ctrl-Z that cuts a record short, stop the run.
@@ -506,8 +508,8 @@ TEST(UserStore, ATableReadsBackAsItStandsOnlyWithWholeNameFields) {
     if (!c.readsBack) continue;
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
-    saveUserData(stage, table);
-    UserTable back = reloadUserData(stage);
+    saveUserData(context, table);
+    UserTable back = reloadUserData(context);
     ASSERT_EQ(back.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       EXPECT_EQ(back[i].nameField, table[i].nameField);
