@@ -26,12 +26,16 @@
 #include "callerlog/log_words.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "run/housekeeping.h"
 
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+quorvale::Stage stage = quorvale::Stage::inPlace();
 
 using Clock = std::chrono::steady_clock;
 
@@ -81,15 +85,17 @@ double timeWordCount(const std::string& path, std::string& output) {
 double timeAnalysis(const quorvale::Configuration& config, const std::string& logPath,
                     quorvale::GeneralStats& stats) {
   using namespace quorvale;
-  writeInitialStats();
-  replaceFile(hostPath("NewUsers.dat"), "");
+  writeInitialStats(stage);
+  replaceFile(stage, hostPath(stage, "NewUsers.dat"), "");
   int savedOut = ::dup(STDOUT_FILENO);
   int devNull = ::open("/dev/null", O_WRONLY);
   ::dup2(devNull, STDOUT_FILENO);
   ::close(devNull);
   Clock::time_point start = Clock::now();
-  TextReader log = TextReader::openOrFail(logPath, logPath);
-  analyseCallerLog(log, config, stats);
+  TextReader log = TextReader::openOrFail(stage, logPath, logPath);
+  quorvale::WorkPool onCaller(1);
+  quorvale::PhaseContext context{stage, onCaller};
+  analyseCallerLog(context, log, config, stats);
   console::flush();
   double seconds = secondsSince(start);
   ::dup2(savedOut, STDOUT_FILENO);
@@ -102,7 +108,7 @@ double timeAnalysis(const quorvale::Configuration& config, const std::string& lo
 double timeReading(const std::string& logPath, bool split, std::size_t& sink) {
   using namespace quorvale;
   Clock::time_point start = Clock::now();
-  TextReader log = TextReader::openOrFail(logPath, logPath);
+  TextReader log = TextReader::openOrFail(stage, logPath, logPath);
   while (!log.atEnd()) {
     std::string_view line = log.readLineView();
     if (split) {
@@ -131,8 +137,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    Configuration config = readConfiguration();
-    std::string logPath = analysedLogPath(headLine(config, 5));
+    Configuration config = readConfiguration(stage);
+    std::string logPath = analysedLogPath(stage, headLine(config, 5));
     struct stat info;
     if (::stat(logPath.c_str(), &info) != 0) failFile(logPath, "no caller log");
     double megabytes = static_cast<double>(info.st_size) / (1024.0 * 1024.0);
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
       if (splitting < bestSplitting) bestSplitting = splitting;
     }
     for (const char* name : {"Tem1.pas", "Tem2.pas", "Tem3.pas", "Tem4.pas", "Tem5.pas"}) {
-      deleteFile(hostPath(name));
+      deleteFile(stage, hostPath(stage, name));
     }
 
     double analysisRate = megabytes / bestAnalysis;

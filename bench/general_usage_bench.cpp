@@ -16,8 +16,14 @@
 #include "board/new_users.h"
 #include "bulletin/general_usage.h"
 #include "common/console.h"
+#include "fs/phase_context.h"
 
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+quorvale::Stage stage = quorvale::Stage::inPlace();
+quorvale::WorkPool onCaller(1);  // one job: everything on the calling thread
+quorvale::PhaseContext context{stage, onCaller};
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -56,7 +62,7 @@ int main(int argc, char** argv) {
   double total = 0;
   for (int r = 0; r < rounds; ++r) {
     auto start = std::chrono::steady_clock::now();
-    runGeneralUsagePhase();
+    runGeneralUsagePhase(context);
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     best = ms < best ? ms : best;

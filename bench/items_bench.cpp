@@ -19,11 +19,17 @@
 #include "board/general_stats.h"
 #include "common/console.h"
 #include "common/text.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+quorvale::Stage stage = quorvale::Stage::inPlace();
+quorvale::WorkPool onCaller(1);  // one job: everything on the calling thread
+quorvale::PhaseContext context{stage, onCaller};
 
 using namespace quorvale;
 
@@ -144,16 +150,18 @@ int main() {
   double build = seconds(buildBoard);
   std::printf("%-34s %8.3f s\n", "board built", build);
   std::printf("%-34s %8.3f s\n", "downloads (100,000 + 300,000 lines)",
-              seconds([] { runDownloadsPhase(); }));
-  std::printf("%-34s %8.3f s\n", "doors (5,000 + 60,000 lines)", seconds([] { runDoorsPhase(); }));
+              seconds([] { runDownloadsPhase(context); }));
+  std::printf("%-34s %8.3f s\n", "doors (5,000 + 60,000 lines)",
+              seconds([] { runDoorsPhase(context); }));
   std::printf("%-34s %8.3f s\n", "conferences (500 + 100,000 lines)",
-              seconds([] { runConferencesPhase(); }));
-  std::printf("%-34s %8.3f s\n", "bulletins read (99)", seconds(runBulletinsReadPhase));
-  std::printf("%-34s %8.3f s\n", "clean-up", seconds(runCleanUp));
+              seconds([] { runConferencesPhase(context); }));
+  std::printf("%-34s %8.3f s\n", "bulletins read (99)",
+              seconds([] { runBulletinsReadPhase(context); }));
+  std::printf("%-34s %8.3f s\n", "clean-up", seconds([] { runCleanUp(context); }));
 
   // The exchange sort alone, on the saved downloads (loaded highest first,
   // so the sort turns the table round) and on the same entries shuffled.
-  TextReader saved = TextReader::openOrFail("DAT2.pas", "DAT2.pas");
+  TextReader saved = TextReader::openOrFail(stage, "DAT2.pas", "DAT2.pas");
   ItemTable table = readItemEntries(saved, quorvale::kDownloadLines);
   ItemTable shuffled = table;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));

@@ -15,13 +15,19 @@
 #include "board/general_stats.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
 #include "users/top_users.h"
 #include "users/user_bulletins.h"
 #include "users/user_store.h"
 
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+quorvale::Stage stage = quorvale::Stage::inPlace();
+quorvale::WorkPool onCaller(1);  // one job: everything on the calling thread
+quorvale::PhaseContext context{stage, onCaller};
 
 using namespace quorvale;
 using Clock = std::chrono::steady_clock;
@@ -57,7 +63,7 @@ void writeBoard() {
     data += userName(n);
     appendCounts(data, 50);
   }
-  replaceFile("DAT1.pas", data);
+  replaceFile(stage, "DAT1.pas", data);
 
   // Nine calls in ten come from known users, the rest from new ones.
   std::string extract;
@@ -66,16 +72,16 @@ void writeBoard() {
     extract += userName(n);
     appendCounts(extract, 3);
   }
-  replaceFile("Tem1.pas", extract);
+  replaceFile(stage, "Tem1.pas", extract);
 
   std::string config = "Board\r\nSysop\r\nBULL.ANS\r\nBULL.BBS\r\nTRIBBS\r\n";
   for (int line = 6; line <= 15; ++line) config += "LIST" + std::to_string(line) + "\r\n";
-  replaceFile("QUORVALE.CFG", config);
+  replaceFile(stage, "QUORVALE.CFG", config);
   GeneralStats stats;
   counter(stats, kOnlineMinutesTotal) = 2000000000;
-  replaceFile("Quorvale.Dat", formatStats(stats));
-  replaceFile("BULL.ANS", "");
-  replaceFile("BULL.BBS", "");
+  replaceFile(stage, "Quorvale.Dat", formatStats(stats));
+  replaceFile(stage, "BULL.ANS", "");
+  replaceFile(stage, "BULL.BBS", "");
 }
 
 double secondsSince(Clock::time_point start) {
@@ -96,19 +102,19 @@ int main() {
     writeBoard();
 
     Clock::time_point start = Clock::now();
-    UserTable table = loadUserData();
-    mergeUserExtract(table);
-    saveUserData(table);
+    UserTable table = loadUserData(context);
+    mergeUserExtract(context, table);
+    saveUserData(context, table);
     std::size_t users = table.size();
     table = UserTable();
     double store = secondsSince(start);
 
     start = Clock::now();
-    buildTopUserLists();
+    buildTopUserLists(context);
     double rankings = secondsSince(start);
 
     start = Clock::now();
-    writeUserBulletins();
+    writeUserBulletins(context);
     double sections = secondsSince(start);
 
     console::captureInto(nullptr);

@@ -23,14 +23,18 @@
 #include "callerlog/line_report.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/parallel.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "items/item_phase.h"
 #include "scratch_directory.h"
 #include "users/user_store.h"
 
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+quorvale::Stage stage = quorvale::Stage::inPlace();
 
 using namespace quorvale;
 
@@ -50,14 +54,14 @@ bool sameStats(const GeneralStats& a, const GeneralStats& b) {
 }
 
 TextReader openExtract(const char* name) {
-  return TextReader::openOrFail(name, name);
+  return TextReader::openOrFail(stage, name, name);
 }
 
 // The item extracts as the item phases take them.
 const ItemLines* const kItemExtracts[] = {&kDownloadLines, &kDoorLines, &kConferenceLines};
 
 void checkHandOver(const GeneralStats& stats) {
-  FUZZ_CHECK(sameStats(readSavedStats(), stats));
+  FUZZ_CHECK(sameStats(readSavedStats(stage), stats));
 
   TextReader users = openExtract(kUserExtractFile);
   UserTable table = readUserRecords(users);
@@ -66,7 +70,8 @@ void checkHandOver(const GeneralStats& stats) {
   }
   UserTable merged;
   TextReader again = openExtract(kUserExtractFile);
-  mergeUserLines(merged, again);
+  WorkPool onCaller(1);
+  mergeUserLines(merged, again, onCaller);
 
   for (const ItemLines* lines : kItemExtracts) {
     ItemPhase phase{};
@@ -92,12 +97,14 @@ void checkHandOver(const GeneralStats& stats) {
 // is written to "unrecognised.txt" and its bytes returned.
 std::string analyseFresh(const std::string& log, const Configuration& config, GeneralStats& stats,
                          const AnalysisSpread& spread, LineReport* report = nullptr) {
-  writeInitialStats();
-  replaceFile("NewUsers.dat", "");
+  writeInitialStats(stage);
+  replaceFile(stage, "NewUsers.dat", "");
   TextReader reader = TextReader::fromBytes(log, "log");
-  analyseCallerLog(reader, config, stats, spread, report);
+  quorvale::WorkPool onCaller(1);
+  quorvale::PhaseContext context{stage, spread.pool != nullptr ? *spread.pool : onCaller};
+  analyseCallerLog(context, reader, config, stats, spread, report);
   if (report == nullptr) return "";
-  writeLineReport("unrecognised.txt", reader, *report);
+  writeLineReport(stage, "unrecognised.txt", reader, *report);
   std::ifstream in("unrecognised.txt", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -148,11 +155,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       TextReader::fromBytes(std::string(quorvale::fuzzing::kBoardHeadLines) +
                             "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\n"));
   std::filesystem::create_directories("TRIBBS/MWORK");
-  replaceFile("Quorvale.D1", "JOHN DOE\r\n");
-  replaceFile("Quorvale.D2", "file.zip\r\n");
-  replaceFile("Quorvale.D3", "Legend of the Red Dragon\r\n");
-  replaceFile("Quorvale.D4", "Main Board\r\n");
-  replaceFile("Quorvale.D5", "3\r\n");
+  replaceFile(stage, "Quorvale.D1", "JOHN DOE\r\n");
+  replaceFile(stage, "Quorvale.D2", "file.zip\r\n");
+  replaceFile(stage, "Quorvale.D3", "Legend of the Red Dragon\r\n");
+  replaceFile(stage, "Quorvale.D4", "Main Board\r\n");
+  replaceFile(stage, "Quorvale.D5", "3\r\n");
   return 0;
 }
 

@@ -17,7 +17,7 @@
 #include "board/tribbs_files.h"
 #include "common/failure.h"
 #include "common/text.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 #include "scratch_directory.h"  // FUZZ_CHECK
@@ -56,8 +56,9 @@ void userData(const std::string& bytes) {
   }
 
   // Saved and loaded again, records with whole name fields keep every count.
+  WorkPool onCaller(1);
   if (fullFields) {
-    TextReader saved = TextReader::fromBytes(formatUserData(table), "DAT1.pas");
+    TextReader saved = TextReader::fromBytes(formatUserData(table, onCaller), "DAT1.pas");
     saved.skipLine();
     saved.skipLine();
     FUZZ_CHECK(sameRecords(readUserRecords(saved), table));
@@ -69,7 +70,7 @@ void userData(const std::string& bytes) {
     UserTable merged = table;
     try {
       TextReader extract = TextReader::fromBytes(bytes, "Tem1.pas");
-      mergeUserLines(merged, extract);
+      mergeUserLines(merged, extract, onCaller);
     } catch (const Failure&) {
       return;
     }

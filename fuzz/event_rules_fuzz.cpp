@@ -15,11 +15,15 @@
 #include "callerlog/log_words.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
 #include "scratch_directory.h"
 
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+quorvale::Stage stage = quorvale::Stage::inPlace();
 
 using namespace quorvale;
 
@@ -102,12 +106,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::string(quorvale::fuzzing::kBoardHeadLines) +
       "lord\r\nLegend of the Red Dragon\r\nGAME.BAT\r\nSECURITY CHECK\r\nLONG\r\n" +
       std::string(60, 'L') + "\r\n"));
-  replaceFile("Quorvale.D1", "JOHN DOE\r\nInvalid Logon\r\n");
-  replaceFile("Quorvale.D2", "file.zip\r\n");
-  replaceFile("Quorvale.D3", "Legend of the Red Dragon\r\n");
-  replaceFile("Quorvale.D4", "Main Board\r\n");
-  replaceFile("Quorvale.D5", "3\r\n 7\r\nseven\r\n");
-  s.lists = loadExclusionLists();
+  replaceFile(stage, "Quorvale.D1", "JOHN DOE\r\nInvalid Logon\r\n");
+  replaceFile(stage, "Quorvale.D2", "file.zip\r\n");
+  replaceFile(stage, "Quorvale.D3", "Legend of the Red Dragon\r\n");
+  replaceFile(stage, "Quorvale.D4", "Main Board\r\n");
+  replaceFile(stage, "Quorvale.D5", "3\r\n 7\r\nseven\r\n");
+  s.lists = loadExclusionLists(stage);
   return 0;
 }
 
@@ -118,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     GeneralStats stats;
     DoorTitleIndex titles = indexDoorTitles(s.config);
-    CallerLogAnalysis analysis{s.config, stats, titles, s.lists, openExtracts()};
+    CallerLogAnalysis analysis{s.config, stats, titles, s.lists, openExtracts(stage)};
     // Lines as the reader gives them: no line end inside, at most 255 characters.
     while (!input.empty()) {
       std::size_t end = input.find_first_of("\r\n");

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quorvale::TextReader;

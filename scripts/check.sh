@@ -24,7 +24,7 @@ failed=0
 
 # The ThreadSanitizer run: the suites of the code that runs on several
 # threads, and every whole-program test on 1, 2 and 15 jobs.
-tsan_filter="${TSAN_FILTER:-^(BlockStream|TaskLine|RunInOrder|TextCopy|HeldOutput|Transaction|UserStore|TopUsers|ItemPhases|ReadEntries|Extracts|StateFields|AnalysisInPieces|ParallelRun|jobs1|jobs2|jobs15)\.}"
+tsan_filter="${TSAN_FILTER:-^(BlockStream|TaskLine|RunInOrder|TextCopy|ChildStage|Transaction|UserStore|TopUsers|ItemPhases|ReadEntries|Extracts|StateFields|AnalysisInPieces|ParallelRun|jobs1|jobs2|jobs15)\.}"
 
 # run_suite DIR LABEL CTEST-REGEX CMAKE-ARGS...: configures and builds DIR
 # with the tests, runs ctest on the tests that match CTEST-REGEX (all when

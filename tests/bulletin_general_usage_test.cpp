@@ -10,10 +10,16 @@
 #include "bulletin/general_usage.h"
 #include "common/console.h"
 #include "common/failure.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 // 12 logons, 4 of them sysop sessions; 1 minute online over 8 remote calls
 // and 200 door minutes over 3 doors; line 29 has 20 characters.
@@ -183,7 +189,7 @@ TEST(GeneralUsagePhase, WritesBothFilesOfTheMainBulletin) {
   ScopedCurrentDirectory inDir(dir.path());
   std::string console;
   console::captureInto(&console);
-  runGeneralUsagePhase();
+  runGeneralUsagePhase(context);
   console::captureInto(nullptr);
 
   EXPECT_EQ(console, "* Updating Bulletins *\n");
@@ -240,7 +246,7 @@ TEST(GeneralUsagePhase, FailureLeavesEarlierBulletinAndStoreAlone) {
     std::string console;
     console::captureInto(&console);
     try {
-      runGeneralUsagePhase();
+      runGeneralUsagePhase(context);
       ADD_FAILURE() << "the phase reported success";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.exitCode, kFailureExitCode);

@@ -13,7 +13,8 @@
 #include "common/console.h"
 #include "common/parallel.h"
 #include "common/text.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {
@@ -83,10 +84,13 @@ inline Outcome analyse(const std::string& log,
   Outcome outcome;
   {
     ScopedCurrentDirectory here(dir.path());
-    TextReader reader = TextReader::openOrFail(dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
+    // The analysis changes files in place, as a tool outside a run would.
+    Stage stage = Stage::inPlace();
+    PhaseContext context{stage, pool};
+    TextReader reader = TextReader::openOrFail(stage, dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
     console::captureInto(&outcome.console);
     try {
-      analyseCallerLog(reader, config, outcome.stats, {&pool, spread.pieceBytes});
+      analyseCallerLog(context, reader, config, outcome.stats, {&pool, spread.pieceBytes});
     } catch (...) {
       console::captureInto(nullptr);
       throw;

@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <map>
 
-#include "common/files.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 const std::string kSeparator(40, '*');
 
@@ -26,7 +30,7 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
     std::string bytes = dir.read(name);
     if (entry.path().filename() == "Quorvale.Run") bytes = withoutRunDate(bytes);
     if (entry.path().filename() == "Quorvale.sqlite") bytes = historyRows(entry.path().string());
-    files[name] = bytes + "\nattribute " + std::to_string(dosAttribute(entry.path()));
+    files[name] = bytes + "\nattribute " + std::to_string(dosAttribute(stage, entry.path()));
   }
   return files;
 }

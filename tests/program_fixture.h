@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/block_stream.h"
+#include "fs/block_stream.h"
+#include "fs/stage.h"
 
 namespace quorvale::testing {
 
@@ -146,14 +147,16 @@ std::vector<std::string> blocksOfLines(const std::string& text, std::size_t line
 // What the merge that `start` starts (a merge beside the analysis) gives
 // from the blocks of blocksOfLines(): it runs on a pool of two jobs while
 // they are put one at a time into a stream that holds one block at most;
-// nothing when it refused the stream.
+// nothing when it refused the stream. The merge reads the board's files in
+// place.
 template <typename Table, typename Start>
 std::optional<Table> mergedFromBlocks(const std::string& text, std::size_t linesPerBlock,
                                       Start start) {
+  Stage inPlace = Stage::inPlace();
   WorkPool pool(2);
   Table table;
   BlockStream blocks(1);
-  start(blocks, pool, table);
+  start(inPlace, blocks, pool, table);
   for (std::string& block : blocksOfLines(text, linesPerBlock)) putBlock(blocks, std::move(block));
   closeBlocks(blocks);
   if (!finishBlocks(blocks)) return std::nullopt;

@@ -9,11 +9,17 @@
 
 #include "board/general_stats.h"
 #include "common/console.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 #include "users/user_phase.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 std::string field(const std::string& name) {
   return std::string(31 - name.size(), ' ') + name;
@@ -59,7 +65,7 @@ struct Board {
     ScopedCurrentDirectory cd(dir.path());
     std::string console;
     console::captureInto(&console);
-    runUserStatisticsPhase();
+    runUserStatisticsPhase(context);
     console::captureInto(nullptr);
     return console;
   }

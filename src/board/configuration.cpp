@@ -2,10 +2,10 @@
 
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
 #include "common/text.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -38,15 +38,15 @@ Configuration parseConfiguration(TextReader reader) {
   return config;
 }
 
-std::optional<Configuration> findConfiguration() {
+std::optional<Configuration> findConfiguration(Stage& stage) {
   std::optional<TextReader> reader =
-      TextReader::open(hostPath(kConfigurationFile), kConfigurationFile);
+      TextReader::open(stage, hostPath(stage, kConfigurationFile), kConfigurationFile);
   if (!reader) return std::nullopt;
   return parseConfiguration(std::move(*reader));
 }
 
-Configuration readConfiguration() {
-  std::optional<Configuration> config = findConfiguration();
+Configuration readConfiguration(Stage& stage) {
+  std::optional<Configuration> config = findConfiguration(stage);
   if (!config) {
     for (const std::string& line : missingConfigurationText()) console::writeLine(line);
     console::flush();
@@ -55,22 +55,22 @@ Configuration readConfiguration() {
   return std::move(*config);
 }
 
-Configuration readConfigurationQuietly() {
-  std::optional<Configuration> config = findConfiguration();
+Configuration readConfigurationQuietly(Stage& stage) {
+  std::optional<Configuration> config = findConfiguration(stage);
   if (!config) endRunWithoutConfiguration();
   return std::move(*config);
 }
 
-std::vector<std::string> configurationLines(int count) {
-  std::string path = hostPath(kConfigurationFile);
-  TextReader reader = TextReader::openOrFail(path, path);
+std::vector<std::string> configurationLines(Stage& stage, int count) {
+  std::string path = hostPath(stage, kConfigurationFile);
+  TextReader reader = TextReader::openOrFail(stage, path, path);
   std::vector<std::string> lines(static_cast<std::size_t>(count));
   for (std::string& line : lines) reader.readLine(line);
   return lines;
 }
 
-std::string configurationLine(int n) {
-  return configurationLines(n).back();
+std::string configurationLine(Stage& stage, int n) {
+  return configurationLines(stage, n).back();
 }
 
 DoorTitleIndex indexDoorTitles(const Configuration& config) {

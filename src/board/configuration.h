@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -37,23 +37,23 @@ Configuration parseConfiguration(TextReader reader);
 
 // Reads "QUORVALE.CFG" from the current directory. When it cannot be opened
 // the example text is written to the console and the run ends, exit code 1.
-Configuration readConfiguration();
+Configuration readConfiguration(Stage& stage);
 
 // Reads "QUORVALE.CFG" from the current directory, writing nothing; nothing
 // when it cannot be opened.
-std::optional<Configuration> findConfiguration();
+std::optional<Configuration> findConfiguration(Stage& stage);
 
 // Lines 1 to `count` of "QUORVALE.CFG" read afresh (lines missing at the end
 // read as empty). A file that has gone stops the run.
-std::vector<std::string> configurationLines(int count);
+std::vector<std::string> configurationLines(Stage& stage, int count);
 
 // Reads "QUORVALE.CFG" like readConfiguration() but writes nothing on the
 // console: a missing file ends the run with exit code 1 and the same message.
-Configuration readConfigurationQuietly();
+Configuration readConfigurationQuietly(Stage& stage);
 
 // Line n of "QUORVALE.CFG" read afresh (empty when the file is shorter), as
 // each phase reads the lines it needs. A file that has gone stops the run.
-std::string configurationLine(int n);
+std::string configurationLine(Stage& stage, int n);
 
 // The door pairs keyed by door name, each name mapped to the title of its
 // first pair, for translating many names against a long door table. It

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 using testing::dosLines;
 
@@ -117,8 +121,8 @@ TEST(Configuration, LineByNumberFromTheFile) {
   testing::TempDir dir;
   dir.write("quorvale.cfg", dosLines({"a", "b", "c"}));
   testing::ScopedCurrentDirectory cwd(dir.path());
-  EXPECT_EQ(configurationLine(3), "c");
-  EXPECT_EQ(configurationLine(16), "");
+  EXPECT_EQ(configurationLine(stage, 3), "c");
+  EXPECT_EQ(configurationLine(stage, 16), "");
 }
 
 }  // namespace

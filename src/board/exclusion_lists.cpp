@@ -1,9 +1,9 @@
 #include "board/exclusion_lists.h"
 
-#include "common/files.h"
-#include "common/paths.h"
 #include "common/text.h"
 #include "common/text_fields.h"
+#include "fs/files.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 
@@ -59,12 +59,12 @@ ExclusionList readExclusionList(TextReader& reader, ListMatch match) {
   return list;
 }
 
-ExclusionLists loadExclusionLists() {
+ExclusionLists loadExclusionLists(Stage& stage) {
   ExclusionLists lists;
   for (std::size_t i = 0; i < kExclusionListCount; ++i) {
-    std::string path = hostPath(kExclusionListFiles[i]);
-    if (!fileExists(path)) replaceFile(path, "");
-    TextReader reader = TextReader::openOrFail(path, path);
+    std::string path = hostPath(stage, kExclusionListFiles[i]);
+    if (!fileExists(stage, path)) replaceFile(stage, path, "");
+    TextReader reader = TextReader::openOrFail(stage, path, path);
     lists.*kListFiles[i].list = readExclusionList(reader, kListFiles[i].match);
   }
   return lists;

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "common/count.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -55,7 +55,7 @@ struct ExclusionLists {
 };
 
 // Creates each missing list as an empty file, then reads all five.
-ExclusionLists loadExclusionLists();
+ExclusionLists loadExclusionLists(Stage& stage);
 
 bool isHiddenUser(const ExclusionLists& lists, std::string_view name);
 bool isExcludedDownload(const ExclusionLists& lists, std::string_view fileName);

@@ -6,10 +6,14 @@
 
 #include <string>
 
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
 
 ExclusionLists listsFrom(ExclusionList ExclusionLists::*which, const std::string& bytes,
                          ListMatch match) {
@@ -101,7 +105,7 @@ TEST(ExclusionLists, MissingListsAreCreatedEmptyAndExistingOnesKept) {
   testing::TempDir dir;
   testing::ScopedCurrentDirectory here(dir.path());
   dir.write("QUORVALE.D1", "SYSOP\r\n");
-  ExclusionLists lists = loadExclusionLists();
+  ExclusionLists lists = loadExclusionLists(stage);
   EXPECT_TRUE(isHiddenUser(lists, "SYSOP"));
   EXPECT_EQ(dir.read("QUORVALE.D1"), "SYSOP\r\n");
   EXPECT_FALSE(dir.exists("Quorvale.D1"));

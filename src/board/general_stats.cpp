@@ -4,9 +4,10 @@
 
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 
@@ -106,37 +107,39 @@ GeneralStats parseStats(TextReader& reader) {
   return stats;
 }
 
-void writeInitialStats() {
-  replaceFile(hostPath(kStoreFile), formatStats(GeneralStats{}));
+void writeInitialStats(Stage& stage) {
+  replaceFile(stage, hostPath(stage, kStoreFile), formatStats(GeneralStats{}));
 }
 
-GeneralStats loadStats() {
-  std::string path = hostPath(kStoreFile);
-  if (!fileExists(path)) {
-    console::writeLine("Quorvale.DAT not found.   Creating new fil..");
-    writeInitialStats();
+GeneralStats loadStats(PhaseContext& context) {
+  Stage& stage = context.stage;
+  std::string path = hostPath(stage, kStoreFile);
+  if (!fileExists(stage, path)) {
+    console::writeLine("Quorvale.DAT not found.   Creating new fil..", context.console);
+    writeInitialStats(stage);
   }
-  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
+  TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
   return parseStats(reader);
 }
 
-void saveStats(const GeneralStats& stats) {
-  replaceFile(hostPath(kStoreFile), formatStats(stats));
+void saveStats(Stage& stage, const GeneralStats& stats) {
+  replaceFile(stage, hostPath(stage, kStoreFile), formatStats(stats));
 }
 
-void checkStore() {
-  readStatsIfAny();
+void checkStore(Stage& stage) {
+  readStatsIfAny(stage);
 }
 
-GeneralStats readSavedStats() {
-  std::string path = hostPath(kStoreFile);
-  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
+GeneralStats readSavedStats(Stage& stage) {
+  std::string path = hostPath(stage, kStoreFile);
+  TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
   return parseStats(reader);
 }
 
-GeneralStats readStatsIfAny() {
-  std::string path = hostPath(kStoreFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+GeneralStats readStatsIfAny(Stage& stage) {
+  std::string path = hostPath(stage, kStoreFile);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
   return reader ? parseStats(*reader) : GeneralStats{};
 }
 

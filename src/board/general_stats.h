@@ -9,7 +9,8 @@
 #include <string>
 
 #include "common/count.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -124,26 +125,26 @@ GeneralStats parseStats(TextReader& reader);
 
 // Loads "Quorvale.Dat"; a missing store is first created as the initial file
 // with the console line "Quorvale.DAT not found.   Creating new fil..".
-GeneralStats loadStats();
+GeneralStats loadStats(PhaseContext& context);
 
 // Replaces "Quorvale.Dat" by the layout of `stats`.
-void saveStats(const GeneralStats& stats);
+void saveStats(Stage& stage, const GeneralStats& stats);
 
 // Replaces "Quorvale.Dat" by the initial file: 28 "0", two empty lines, 48 "0".
-void writeInitialStats();
+void writeInitialStats(Stage& stage);
 
 // Reads "Quorvale.Dat" as loadStats() does, changing nothing: a missing
 // store passes; one that cannot be read or is damaged stops the run naming
 // the file and line.
-void checkStore();
+void checkStore(Stage& stage);
 
 // Reads the saved store again (as the bulletin phases do); a store that has
 // gone stops the run.
-GeneralStats readSavedStats();
+GeneralStats readSavedStats(Stage& stage);
 
 // Reads "Quorvale.Dat" as it stands, creating and changing nothing: a
 // missing store gives the initial values (zeros and empty dates), a damaged
 // one stops the run naming the file and the line.
-GeneralStats readStatsIfAny();
+GeneralStats readStatsIfAny(Stage& stage);
 
 }  // namespace quorvale

@@ -6,10 +6,16 @@
 
 #include "common/console.h"
 #include "common/failure.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 std::string initialStore() {
   std::string bytes;
@@ -111,7 +117,7 @@ TEST(GeneralStatsStore, AMissingStoreIsCreatedAsTheInitialFile) {
   testing::ScopedCurrentDirectory here(dir.path());
   std::string out;
   console::captureInto(&out);
-  GeneralStats stats = loadStats();
+  GeneralStats stats = loadStats(context);
   console::captureInto(nullptr);
   EXPECT_EQ(out, "Quorvale.DAT not found.   Creating new fil..\n");
   EXPECT_EQ(dir.read("Quorvale.Dat"), initialStore());

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/failure.h"
-#include "common/paths.h"
 #include "common/text.h"
 #include "common/text_fields.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 
@@ -116,11 +116,11 @@ ItemTable readItemEntries(TextReader& reader, const ItemLines& lines, std::size_
   return table;
 }
 
-std::optional<TextReader> openItemDataFile(const ItemLines& lines) {
+std::optional<TextReader> openItemDataFile(Stage& stage, const ItemLines& lines) {
   // Only a file that is not there is created anew; one that is there but
   // cannot be read keeps its totals and stops the run.
   const char* name = dataFileOf(lines);
-  return TextReader::openIfPresent(hostPath(name), name, TextSource::kOwnFile);
+  return TextReader::openIfPresent(stage, hostPath(stage, name), name, TextSource::kOwnFile);
 }
 
 std::string formatItemDataFile(const DataFileForm& form,

@@ -25,7 +25,7 @@
 #include "board/run_files.h"
 #include "common/count.h"
 #include "common/text_fields.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -159,7 +159,7 @@ ItemTable readItemEntries(TextReader& reader, const ItemLines& lines, std::size_
 
 // Opens the data file of `lines` (one of the program's own files); nothing
 // when it is missing. One that is there but cannot be opened stops the run.
-std::optional<TextReader> openItemDataFile(const ItemLines& lines);
+std::optional<TextReader> openItemDataFile(Stage& stage, const ItemLines& lines);
 
 // The bytes of an item data file in `form` holding `entries` in the given order.
 std::string formatItemDataFile(const DataFileForm& form,

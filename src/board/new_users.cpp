@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "common/paths.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 
 namespace {
 
-std::optional<TextReader> openNewUsersIfPresent() {
-  std::string path = hostPath(kNewUsersFile);
-  return TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+std::optional<TextReader> openNewUsersIfPresent(Stage& stage) {
+  std::string path = hostPath(stage, kNewUsersFile);
+  return TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
 }
 
 }  // namespace
@@ -29,21 +29,21 @@ std::string readNewUserName(TextReader& names) {
   return name;
 }
 
-TextReader openNewUsers() {
-  std::string path = hostPath(kNewUsersFile);
-  return TextReader::openOrFail(path, path, TextSource::kOwnFile);
+TextReader openNewUsers(Stage& stage) {
+  std::string path = hostPath(stage, kNewUsersFile);
+  return TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
 }
 
-std::vector<std::string> readNewUsersIfAny() {
+std::vector<std::string> readNewUsersIfAny(Stage& stage) {
   std::vector<std::string> names;
-  if (std::optional<TextReader> reader = openNewUsersIfPresent()) {
+  if (std::optional<TextReader> reader = openNewUsersIfPresent(stage)) {
     while (!reader->atEnd()) names.push_back(readNewUserName(*reader));
   }
   return names;
 }
 
-void checkNewUsersFile() {
-  std::optional<TextReader> names = openNewUsersIfPresent();
+void checkNewUsersFile(Stage& stage) {
+  std::optional<TextReader> names = openNewUsersIfPresent(stage);
   // Runs of plain lines are passed whole; only reaching the end matters.
   while (names && !names->atEnd()) {
     if (names->readDosLines().empty()) names->skipLine();

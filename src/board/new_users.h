@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "board/user_line.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -35,15 +35,15 @@ std::string readNewUserName(TextReader& names);
 
 // Opens the file by the reading rule of the program's own files; a file
 // that cannot be opened stops the run.
-TextReader openNewUsers();
+TextReader openNewUsers(Stage& stage);
 
 // The names of the file as it stands, in file order; a missing file gives
 // none, text after a Ctrl-Z stops the run. Nothing is created or changed.
-std::vector<std::string> readNewUsersIfAny();
+std::vector<std::string> readNewUsersIfAny(Stage& stage);
 
 // Reads the file to its end as the general usage phase will, changing
 // nothing: a missing file passes; one that cannot be read, or whose Ctrl-Z
 // stands before more text, stops the run naming the file and line.
-void checkNewUsersFile();
+void checkNewUsersFile(Stage& stage);
 
 }  // namespace quorvale

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/count.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

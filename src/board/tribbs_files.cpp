@@ -1,7 +1,7 @@
 #include "board/tribbs_files.h"
 
-#include "common/files.h"
 #include "common/text.h"
+#include "fs/files.h"
 
 namespace quorvale {
 
@@ -16,9 +16,9 @@ bool isMenuFiller(const std::string& line) {
 
 }  // namespace
 
-void writeLastCall(const std::string& hostPath, TextReader& log, std::uint64_t begin,
+void writeLastCall(Stage& stage, const std::string& hostPath, TextReader& log, std::uint64_t begin,
                    std::uint64_t end) {
-  OutputFile file = OutputFile::replace(hostPath, FileKind::kWork);
+  OutputFile file = OutputFile::replace(stage, hostPath, FileKind::kWork);
   log.seek(begin);
   while (log.offset() < end && !log.atEnd()) file.writeLine(log.readLineView());
   file.commit();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -30,7 +30,7 @@ constexpr const char* kBulletinMenu = "nwork\\bulletin.mnu";
 // Replaces the file at `hostPath` ("LastCall.pas") by the lines of `log`
 // that start from byte offset `begin` up to `end`; the reader is left after
 // them.
-void writeLastCall(const std::string& hostPath, TextReader& log, std::uint64_t begin,
+void writeLastCall(Stage& stage, const std::string& hostPath, TextReader& log, std::uint64_t begin,
                    std::uint64_t end);
 
 // The most bulletins the menu names.

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "common/count.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

@@ -3,9 +3,10 @@
 #include "board/configuration.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 
@@ -31,10 +32,10 @@ std::string_view colourCode(Colour colour) {
   return "";
 }
 
-void announcePhase(std::string_view heading) {
-  console::setTextColour(console::kLightRed);
-  console::writeLine(heading);
-  console::setTextColour(console::kWhite);
+void announcePhase(PhaseContext& context, std::string_view heading) {
+  console::setTextColour(console::kLightRed, context.console);
+  console::writeLine(heading, context.console);
+  console::setTextColour(console::kWhite, context.console);
 }
 
 void put(BulletinText& out, std::string_view text) {
@@ -109,12 +110,12 @@ void putPercentCell(BulletinText& out, Count value, Count base) {
   put(out, "%)");
 }
 
-std::string mainBulletinPath(const std::string& line, int lineNumber) {
+std::string mainBulletinPath(Stage& stage, const std::string& line, int lineNumber) {
   if (line.empty()) {
     fail(std::string(kConfigurationFile) + ": line " + std::to_string(lineNumber) +
          " must name a file of the main bulletin, but it is empty");
   }
-  return hostPath(line);
+  return hostPath(stage, line);
 }
 
 namespace {
@@ -127,23 +128,25 @@ std::string render(Target target, const SectionWriter& writer) {
 
 }  // namespace
 
-void createMainBulletin(const std::string& ansiLine, const std::string& asciiLine,
-                        const SectionWriter& writer) {
-  std::string ansi = mainBulletinPath(ansiLine, 3);
-  std::string ascii = mainBulletinPath(asciiLine, 4);
-  replaceFile(ansi, render(Target::MainAnsi, writer));
-  replaceFile(ascii, render(Target::MainAscii, writer));
+void createMainBulletin(PhaseContext& context, const std::string& ansiLine,
+                        const std::string& asciiLine, const SectionWriter& writer) {
+  Stage& stage = context.stage;
+  std::string ansi = mainBulletinPath(stage, ansiLine, 3);
+  std::string ascii = mainBulletinPath(stage, asciiLine, 4);
+  replaceFile(stage, ansi, render(Target::MainAnsi, writer));
+  replaceFile(stage, ascii, render(Target::MainAscii, writer));
 }
 
-void writeSection(const std::string& ansiLine, const std::string& asciiLine,
+void writeSection(PhaseContext& context, const std::string& ansiLine, const std::string& asciiLine,
                   const std::string& stem, const SectionWriter& writer) {
-  std::string ansi = mainBulletinPath(ansiLine, 3);
-  std::string ascii = mainBulletinPath(asciiLine, 4);
-  appendFile(ansi, render(Target::MainAnsi, writer), false);
-  appendFile(ascii, render(Target::MainAscii, writer), false);
+  Stage& stage = context.stage;
+  std::string ansi = mainBulletinPath(stage, ansiLine, 3);
+  std::string ascii = mainBulletinPath(stage, asciiLine, 4);
+  appendFile(stage, ansi, render(Target::MainAnsi, writer), false);
+  appendFile(stage, ascii, render(Target::MainAscii, writer), false);
   if (stem.empty()) return;
-  replaceFile(hostPath(stem + ".ANS"), render(Target::ListAnsi, writer));
-  replaceFile(hostPath(stem + ".BBS"), render(Target::ListAscii, writer));
+  replaceFile(stage, hostPath(stage, stem + ".ANS"), render(Target::ListAnsi, writer));
+  replaceFile(stage, hostPath(stage, stem + ".BBS"), render(Target::ListAscii, writer));
 }
 
 }  // namespace quorvale

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/count.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 
@@ -33,7 +34,7 @@ BulletinText bulletinText(Target target);
 
 // The console line with which a phase announces itself: the heading in
 // light red, then white for what the phase writes after it.
-void announcePhase(std::string_view heading);
+void announcePhase(PhaseContext& context, std::string_view heading);
 
 // Writes text exactly as given.
 void put(BulletinText& out, std::string_view text);
@@ -63,19 +64,19 @@ using SectionWriter = std::function<void(BulletinText&)>;
 
 // Creates both files of the main bulletin afresh (configuration lines 3 and
 // 4, used as written) and writes the section into each.
-void createMainBulletin(const std::string& ansiLine, const std::string& asciiLine,
-                        const SectionWriter& writer);
+void createMainBulletin(PhaseContext& context, const std::string& ansiLine,
+                        const std::string& asciiLine, const SectionWriter& writer);
 
 // Appends the section to both files of the main bulletin and, when `stem`
 // is not empty, writes it into the list bulletin stem + ".ANS" and
 // stem + ".BBS", each created afresh. A main bulletin file that has gone
 // stops the run.
-void writeSection(const std::string& ansiLine, const std::string& asciiLine,
+void writeSection(PhaseContext& context, const std::string& ansiLine, const std::string& asciiLine,
                   const std::string& stem, const SectionWriter& writer);
 
 // Host path of the main bulletin file named by configuration line
 // `lineNumber` (3 or 4); an empty line stops the run.
-std::string mainBulletinPath(const std::string& line, int lineNumber);
+std::string mainBulletinPath(Stage& stage, const std::string& line, int lineNumber);
 
 // The bytes of a colour code.
 std::string_view colourCode(Colour colour);

@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 using testing::TempDir;
 
@@ -153,7 +159,7 @@ TEST(MainBulletin, CreatesAnsiThenAsciiEachWholeBeforeTheNext) {
   dir.write("Main.asc", "earlier run\r\n");
   Recorder rec{&dir, {"Main.ans", "Main.asc"}, {}};
 
-  createMainBulletin("Main.ans", "Main.asc", rec.writer());
+  createMainBulletin(context, "Main.ans", "Main.asc", rec.writer());
 
   EXPECT_EQ(rec.calls, (std::vector<std::string>{
                            "ansi main: [earlier run\r\n] [earlier run\r\n]",
@@ -171,7 +177,7 @@ TEST(MainBulletin, SectionIsAppendedToMainThenWrittenToListFiles) {
   dir.write("TOPUP.ANS", "earlier run\r\n");
   Recorder rec{&dir, {"BULL.ANS", "BULL.BBS", "TOPUP.ANS", "TOPUP.BBS"}, {}};
 
-  writeSection("BULL.ANS", "BULL.BBS", "TOPUP", rec.writer());
+  writeSection(context, "BULL.ANS", "BULL.BBS", "TOPUP", rec.writer());
 
   const std::string ansiMain = "head\r\n\x1b[1;36mMain\r\n";
   const std::string asciiMain = "head\r\nMain\r\n";
@@ -207,7 +213,7 @@ TEST(MainBulletin, ListFilesOnlyForAStemThatIsNotEmpty) {
     dir.write("BULL.ANS", "");
     dir.write("BULL.BBS", "");
     Recorder rec{&dir, {}, {}};
-    writeSection("BULL.ANS", "BULL.BBS", c.stem, rec.writer());
+    writeSection(context, "BULL.ANS", "BULL.BBS", c.stem, rec.writer());
     EXPECT_EQ(rec.calls.size(), static_cast<std::size_t>(c.calls));
     if (c.ansiName == nullptr) {
       EXPECT_FALSE(dir.exists(".ANS"));
@@ -244,9 +250,9 @@ TEST(MainBulletin, MissingFileOrLineStopsTheRun) {
     Recorder rec{&dir, {}, {}};
     try {
       if (c.append) {
-        writeSection(c.ansiLine, "BULL.BBS", "TOPUP", rec.writer());
+        writeSection(context, c.ansiLine, "BULL.BBS", "TOPUP", rec.writer());
       } else {
-        createMainBulletin(c.ansiLine, "BULL.BBS", rec.writer());
+        createMainBulletin(context, c.ansiLine, "BULL.BBS", rec.writer());
       }
       ADD_FAILURE() << "the run went on";
     } catch (const Failure& failure) {

@@ -9,6 +9,7 @@
 #include "bulletin/summary_page.h"
 #include "common/console.h"
 #include "common/text.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 
@@ -78,18 +79,19 @@ void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,
   writeNewUsersPage(out, newUsers);
 }
 
-void runGeneralUsagePhase() {
-  console::delay(500);
-  announcePhase("* Updating Bulletins *");
+void runGeneralUsagePhase(PhaseContext& context) {
+  Stage& stage = context.stage;
+  console::delay(500, context.console);
+  announcePhase(context, "* Updating Bulletins *");
 
-  const std::string sysopName = configurationLine(2);
-  const std::string ansiLine = configurationLine(3);
-  const std::string asciiLine = configurationLine(4);
-  const GeneralStats stats = readSavedStats();
+  const std::string sysopName = configurationLine(stage, 2);
+  const std::string ansiLine = configurationLine(stage, 3);
+  const std::string asciiLine = configurationLine(stage, 4);
+  const GeneralStats stats = readSavedStats(stage);
 
   // The new-users file is read afresh for each file of the bulletin.
-  createMainBulletin(ansiLine, asciiLine, [&](BulletinText& out) {
-    TextReader newUsers = openNewUsers();
+  createMainBulletin(context, ansiLine, asciiLine, [&](BulletinText& out) {
+    TextReader newUsers = openNewUsers(stage);
     writeGeneralUsageSection(out, sysopName, stats, newUsers);
   });
 }

@@ -11,7 +11,8 @@
 
 #include "board/general_stats.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -29,6 +30,6 @@ void writeGeneralUsageSection(BulletinText& out, const std::string& sysopName,
 // The phase of the run: console heading, then the main bulletin from
 // configuration lines 2 to 4, "Quorvale.Dat" and "NewUsers.dat". The store
 // is only read. A file that cannot be read or written stops the run.
-void runGeneralUsagePhase();
+void runGeneralUsagePhase(PhaseContext& context);
 
 }  // namespace quorvale

@@ -18,7 +18,7 @@
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
 #include "common/parallel.h"
-#include "common/paths.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 
@@ -412,8 +412,8 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
 
 }  // namespace
 
-void saveStage(TextReader& log, const EntryStage& stage) {
-  writeLastCall(stage.path, log, stage.begin, stage.end);
+void saveStage(Stage& files, TextReader& log, const EntryStage& stage) {
+  writeLastCall(files, stage.path, log, stage.begin, stage.end);
 }
 
 std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes,
@@ -447,16 +447,17 @@ std::uint64_t pieceSize(const AnalysisSpread& spread) {
   return spread.pieceBytes != 0 ? spread.pieceBytes : kPieceBytes;
 }
 
-void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread, LineReport* report, const ExtractTaps& taps,
-                      const RegionStart& start, NightLogons* logons) {
-  stats = loadStats();
+void analyseCallerLog(PhaseContext& context, TextReader& log, const Configuration& config,
+                      GeneralStats& stats, const AnalysisSpread& spread, LineReport* report,
+                      const ExtractTaps& taps, const RegionStart& start, NightLogons* logons) {
+  Stage& files = context.stage;
+  stats = loadStats(context);
   DoorTitleIndex titles = indexDoorTitles(config);
-  ExclusionLists lists = loadExclusionLists();
-  CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts(taps)};
+  ExclusionLists lists = loadExclusionLists(files);
+  CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts(files, taps)};
   EntryStage stage;
-  stage.path = hostPath(dosJoin(headLine(config, 5), kLastCallFile));
-  replaceFile(stage.path, "", FileKind::kWork);
+  stage.path = hostPath(files, dosJoin(headLine(config, 5), kLastCallFile));
+  replaceFile(files, stage.path, "", FileKind::kWork);
 
   try {
     if (jobsOf(spread) <= 1 && spread.pieceBytes == 0) {
@@ -470,11 +471,11 @@ void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats
     throw;
   }
   showHeldLines(analysis);
-  saveStage(log, stage);
+  saveStage(files, log, stage);
 
   writeBulletinCounts(analysis.extracts, analysis.state.bulletinReads);
   closeExtracts(analysis.extracts);
-  saveStats(stats);
+  saveStats(files, stats);
   showSummary(analysis.progress);
   if (logons != nullptr) *logons = std::move(analysis.logons);
 }

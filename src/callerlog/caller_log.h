@@ -15,8 +15,9 @@
 #include "callerlog/extracts.h"
 #include "callerlog/log_region.h"
 #include "callerlog/night_logons.h"
-#include "common/files.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -47,7 +48,7 @@ struct LogPiece {
 
 // Replaces the work file by the lines of the last entry staged, read again
 // from `log` (the reader is left after them).
-void saveStage(TextReader& log, const EntryStage& stage);
+void saveStage(Stage& files, TextReader& log, const EntryStage& stage);
 
 // One line of the log as the entry loop read it.
 struct LogLine {
@@ -200,9 +201,9 @@ struct LineReport;
 // written. The log is read from `start` on: where its counted region begins.
 // When `logons` is given, it receives the night's logons
 // (callerlog/night_logons.h).
-void analyseCallerLog(TextReader& log, const Configuration& config, GeneralStats& stats,
-                      const AnalysisSpread& spread = {}, LineReport* report = nullptr,
-                      const ExtractTaps& taps = {}, const RegionStart& start = {},
-                      NightLogons* logons = nullptr);
+void analyseCallerLog(PhaseContext& context, TextReader& log, const Configuration& config,
+                      GeneralStats& stats, const AnalysisSpread& spread = {},
+                      LineReport* report = nullptr, const ExtractTaps& taps = {},
+                      const RegionStart& start = {}, NightLogons* logons = nullptr);
 
 }  // namespace quorvale

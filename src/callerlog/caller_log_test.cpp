@@ -44,7 +44,8 @@ EntriesRead readAll(const std::string& log) {
         result.fates.push_back(std::to_string(line.number) + " p " +
                                reasons[static_cast<int>(reason)]);
       });
-  saveStage(reader, stage);
+  Stage inPlace = Stage::inPlace();
+  saveStage(inPlace, reader, stage);
   result.lastEntry = dir.read("LastCall.pas");
   return result;
 }
@@ -169,7 +170,8 @@ TEST(ReadEntries, AHugeEntryGoesWholeIntoTheWorkFile) {
   TextReader reader = TextReader::fromBytes(log);
   std::size_t analysed = 0;
   readEntries(reader, stage, [&analysed](const LogLine&) { ++analysed; });
-  saveStage(reader, stage);
+  Stage inPlace = Stage::inPlace();
+  saveStage(inPlace, reader, stage);
   EXPECT_EQ(analysed, 40u + 3u + 40u);
   EXPECT_EQ(dir.read("LastCall.pas"), big);
   EXPECT_FALSE(dir.exists("LastCall.pas.qvtmp"));
@@ -201,11 +203,12 @@ TEST(ReadEntries, AFileLogGivesWhatTheSameBytesInMemoryGive) {
     dir.write("log", log);
     EntryStage stage;
     stage.path = dir.file("LastCall.pas");
-    TextReader fileReader = TextReader::openOrFail(dir.file("log"), "log");
+    Stage inPlace = Stage::inPlace();
+    TextReader fileReader = TextReader::openOrFail(inPlace, dir.file("log"), "log");
     std::vector<std::string> analysed;
     readEntries(fileReader, stage,
                 [&analysed](const LogLine& line) { analysed.emplace_back(line.text); });
-    saveStage(fileReader, stage);
+    saveStage(inPlace, fileReader, stage);
 
     EntriesRead inMemory = readAll(log);
     EXPECT_EQ(analysed, inMemory.analysed);

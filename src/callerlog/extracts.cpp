@@ -6,8 +6,8 @@
 #include "board/new_users.h"
 #include "board/run_files.h"
 #include "board/user_line.h"
-#include "common/paths.h"
 #include "common/text_fields.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 
@@ -59,16 +59,21 @@ void putItemUse(Extracts& out, const ExtractStream& held, const ItemLines& layou
 
 }  // namespace
 
-Extracts openExtracts(const ExtractTaps& taps) {
+Extracts openExtracts(Stage& stage, const ExtractTaps& taps) {
   Extracts out;
   out.taps = taps;
   out.files.reset(new ExtractFiles{
-      OutputFile::replace(hostPath(extractFileName(DataSet::kUsers)), FileKind::kWork),
-      OutputFile::replace(hostPath(extractFileName(DataSet::kDownloads)), FileKind::kWork),
-      OutputFile::replace(hostPath(extractFileName(DataSet::kDoors)), FileKind::kWork),
-      OutputFile::replace(hostPath(extractFileName(DataSet::kConferences)), FileKind::kWork),
-      OutputFile::replace(hostPath(extractFileName(DataSet::kBulletinsRead)), FileKind::kWork),
-      OutputFile::extend(hostPath(kNewUsersFile)),
+      OutputFile::replace(stage, hostPath(stage, extractFileName(DataSet::kUsers)),
+                          FileKind::kWork),
+      OutputFile::replace(stage, hostPath(stage, extractFileName(DataSet::kDownloads)),
+                          FileKind::kWork),
+      OutputFile::replace(stage, hostPath(stage, extractFileName(DataSet::kDoors)),
+                          FileKind::kWork),
+      OutputFile::replace(stage, hostPath(stage, extractFileName(DataSet::kConferences)),
+                          FileKind::kWork),
+      OutputFile::replace(stage, hostPath(stage, extractFileName(DataSet::kBulletinsRead)),
+                          FileKind::kWork),
+      OutputFile::extend(stage, hostPath(stage, kNewUsersFile)),
   });
   return out;
 }

@@ -11,10 +11,10 @@
 
 #include "board/exclusion_lists.h"
 #include "callerlog/event_state.h"
-#include "common/block_stream.h"
 #include "common/count.h"
-#include "common/files.h"
-#include "common/text_reader.h"
+#include "fs/block_stream.h"
+#include "fs/files.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -57,7 +57,7 @@ struct Extracts {
 // this run's, put in place together when closed, so that a run that stops
 // during the analysis leaves it as it was). Each block of lines written to
 // an extract file is also put in its tap, which closeExtracts() closes.
-Extracts openExtracts(const ExtractTaps& taps = {});
+Extracts openExtracts(Stage& stage, const ExtractTaps& taps = {});
 
 // Extracts that hold their lines (for a piece of the log).
 Extracts heldExtracts();

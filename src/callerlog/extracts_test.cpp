@@ -9,17 +9,21 @@
 
 #include "board/user_line.h"
 #include "common/parallel.h"
-#include "common/paths.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
 
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+
 TEST(Extracts, LinesAreRightAlignedInTheirColumns) {
   testing::TempDir dir;
   testing::ScopedCurrentDirectory here(dir.path());
   dir.write("NewUsers.dat", "                          EARLY\r\n\x1a");
-  Extracts out = openExtracts();
+  Extracts out = openExtracts(stage);
   CallTally tally;
   tally.uploads = 1;
   tally.downloads = 22;
@@ -65,7 +69,7 @@ TEST(Extracts, EmptyNamesGiveBlankFields) {
   // trailing blank) hands on a name of no characters at all.
   testing::TempDir dir;
   testing::ScopedCurrentDirectory here(dir.path());
-  Extracts out = openExtracts();
+  Extracts out = openExtracts(stage);
   writeDownloadLine(out, std::string_view());
   writeConferenceLine(out, std::string_view());
   writeDoorLine(out, std::string_view(), 1);
@@ -102,7 +106,7 @@ TEST(Extracts, EachTapGetsTheLinesOfItsFileAndIsClosed) {
         });
     given.*taps[k].tap = streams[k].get();
   }
-  Extracts out = openExtracts(given);
+  Extracts out = openExtracts(stage, given);
   CallTally tally;
   tally.calls = 1;
   for (int k = 0; k < 3; ++k) {

@@ -1,7 +1,7 @@
 #include "callerlog/line_report.h"
 
 #include "common/cp437.h"
-#include "common/files.h"
+#include "fs/files.h"
 
 namespace quorvale {
 
@@ -117,8 +117,9 @@ std::string_view reasonText(PassReason reason) {
   return "";
 }
 
-void writeLineReport(const std::string& hostPath, TextReader& log, const LineReport& report) {
-  OutputFile out = OutputFile::replace(hostPath);
+void writeLineReport(Stage& stage, const std::string& hostPath, TextReader& log,
+                     const LineReport& report) {
+  OutputFile out = OutputFile::replace(stage, hostPath);
   writeRuns(out, log, report.unmatched, false);
   std::string text = report.unmatched.empty() ? "" : "\n";
   text += "Lines read but not analysed by the event rules:\n";

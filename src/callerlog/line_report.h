@@ -16,7 +16,7 @@
 
 #include "callerlog/caller_log.h"
 #include "callerlog/event_rules.h"
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -66,7 +66,8 @@ std::string_view reasonText(PassReason reason);
 // Replaces the file at `hostPath` by the report, reading the lines from
 // `log`: the analysed lines that no rule matched, the lines that were not
 // analysed, and the summary. A failed write stops the run naming the file.
-void writeLineReport(const std::string& hostPath, TextReader& log, const LineReport& report);
+void writeLineReport(Stage& stage, const std::string& hostPath, TextReader& log,
+                     const LineReport& report);
 
 // The summary of the report in one line (no line end), for standard error;
 // `reportName` is the report's file as the command line named it.

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/text_reader.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 

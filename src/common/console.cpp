@@ -8,7 +8,6 @@
 
 #include "common/console_output.h"
 #include "common/cp437.h"
-#include "common/held_output.h"
 
 namespace quorvale::console {
 
@@ -54,31 +53,32 @@ bool inColour() {
   return state().colour && state().sink == nullptr;
 }
 
-// The console bytes held for this thread, or nullptr.
-std::string* heldBytes() {
-  HeldOutput* held = heldOutput();
-  if (held == nullptr) return nullptr;
-  if (held->steps.empty() || held->steps.back().kind != HeldStep::kConsole) {
-    held->steps.push_back(HeldStep{});
+// The bytes of the last step of `held`, a new one when that is a delay, a
+// warning or stands at another mark.
+std::string& heldBytes(Held& held) {
+  std::size_t mark = held.mark ? held.mark() : 0;
+  if (held.steps.empty() || held.steps.back().milliseconds != 0 ||
+      held.steps.back().standardError || held.steps.back().mark != mark) {
+    held.steps.push_back(Held::Step{{}, 0, mark, false});
   }
-  return &held->steps.back().bytes;
+  return held.steps.back().bytes;
 }
 
-std::string& out() {
-  if (std::string* held = heldBytes()) return *held;
+std::string& out(Held* held) {
+  if (held != nullptr) return heldBytes(*held);
   return state().sink != nullptr ? *state().sink : state().buffer;
 }
 
 // Output that goes to standard output is written once it fills a block.
-void settle() {
-  if (heldOutput() == nullptr && state().sink == nullptr && state().buffer.size() >= (1 << 16)) {
+void settle(Held* held) {
+  if (held == nullptr && state().sink == nullptr && state().buffer.size() >= (1 << 16)) {
     flush();
   }
 }
 
-void raw(std::string_view bytes) {
-  out().append(bytes);
-  settle();
+void raw(std::string_view bytes, Held* held = nullptr) {
+  out(held).append(bytes);
+  settle(held);
 }
 
 const char* kForeground[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
@@ -102,11 +102,11 @@ void captureInto(std::string* sink) {
   state().sink = sink;
 }
 
-void setTextColour(int colour) {
+void setTextColour(int colour, Held* held) {
   if (!inColour()) return;
   state().coloured = true;
   colouredForSignals.store(1, std::memory_order_relaxed);
-  raw(std::string("\x1b[") + kForeground[colour & 15] + "m");
+  raw(std::string("\x1b[") + kForeground[colour & 15] + "m", held);
 }
 
 void setBackground(int colour) {
@@ -121,9 +121,9 @@ void clearScreen() {
   raw("\x1b[2J\x1b[H");
 }
 
-void write(std::string_view text) {
-  appendCp437Shown(out(), text);
-  settle();
+void write(std::string_view text, Held* held) {
+  appendCp437Shown(out(held), text);
+  settle(held);
 }
 
 std::string warningLine(std::string_view text) {
@@ -133,14 +133,11 @@ std::string warningLine(std::string_view text) {
   return line;
 }
 
-void warn(std::string_view text) {
-  writeLine(text);
+void warn(std::string_view text, Held* held) {
+  writeLine(text, held);
   std::string line = warningLine(text);
-  if (HeldOutput* held = heldOutput()) {
-    HeldStep step;
-    step.kind = HeldStep::kWarning;
-    step.bytes = std::move(line);
-    held->steps.push_back(std::move(step));
+  if (held != nullptr) {
+    held->steps.push_back(Held::Step{std::move(line), 0, held->mark ? held->mark() : 0, true});
     return;
   }
   writeWarningLine(line);
@@ -159,34 +156,40 @@ void writeWarningLine(std::string_view line) {
   std::fflush(stderr);
 }
 
-void writeRaw(std::string_view bytes) {
-  raw(bytes);
+void lineBreak(Held* held) {
+  raw("\n", held);
 }
 
-void lineBreak() {
-  raw("\n");
+void writeLine(std::string_view text, Held* held) {
+  write(text, held);
+  lineBreak(held);
 }
 
-void writeLine(std::string_view text) {
-  write(text);
-  lineBreak();
-}
-
-void delay(int milliseconds) {
+void delay(int milliseconds, Held* held) {
   if (!onTerminal()) return;
-  if (HeldOutput* held = heldOutput()) {
-    HeldStep step;
-    step.kind = HeldStep::kDelay;
-    step.milliseconds = milliseconds;
-    held->steps.push_back(std::move(step));
+  if (held != nullptr) {
+    held->steps.push_back(Held::Step{{}, milliseconds, held->mark ? held->mark() : 0, false});
     return;
   }
   flush();
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void flush() {
-  if (heldOutput() != nullptr) return;
+void release(Held& held, std::size_t& done, std::size_t upTo) {
+  for (; done < held.steps.size() && held.steps[done].mark < upTo; ++done) {
+    const Held::Step& step = held.steps[done];
+    if (step.milliseconds != 0) {
+      delay(step.milliseconds);
+    } else if (step.standardError) {
+      writeWarningLine(step.bytes);
+    } else {
+      raw(step.bytes);
+    }
+  }
+}
+
+void flush(Held* held) {
+  if (held != nullptr) return;
   std::string& buffer = state().buffer;
   if (state().quiet) buffer.clear();
   writeStandardOutput(buffer.data(), buffer.size());

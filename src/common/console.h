@@ -8,12 +8,16 @@
 // "\n". The colour mode can force colour sequences on or off either way. Bytes above 127 are shown
 // as the UTF-8 form of their code page 437 glyph; bytes below 32 and 127 are shown as "?", so that
 // text taken from the caller log can never send control sequences to the terminal. Output is
-// buffered; this is the one place that decides colour. A thread that holds its output
-// (held_output.h) has its console bytes and delays kept in its held steps instead.
+// buffered; this is the one place that decides colour. A phase that runs beside others is
+// handed a Held of its own (phase_context.h): what it writes there is kept, bytes and delays
+// in their order, until release() puts it out.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvale {
 
@@ -55,22 +59,39 @@ void restoreColoursOnSignals();
 // console that is not a terminal (tests); nullptr restores standard output.
 void captureInto(std::string* sink);
 
-void setTextColour(int colour);
+// Console output kept back: bytes, delays and warnings in the order they
+// were written. Each step notes where its owner stood when it was written
+// (`mark()`, for instance how many file steps came before it), so that
+// what is kept can be put out interleaved with those.
+struct Held {
+  struct Step {
+    std::string bytes;
+    int milliseconds = 0;  // a delay, not bytes
+    std::size_t mark = 0;
+    bool standardError = false;  // a warning's line for standard error (warn())
+  };
+  std::vector<Step> steps;
+  std::function<std::size_t()> mark;  // may be empty: every mark is 0
+};
+
+// Each of these writes to `held` when it is given, else to the console.
+void setTextColour(int colour, Held* held = nullptr);
 void setBackground(int colour);
 void clearScreen();
-void write(std::string_view text);
-void lineBreak();
+void write(std::string_view text, Held* held = nullptr);
+void lineBreak(Held* held = nullptr);
 // Writes text and a line break.
-void writeLine(std::string_view text);
-void delay(int milliseconds);
-void flush();
+void writeLine(std::string_view text, Held* held = nullptr);
+void delay(int milliseconds, Held* held = nullptr);
+// Puts out what is buffered (nothing for `held`).
+void flush(Held* held = nullptr);
 
 // A warning: `text` as writeLine writes it, and the line
 // "quorvale: warning: TEXT" on standard error (shown as the console shows
 // it), written also on a quiet console so that cron mails it. Every warning
-// the program gives goes through here. A thread that holds its output has
-// the standard-error line held with its console bytes.
-void warn(std::string_view text);
+// the program gives goes through here. Given `held`, the standard-error line
+// is held with the console bytes.
+void warn(std::string_view text, Held* held = nullptr);
 
 // Sends the standard-error lines of warn() to `sink` instead (tests);
 // nullptr restores standard error.
@@ -81,12 +102,12 @@ void captureWarningsInto(std::string* sink);
 std::string warningLine(std::string_view text);
 
 // Writes one warning line, as warningLine() makes it, on standard error (or
-// the sink): the release of a held warning, or a warning of --check.
+// the sink): a held warning put out, or a warning of --check.
 void writeWarningLine(std::string_view line);
 
-// Writes bytes exactly as given: console output that was held (see
-// held_output.h) and is now released.
-void writeRaw(std::string_view bytes);
+// Puts out the steps of `held` whose mark is below `upTo`, from `done` on,
+// in their order; `done` follows them.
+void release(Held& held, std::size_t& done, std::size_t upTo);
 
 // Restores the terminal's own colours (called on every way out).
 void finish();

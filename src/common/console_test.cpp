@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/cp437.h"
-#include "common/held_output.h"
 
 namespace quorvale {
 namespace {
@@ -50,8 +49,8 @@ TEST(Console, ShowsEveryByteAsItsGlyphOrAQuestionMark) {
 }
 
 // A warning is the console line and one standard-error line, shown alike;
-// a quiet console drops the first and keeps the second; a thread that holds
-// its output has both released in its order.
+// a quiet console drops the first and keeps the second; output held for a
+// phase has both released in its order.
 TEST(Console, WarningsAreAConsoleLineAndAStandardErrorLine) {
   std::string captured;
   std::string warnings;
@@ -66,15 +65,14 @@ TEST(Console, WarningsAreAConsoleLineAndAStandardErrorLine) {
 
   captured.clear();
   warnings.clear();
-  HeldOutput held;
-  holdOutput(&held);
-  console::write("a");
-  console::warn("held");
-  console::write("b");
-  holdOutput(nullptr);
+  console::Held held;
+  console::write("a", &held);
+  console::warn("held", &held);
+  console::write("b", &held);
   EXPECT_EQ(captured, "");
   EXPECT_EQ(warnings, "");
-  releaseHeldOutput(held);
+  std::size_t done = 0;
+  console::release(held, done, 1);
   EXPECT_EQ(captured, "aheld\nb");
   EXPECT_EQ(warnings, "quorvale: warning: held\n");
   console::captureWarningsInto(nullptr);

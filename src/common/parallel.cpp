@@ -5,25 +5,9 @@
 #include <memory>
 #include <system_error>
 
-#include "common/held_output.h"
-
 namespace quorvale {
 
 namespace {
-
-// Runs `run` as a thread that holds no output: the work of the pool never
-// writes into the held output of the phase whose thread happens to run it.
-template <typename Run>
-void runUnheld(Run&& run) {
-  HeldOutput* held = heldOutput();
-  if (held == nullptr) {
-    run();
-    return;
-  }
-  holdOutput(nullptr);
-  run();
-  holdOutput(held);
-}
 
 // Wakes the threads waiting for a change of items or lines, if any; with
 // the pool's mutex held.
@@ -44,7 +28,7 @@ void runOneTask(WorkPool& pool, std::unique_lock<std::mutex>& lock,
   if (at->second != nullptr) --pool.linesWaiting;
   pool.tasks.erase(at);
   lock.unlock();
-  runUnheld(task);
+  task();
   lock.lock();
 }
 
@@ -65,7 +49,7 @@ void submit(WorkPool& pool, std::unique_lock<std::mutex>& lock, std::function<vo
             TaskLine* line) {
   if (pool.workers.empty()) {
     lock.unlock();
-    runUnheld(task);
+    task();
     lock.lock();
     return;
   }
@@ -111,11 +95,6 @@ void waitForRoom(WorkPool& pool, std::unique_lock<std::mutex>& lock, TaskLine& l
   }
 }
 
-WorkPool*& currentPool() {
-  static WorkPool* pool = nullptr;
-  return pool;
-}
-
 // The items of one runInOrder, shared with the helper tasks it hands to
 // the pool: a helper that starts after the items are all taken finds
 // nothing to do and never touches the work, which may be gone by then.
@@ -140,7 +119,7 @@ void runNextItem(WorkPool& pool, std::unique_lock<std::mutex>& lock, Items& item
   std::size_t item = items.next++;
   ++items.running;
   lock.unlock();
-  runUnheld([&items, item] { (*items.work)(item); });
+  (*items.work)(item);
   lock.lock();
   items.done[item] = 1;
   --items.running;
@@ -265,20 +244,6 @@ void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t wi
   while (items->running != 0) waitForChange(pool, lock);
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
-}
-
-WorkPool& runPool() {
-  static WorkPool single(1);
-  WorkPool* pool = currentPool();
-  return pool != nullptr ? *pool : single;
-}
-
-UsePool::UsePool(WorkPool& pool) : before(currentPool()) {
-  currentPool() = &pool;
-}
-
-UsePool::~UsePool() {
-  currentPool() = before;
 }
 
 }  // namespace quorvale

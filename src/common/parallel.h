@@ -102,18 +102,4 @@ void runInOrder(WorkPool& pool, std::size_t count, unsigned jobs, std::size_t wi
                 const std::function<void(std::size_t)>& work,
                 const std::function<void(std::size_t)>& take);
 
-// The pool of the run for the code that is not handed one yet (the phases
-// after the analysis and the commit): the one made current by UsePool, or
-// a pool of one job.
-WorkPool& runPool();
-
-// Makes `pool` the run's pool while it lives.
-struct UsePool {
-  explicit UsePool(WorkPool& pool);
-  ~UsePool();
-  UsePool(const UsePool&) = delete;
-  UsePool& operator=(const UsePool&) = delete;
-  WorkPool* before;
-};
-
 }  // namespace quorvale

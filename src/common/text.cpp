@@ -52,7 +52,7 @@ std::string fixedPoint(double value, int decimals) {
   // glibc prints the exact decimal expansion of a double when asked for
   // enough digits; 1100 decimals cover the smallest subnormal. Rounding is
   // then done here on those exact digits.
-  static thread_local char buffer[1500];
+  char buffer[1500];
   std::snprintf(buffer, sizeof buffer, "%.1100f", std::fabs(value));
   std::string digits(buffer);
   std::size_t point = digits.find('.');

@@ -17,8 +17,8 @@
 #include "common/failure.h"
 #include "common/local_time.h"
 #include "common/parallel.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
+#include "fs/paths.h"
+#include "fs/text_reader.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 #include "users/user_store.h"
@@ -73,12 +73,12 @@ std::vector<NightUser> nightUsersOf(const UserTable& table) {
 }
 
 // Reads the user extract into the night's users.
-void readNightUsers(HistoryNight& night, unsigned jobs) {
-  std::string path = hostPath(kUserExtractFile);
-  std::optional<TextReader> extract = TextReader::open(path, kUserExtractFile);
+void readNightUsers(const Stage& stage, HistoryNight& night, WorkPool& pool) {
+  std::string path = hostPath(stage, kUserExtractFile);
+  std::optional<TextReader> extract = TextReader::open(stage, path, kUserExtractFile);
   if (!extract) return;
   UserTable table;
-  mergeUserLines(table, *extract, jobs);
+  mergeUserLines(table, *extract, pool);
   night.users = nightUsersOf(table);
 }
 
@@ -93,9 +93,9 @@ std::vector<NightItem> itemsOf(const std::vector<ItemRecord>& records) {
 
 // Reads an item extract: one entry per name field, in the order the names
 // first appear, with the count of its lines (and the sum of their minutes).
-std::vector<NightItem> readNightItems(const ItemLines& lines) {
-  std::string path = hostPath(extractFileOf(lines));
-  std::optional<TextReader> extract = TextReader::open(path, extractFileOf(lines));
+std::vector<NightItem> readNightItems(const Stage& stage, const ItemLines& lines) {
+  std::string path = hostPath(stage, extractFileOf(lines));
+  std::optional<TextReader> extract = TextReader::open(stage, path, extractFileOf(lines));
   std::vector<NightItem> items;
   if (!extract) return items;
   // The phases' own merge, into a table of this night alone.
@@ -104,9 +104,9 @@ std::vector<NightItem> readNightItems(const ItemLines& lines) {
   return itemsOf(table);
 }
 
-void readNightBulletins(HistoryNight& night) {
+void readNightBulletins(const Stage& stage, HistoryNight& night) {
   const char* name = extractFileOf(kBulletinReadLines);
-  std::optional<TextReader> extract = TextReader::open(hostPath(name), name);
+  std::optional<TextReader> extract = TextReader::open(stage, hostPath(stage, name), name);
   if (!extract) return;
   for (int number = 1; number <= 99 && !extract->atEnd(); ++number) {
     Count reads = readBulletinReads(*extract);
@@ -393,9 +393,10 @@ std::array<std::int64_t, kCounterCount> nightCounters(const GeneralStats& before
   return counters;
 }
 
-std::size_t countNewUsers() {
-  std::string path = hostPath(kNewUsersFile);
-  std::optional<TextReader> names = TextReader::open(path, kNewUsersFile, TextSource::kOwnFile);
+std::size_t countNewUsers(const Stage& stage) {
+  std::string path = hostPath(stage, kNewUsersFile);
+  std::optional<TextReader> names =
+      TextReader::open(stage, path, kNewUsersFile, TextSource::kOwnFile);
   std::size_t count = 0;
   while (names && !names->atEnd()) {
     readNewUserName(*names);
@@ -425,22 +426,21 @@ bool readsTable(const LeftOutPhases& leftOut, std::size_t k) {
 }
 
 // Reads table k from its extract.
-void readNightTable(HistoryNight& night, std::size_t k, unsigned jobs) {
+void readNightTable(const Stage& stage, HistoryNight& night, std::size_t k, WorkPool& pool) {
   if (k == 0) {
-    readNightUsers(night, jobs);
+    readNightUsers(stage, night, pool);
   } else {
-    nightItems(night, k) = readNightItems(*kNightItemLines[k - 1]);
+    nightItems(night, k) = readNightItems(stage, *kNightItemLines[k - 1]);
   }
 }
 
 // Runs `work` for each k below `count` side by side on the run's pool; the
 // first failure, in order, is thrown once every k has ended.
 template <typename Work>
-void sideBySide(std::size_t count, unsigned jobs, Work&& work) {
+void sideBySide(WorkPool& pool, std::size_t count, Work&& work) {
   std::vector<std::exception_ptr> failures(count);
-  WorkPool& pool = runPool();
   runInOrder(
-      pool, count, std::min(jobs, pool.jobs), count,
+      pool, count, pool.jobs, count,
       [&](std::size_t k) {
         try {
           work(k);
@@ -455,15 +455,15 @@ void sideBySide(std::size_t count, unsigned jobs, Work&& work) {
 
 }  // namespace
 
-void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs,
-                       const LeftOutPhases& leftOut) {
-  sideBySide(kNightTables, jobs, [&](std::size_t k) {
-    if (readsTable(leftOut, k)) readNightTable(night, k, jobs);
+void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newUsersBefore,
+                       WorkPool& pool, const LeftOutPhases& leftOut) {
+  sideBySide(pool, kNightTables, [&](std::size_t k) {
+    if (readsTable(leftOut, k)) readNightTable(stage, night, k, pool);
   });
-  readNightBulletins(night);
-  std::string path = hostPath(kNewUsersFile);
+  readNightBulletins(stage, night);
+  std::string path = hostPath(stage, kNewUsersFile);
   if (std::optional<TextReader> names =
-          TextReader::open(path, kNewUsersFile, TextSource::kOwnFile)) {
+          TextReader::open(stage, path, kNewUsersFile, TextSource::kOwnFile)) {
     for (std::size_t k = 0; !names->atEnd(); ++k) {
       std::string name = readNewUserName(*names);
       if (k >= newUsersBefore) night.newUsers.push_back(historyName(name));
@@ -500,11 +500,11 @@ std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k) {
 }
 
 void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
-                     unsigned jobs) {
+                     const Stage& stage, WorkPool& pool) {
   // Each table and then its list on one thread, side by side (the tables
   // are the first lists: users, downloads, doors, conferences).
   night.lists.resize(kExtractLists);
-  sideBySide(kExtractLists, jobs, [&](std::size_t k) {
+  sideBySide(pool, kExtractLists, [&](std::size_t k) {
     if (k < kNightTables && made.lists[k]) {
       night.lists[k] = std::move(*made.lists[k]);
       return;
@@ -515,7 +515,7 @@ void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhase
         night.lists[k] = std::move(*list);
         return;
       }
-      readNightTable(night, k, jobs);
+      readNightTable(stage, night, k, pool);
     }
     night.lists[k] = extractList(night, k);
   });
@@ -538,17 +538,18 @@ auto readUnlessDamagedAndLeftOut(bool leftOut, Read&& read) -> decltype(read()) 
 
 }  // namespace
 
-std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows, const LeftOutPhases& leftOut) {
+std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bool resetFollows,
+                                                const LeftOutPhases& leftOut) {
   if (resetFollows) {
     try {
-      return totalsBeforeHistory(false, leftOut);
+      return totalsBeforeHistory(stage, pool, false, leftOut);
     } catch (const Failure&) {
       return std::nullopt;
     }
   }
   HistoryNight totals;
   totals.beforeHistory = true;
-  GeneralStats stats = readStatsIfAny();
+  GeneralStats stats = readStatsIfAny(stage);
   bool any = false;
   for (std::size_t k = 0; k < stats.counters.size(); ++k) {
     totals.counters[k] = stats.counters[k];
@@ -566,21 +567,24 @@ std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows, const LeftOut
     anyHour = anyHour || stats.hourCounts[h] != 0;
   }
   if (anyHour) totals.dates.push_back(hours);
-  for (const UserRecord& user : readUnlessDamagedAndLeftOut(leftOut.users, readUserDataIfAny)) {
+  for (const UserRecord& user :
+       readUnlessDamagedAndLeftOut(leftOut.users, [&] { return readUserDataIfAny(stage, pool); })) {
     NightUser entry{historyName(user.nameField), {}};
     for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
     totals.users.push_back(std::move(entry));
   }
-  totals.downloads = itemsOf(readUnlessDamagedAndLeftOut(leftOut.downloads, downloadsRanking));
-  totals.doors =
-      itemsOf(readUnlessDamagedAndLeftOut(leftOut.doors, [] { return doorRankings().byMinutes; }));
-  totals.conferences =
-      itemsOf(readUnlessDamagedAndLeftOut(leftOut.conferences, conferencesRanking));
-  for (const RankedBulletin& bulletin :
-       readUnlessDamagedAndLeftOut(leftOut.bulletins, bulletinsReadRanking)) {
+  totals.downloads = itemsOf(
+      readUnlessDamagedAndLeftOut(leftOut.downloads, [&] { return downloadsRanking(stage); }));
+  totals.doors = itemsOf(
+      readUnlessDamagedAndLeftOut(leftOut.doors, [&] { return doorRankings(stage).byMinutes; }));
+  totals.conferences = itemsOf(
+      readUnlessDamagedAndLeftOut(leftOut.conferences, [&] { return conferencesRanking(stage); }));
+  for (const RankedBulletin& bulletin : readUnlessDamagedAndLeftOut(
+           leftOut.bulletins, [&] { return bulletinsReadRanking(stage); })) {
     totals.bulletins.push_back({bulletin.number, bulletin.entry.count});
   }
-  for (const std::string& name : readNewUsersIfAny()) totals.newUsers.push_back(historyName(name));
+  for (const std::string& name : readNewUsersIfAny(stage))
+    totals.newUsers.push_back(historyName(name));
   any = any || !totals.speeds.empty() || !totals.dates.empty() || !totals.users.empty() ||
         !totals.downloads.empty() || !totals.doors.empty() || !totals.conferences.empty() ||
         !totals.bulletins.empty() || !totals.newUsers.empty();

@@ -18,6 +18,8 @@
 #include "board/item_lines.h"
 #include "callerlog/night_logons.h"
 #include "common/count.h"
+#include "common/parallel.h"
+#include "fs/stage.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -153,23 +155,25 @@ struct LeftOutPhases {
   bool bulletins = false;
 };
 
-// Reads from the extracts of this run as the staged view shows them the
-// night's tables of the phases the run leaves out (`leftOut`; the others
-// come from the phases, takeNightTables()), its bulletins, and its new users: the
+// Reads from the extracts of this run as `stage` shows them the night's
+// tables of the phases the run leaves out (`leftOut`; the others come from
+// the phases, takeNightTables()), its bulletins, and its new users: the
 // lines of "NewUsers.dat" after the first `newUsersBefore`. Reading the
-// user extract uses `jobs` threads, and the extracts are read side by side.
-void readNightExtracts(HistoryNight& night, std::size_t newUsersBefore, unsigned jobs,
-                       const LeftOutPhases& leftOut);
+// user extract uses the threads of `pool`, and the extracts are read side
+// by side on it.
+void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newUsersBefore,
+                       WorkPool& pool, const LeftOutPhases& leftOut);
 
 // The night's other tables from what the phases made (their lists as made
 // ahead, or made now), each that a phase could not make read from its
 // extract; then the lists of the extracts
-// (extractLists()), side by side on `jobs` threads.
+// (extractLists()), side by side on `pool`; the extracts as `stage` shows
+// them.
 void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
-                     unsigned jobs);
+                     const Stage& stage, WorkPool& pool);
 
-// The number of names "NewUsers.dat" holds as the staged view shows it.
-std::size_t countNewUsers();
+// The number of names "NewUsers.dat" holds as `stage` shows it.
+std::size_t countNewUsers(const Stage& stage);
 
 // The board's totals as they stand, for the first row of a history that
 // begins on a board that has some: nothing when the store holds only 0 and
@@ -181,7 +185,8 @@ std::size_t countNewUsers();
 // is read too, so that the sums still equal the store, but one that is
 // damaged is passed over (its entries left out): such a run never reads it
 // otherwise and does not stop for it.
-std::optional<HistoryNight> totalsBeforeHistory(bool resetFollows,
+// The store of the users is read on `pool`.
+std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bool resetFollows,
                                                 const LeftOutPhases& leftOut = {});
 
 // The pending-night file's bytes, and back: a header line, then one line

@@ -10,8 +10,8 @@
 
 #include "board/general_stats.h"
 #include "common/failure.h"
-#include "common/fault_hook.h"
-#include "common/files.h"
+#include "fs/fault_hook.h"
+#include "fs/files.h"
 #include "users/user_store.h"
 
 namespace quorvale {

@@ -11,8 +11,9 @@
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -44,16 +45,16 @@ const RankedSection kTopBulletins = {
 };
 
 // Adds this run's reads: line k of "Tem5.pas" holds the reads of bulletin k.
-void addThisRun(ItemTable& table) {
+void addThisRun(Stage& stage, ItemTable& table) {
   const char* extractFile = extractFileOf(kBulletinReadLines);
-  TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
+  TextReader extract = TextReader::openOrFail(stage, hostPath(stage, extractFile), extractFile);
   for (ItemRecord& entry : table) increase(entry.count, readBulletinReads(extract), extractFile);
 }
 
 // Reads "DAT5.pas" into `table`, line k to bulletin k (at most 99 lines).
 // False when the file is missing.
-bool readTotals(ItemTable& table) {
-  std::optional<TextReader> reader = openItemDataFile(kBulletinReadLines);
+bool readTotals(Stage& stage, ItemTable& table) {
+  std::optional<TextReader> reader = openItemDataFile(stage, kBulletinReadLines);
   if (!reader) return false;
   std::string line;
   for (ItemRecord& entry : table) {
@@ -67,11 +68,12 @@ bool readTotals(ItemTable& table) {
 
 // Adds the totals of "DAT5.pas", line k to bulletin k; the stored names are
 // not used. A missing file is reported and created empty.
-void addTotals(ItemTable& table) {
+void addTotals(PhaseContext& context, ItemTable& table) {
+  Stage& stage = context.stage;
   ItemTable stored(table.size());
-  if (!readTotals(stored)) {
-    console::writeLine(kBulletinsPhase.missingMessage);
-    replaceFile(hostPath(kDataFile), "");
+  if (!readTotals(stage, stored)) {
+    console::writeLine(kBulletinsPhase.missingMessage, context.console);
+    replaceFile(stage, hostPath(stage, kDataFile), "");
     return;
   }
   for (std::size_t k = 0; k < table.size(); ++k) {
@@ -87,15 +89,15 @@ std::string missingMenuMessage(const std::string& menuPath, const std::string& t
          tribbsDirectory + "\")";
 }
 
-void endRunForMissingMenu(const std::string& message) {
-  console::writeLine("BULLETIN.MNU not found!!!!");
-  console::flush();
+void endRunForMissingMenu(PhaseContext& context, const std::string& message) {
+  console::writeLine("BULLETIN.MNU not found!!!!", context.console);
+  console::flush(context.console);
   endRunForMissingFile(message);
 }
 
-std::vector<RankedBulletin> bulletinsReadRanking() {
+std::vector<RankedBulletin> bulletinsReadRanking(Stage& stage) {
   ItemTable table(kBulletinNumbers);
-  readTotals(table);
+  readTotals(stage, table);
   // The numbers are sorted rather than the entries: the same exchanges as
   // rankItems() makes, so the same order.
   std::vector<std::size_t> order(table.size());
@@ -109,41 +111,42 @@ std::vector<RankedBulletin> bulletinsReadRanking() {
   return ranking;
 }
 
-void runBulletinsReadPhase() {
-  announcePhase(kBulletinsPhase.heading);
-  Count base = counter(readSavedStats(), kTopBulletins.percentCounter);
-  SectionFiles files = readSectionFiles(kTopBulletins.stemLine);
-  std::string tribbsDirectory = configurationLine(5);
+void runBulletinsReadPhase(PhaseContext& context) {
+  Stage& stage = context.stage;
+  announcePhase(context, kBulletinsPhase.heading);
+  Count base = counter(readSavedStats(stage), kTopBulletins.percentCounter);
+  SectionFiles files = readSectionFiles(stage, kTopBulletins.stemLine);
+  std::string tribbsDirectory = configurationLine(stage, 5);
 
   ItemTable table(kBulletinNumbers);
-  std::string menuPath = hostPath(dosJoin(tribbsDirectory, kBulletinMenu));
-  std::optional<TextReader> menu = TextReader::open(menuPath, menuPath);
+  std::string menuPath = hostPath(stage, dosJoin(tribbsDirectory, kBulletinMenu));
+  std::optional<TextReader> menu = TextReader::open(stage, menuPath, menuPath);
   // The run checks for the menu before it changes anything; one that has
   // gone since ends the run here.
-  if (!menu) endRunForMissingMenu(missingMenuMessage(menuPath, tribbsDirectory));
+  if (!menu) endRunForMissingMenu(context, missingMenuMessage(menuPath, tribbsDirectory));
   std::vector<std::string> names = readBulletinMenu(*menu);
   for (std::size_t k = 0; k < names.size(); ++k) table[k].nameField = std::move(names[k]);
   menu.reset();
 
-  addThisRun(table);
-  addTotals(table);
+  addThisRun(stage, table);
+  addTotals(context, table);
 
   std::vector<const ItemRecord*> byNumber;
   for (const ItemRecord& entry : table) byNumber.push_back(&entry);
-  replaceFile(hostPath(kDataFile), formatItemDataFile(kBulletinsReadData, byNumber));
+  replaceFile(stage, hostPath(stage, kDataFile), formatItemDataFile(kBulletinsReadData, byNumber));
 
-  console::writeLine(kTopBulletins.searchMessage);
+  console::writeLine(kTopBulletins.searchMessage, context.console);
   rankItems(table, kTopBulletins.key);
   std::vector<ItemRecord> shown;
   for (std::size_t i = table.size(); i > 0; --i) {
     if (table[i - 1].count > 0) shown.push_back(table[i - 1]);
   }
-  writeItemSection(kTopBulletins, shown, base, files);
+  writeItemSection(context, kTopBulletins, shown, base, files);
 }
 
-void checkBulletinsReadData() {
+void checkBulletinsReadData(Stage& stage) {
   ItemTable stored(kBulletinNumbers);
-  readTotals(stored);
+  readTotals(stage, stored);
 }
 
 }  // namespace quorvale

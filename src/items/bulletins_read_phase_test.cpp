@@ -2,11 +2,17 @@
 
 #include "board/general_stats.h"
 #include "common/failure.h"
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 // "Tem5.pas" with the reads of this run by bulletin number.
 std::string reads(const std::map<int, int>& byNumber) {
@@ -35,7 +41,7 @@ TEST(BulletinsReadPhase, NamesByTheMenuAndKeepsTotalsByNumber) {
   earlier[1] = aligned("Old News", 41) + aligned("6", 5);
   earlier.push_back("not a bulletin line");
   board.writeLines("DAT5.pas", earlier);
-  runBulletinsReadPhase();
+  runBulletinsReadPhase(context);
 
   std::vector<std::string> saved(99, spaces(41) + "    0");
   saved[0] = aligned("Rules", 41) + "    4";
@@ -72,7 +78,7 @@ TEST(BulletinsReadPhase, SortsAll99EntriesZeroCountsIncluded) {
     std::map<int, int> thisRun;
     for (int k : numbers) thisRun[k] = 10;
     board.write("Tem5.pas", reads(thisRun));
-    runBulletinsReadPhase();
+    runBulletinsReadPhase(context);
     std::string body;
     for (const char* name : order) body += line(name, 10, "(00.00%)");
     EXPECT_EQ(board.appended("MAIN.BBS"), kOpening + kTitle + "\r\n" + body + "\r\n\r\n");
@@ -85,7 +91,7 @@ TEST(BulletinsReadPhase, MissingMenuEndsTheRunWithExitCodeOne) {
   board.write("Tem5.pas", reads({{1, 3}}));
   board.writeLines("DAT5.pas", {aligned("Rules", 41) + aligned("5", 5)});
   try {
-    runBulletinsReadPhase();
+    runBulletinsReadPhase(context);
     FAIL() << "the phase went on without its menu";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.exitCode, 1);

@@ -2,8 +2,9 @@
 // List bulletins get none.
 #include "board/configuration.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/files.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -24,12 +25,13 @@ std::string trailer(Target target) {
 
 }  // namespace
 
-void runCleanUp() {
-  announcePhase("Cleaning Up" + repeated('.', 19));
-  std::string ansi = mainBulletinPath(configurationLine(3), 3);
-  std::string ascii = mainBulletinPath(configurationLine(4), 4);
-  appendFile(ansi, trailer(Target::MainAnsi), false);
-  appendFile(ascii, trailer(Target::MainAscii), false);
+void runCleanUp(PhaseContext& context) {
+  Stage& stage = context.stage;
+  announcePhase(context, "Cleaning Up" + repeated('.', 19));
+  std::string ansi = mainBulletinPath(stage, configurationLine(stage, 3), 3);
+  std::string ascii = mainBulletinPath(stage, configurationLine(stage, 4), 4);
+  appendFile(stage, ansi, trailer(Target::MainAnsi), false);
+  appendFile(stage, ascii, trailer(Target::MainAscii), false);
 }
 
 }  // namespace quorvale

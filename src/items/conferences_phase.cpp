@@ -4,6 +4,7 @@
 
 #include "board/general_stats.h"
 #include "board/item_lines.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -32,24 +33,26 @@ const RankedSection kTopConferences = {
 
 }  // namespace
 
-void runConferencesPhase() {
-  runConferencesPhase(std::nullopt);
+void runConferencesPhase(PhaseContext& context) {
+  runConferencesPhase(context, std::nullopt);
 }
 
-void runConferencesPhase(std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
-  runItemPhase(kConferences, kTopConferences, std::move(ahead), night);
+void runConferencesPhase(PhaseContext& context, std::optional<ItemTableAhead> ahead,
+                         std::optional<ItemTable>* night) {
+  runItemPhase(context, kConferences, kTopConferences, std::move(ahead), night);
 }
 
-void startConferenceMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
-  startItemMerge(kConferences, blocks, pool, ahead);
+void startConferenceMerge(Stage& stage, BlockStream& blocks, WorkPool& pool,
+                          ItemTableAhead& ahead) {
+  startItemMerge(stage, kConferences, blocks, pool, ahead);
 }
 
-std::vector<ItemRecord> conferencesRanking() {
-  return rankingOf(readItemTableIfAny(kConferences), RankKey::kCount);
+std::vector<ItemRecord> conferencesRanking(Stage& stage) {
+  return rankingOf(readItemTableIfAny(stage, kConferences), RankKey::kCount);
 }
 
-void checkConferencesData() {
-  checkItemDataFile(kConferences);
+void checkConferencesData(Stage& stage) {
+  checkItemDataFile(stage, kConferences);
 }
 
 }  // namespace quorvale

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "board/general_stats.h"
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 TEST(ConferencesPhase, RanksConferencesWithTheirShareOfMessages) {
   ItemBoard board({{19, "CONF"}}, {{kMessagesEntered, 48}});
@@ -14,7 +20,7 @@ TEST(ConferencesPhase, RanksConferencesWithTheirShareOfMessages) {
   thisRun.insert(thisRun.begin() + 3, 3, aligned("main", 41));
   thisRun.push_back(aligned("Local", 41));
   board.writeLines("Tem4.pas", thisRun);
-  runConferencesPhase();
+  runConferencesPhase(context);
 
   EXPECT_EQ(board.read("DAT4.pas"),
             dosLines({spaces(20) + "Conf Name|Count", spaces(20) + std::string(15, '-'),

@@ -9,6 +9,7 @@
 #include "board/item_lines.h"
 #include "common/console.h"
 #include "common/text.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -61,44 +62,47 @@ const RankedSection kTopDoorsByUsage = {
 
 }  // namespace
 
-void runDoorsPhase() {
-  runDoorsPhase(std::nullopt);
+void runDoorsPhase(PhaseContext& context) {
+  runDoorsPhase(context, std::nullopt);
 }
 
-void runDoorsPhase(std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
-  announcePhase(kDoors.heading);
-  GeneralStats stats = readSavedStats();
+void runDoorsPhase(PhaseContext& context, std::optional<ItemTableAhead> ahead,
+                   std::optional<ItemTable>* night) {
+  Stage& stage = context.stage;
+  announcePhase(context, kDoors.heading);
+  GeneralStats stats = readSavedStats(stage);
   Count doorsUsed = counter(stats, kTopDoorsOpened.percentCounter);
   Count doorMinutes = counter(stats, kTopDoorsByUsage.percentCounter);
-  SectionFiles files = readSectionFiles(kTopDoorsOpened.stemLine);
-  ItemTable table = loadAndMerge(kDoors, std::move(ahead), night);
+  SectionFiles files = readSectionFiles(stage, kTopDoorsOpened.stemLine);
+  ItemTable table = loadAndMerge(context, kDoors, std::move(ahead), night);
 
   rankItems(table, RankKey::kCount);
-  publishRanking(kDoors, kTopDoorsOpened, table, doorsUsed, files);
+  publishRanking(context, kDoors, kTopDoorsOpened, table, doorsUsed, files);
 
-  files = readSectionFiles(kTopDoorsByUsage.stemLine);
-  console::writeLine(kTopDoorsByUsage.searchMessage);
+  files = readSectionFiles(stage, kTopDoorsByUsage.stemLine);
+  console::writeLine(kTopDoorsByUsage.searchMessage, context.console);
   rankItems(table, RankKey::kMinutes);
-  saveRanking(kDoors, kDoorsRankingData, table);
-  writeItemSection(kTopDoorsByUsage, readBackRanking(kDoors, kTopDoorsByUsage), doorMinutes, files);
+  saveRanking(stage, kDoors, kDoorsRankingData, table);
+  writeItemSection(context, kTopDoorsByUsage, readBackRanking(stage, kDoors, kTopDoorsByUsage),
+                   doorMinutes, files);
 
-  saveRanking(kDoors, kDoorsRestingData, table);
+  saveRanking(stage, kDoors, kDoorsRestingData, table);
 }
 
-void startDoorMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
-  startItemMerge(kDoors, blocks, pool, ahead);
+void startDoorMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
+  startItemMerge(stage, kDoors, blocks, pool, ahead);
 }
 
-DoorRankings doorRankings() {
-  ItemTable table = readItemTableIfAny(kDoors);
+DoorRankings doorRankings(Stage& stage) {
+  ItemTable table = readItemTableIfAny(stage, kDoors);
   DoorRankings rankings;
   rankings.byCount = rankingOf(table, RankKey::kCount);
   rankings.byMinutes = rankingOf(std::move(table), RankKey::kMinutes);
   return rankings;
 }
 
-void checkDoorsData() {
-  checkItemDataFile(kDoors);
+void checkDoorsData(Stage& stage) {
+  checkItemDataFile(stage, kDoors);
 }
 
 }  // namespace quorvale

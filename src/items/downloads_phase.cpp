@@ -4,6 +4,7 @@
 
 #include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
+#include "fs/phase_context.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
 
@@ -41,24 +42,25 @@ const RankedSection kTopDownloads = {
 
 }  // namespace
 
-void runDownloadsPhase() {
-  runDownloadsPhase(std::nullopt);
+void runDownloadsPhase(PhaseContext& context) {
+  runDownloadsPhase(context, std::nullopt);
 }
 
-void runDownloadsPhase(std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
-  runItemPhase(kDownloads, kTopDownloads, std::move(ahead), night);
+void runDownloadsPhase(PhaseContext& context, std::optional<ItemTableAhead> ahead,
+                       std::optional<ItemTable>* night) {
+  runItemPhase(context, kDownloads, kTopDownloads, std::move(ahead), night);
 }
 
-void startDownloadMerge(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
-  startItemMerge(kDownloads, blocks, pool, ahead);
+void startDownloadMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
+  startItemMerge(stage, kDownloads, blocks, pool, ahead);
 }
 
-std::vector<ItemRecord> downloadsRanking() {
-  return rankingOf(readItemTableIfAny(kDownloads), RankKey::kCount);
+std::vector<ItemRecord> downloadsRanking(Stage& stage) {
+  return rankingOf(readItemTableIfAny(stage, kDownloads), RankKey::kCount);
 }
 
-void checkDownloadsData() {
-  checkItemDataFile(kDownloads);
+void checkDownloadsData(Stage& stage) {
+  checkItemDataFile(stage, kDownloads);
 }
 
 }  // namespace quorvale

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 const std::vector<std::string> kDownloadsHeader = {"   File Name|Count", "   ---------------"};
 
@@ -45,7 +51,7 @@ TEST(DownloadsPhase, MergesThisRunAndSavesTheRanking) {
     ItemBoard board;
     board.writeLines("DAT2.pas", withHeader(c.stored));
     board.writeLines("Tem2.pas", c.thisRun);
-    runDownloadsPhase();
+    runDownloadsPhase(context);
     EXPECT_EQ(board.read("DAT2.pas"), dosLines(withHeader(c.saved)));
   }
 }
@@ -73,7 +79,7 @@ TEST(DownloadsPhase, WritesThreeCellsToALine) {
     SCOPED_TRACE(cell.stored.size());
     ItemBoard board;
     board.writeLines("DAT2.pas", withHeader(cell.stored));
-    runDownloadsPhase();
+    runDownloadsPhase(context);
     EXPECT_EQ(board.appended("MAIN.BBS"), kOpening + kTitle + "\r\n" + cell.body);
   }
 }
@@ -82,7 +88,7 @@ TEST(DownloadsPhase, WritesTheAnsiAndListBulletinTwins) {
   ItemBoard board({{16, "DL"}});
   board.writeLines("DAT2.pas", withHeader({"       A.ZIP 12", "       B.ZIP 3"}));
   board.writeLines("Tem2.pas", {"       B.ZIP"});
-  runDownloadsPhase();
+  runDownloadsPhase(context);
   const std::string ansiBody = kYellow + kTitle + "\r\n" + spaces(6) + kCyan + "       A.ZIP" +
                                kRed + "    12" + spaces(6) + kCyan + "       B.ZIP" + kRed +
                                "     4" + "\r\n\r\n";

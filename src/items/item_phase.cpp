@@ -10,10 +10,11 @@
 #include "common/console.h"
 #include "common/exchange_sort.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/name_index.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 
@@ -34,9 +35,10 @@ NameEntries indexOf(const ItemTable& table) {
   return index;
 }
 
-void createItemDataFile(const ItemPhase& phase) {
-  console::writeLine(phase.missingMessage);
-  replaceFile(hostPath(dataFileOf(*phase.lines)), "");
+void createItemDataFile(PhaseContext& context, const ItemPhase& phase) {
+  Stage& stage = context.stage;
+  console::writeLine(phase.missingMessage, context.console);
+  replaceFile(stage, hostPath(stage, dataFileOf(*phase.lines)), "");
 }
 
 // Adds one use of `name` to the table, where `entry` is the first entry of
@@ -76,17 +78,18 @@ void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table, Na
 
 }  // namespace
 
-ItemTable loadItemTable(const ItemPhase& phase) {
-  std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+ItemTable loadItemTable(PhaseContext& context, const ItemPhase& phase) {
+  Stage& stage = context.stage;
+  std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
   if (!reader) {
-    createItemDataFile(phase);
+    createItemDataFile(context, phase);
     return {};
   }
   return readItemEntries(*reader, *phase.lines);
 }
 
-ItemTable readItemTableIfAny(const ItemPhase& phase) {
-  std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+ItemTable readItemTableIfAny(Stage& stage, const ItemPhase& phase) {
+  std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
   return reader ? readItemEntries(*reader, *phase.lines) : ItemTable{};
 }
 
@@ -103,8 +106,8 @@ std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key) {
   return table;
 }
 
-void checkItemDataFile(const ItemPhase& phase) {
-  readItemTableIfAny(phase);
+void checkItemDataFile(Stage& stage, const ItemPhase& phase) {
+  readItemTableIfAny(stage, phase);
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table,
@@ -157,15 +160,15 @@ void mergeBlock(const ItemLines& lines, TextReader& extract, ItemTable& table, N
 
 }  // namespace
 
-void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
+void startItemMerge(Stage& stage, const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
                     ItemTableAhead& ahead) {
   struct Merge {
     std::optional<NameEntries> index;
     std::vector<BlockUse> uses;
   };
   auto merge = std::make_shared<Merge>();
-  auto load = [&phase, &ahead, merge] {
-    std::optional<TextReader> reader = openItemDataFile(*phase.lines);
+  auto load = [&stage, &phase, &ahead, merge] {
+    std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
     ahead.dataFileMissing = !reader;
     if (reader) ahead.table = readItemEntries(*reader, *phase.lines);
     merge->index = indexOf(ahead.table);
@@ -176,16 +179,17 @@ void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
   startBlocks(blocks, pool, extractFileOf(*phase.lines), load, fold);
 }
 
-ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead,
-                       std::optional<ItemTable>* night) {
+ItemTable loadAndMerge(PhaseContext& context, const ItemPhase& phase,
+                       std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
+  Stage& stage = context.stage;
   if (ahead) {
-    if (ahead->dataFileMissing) createItemDataFile(phase);
+    if (ahead->dataFileMissing) createItemDataFile(context, phase);
     if (night != nullptr) *night = touchedDifference(ahead->table, ahead->touches);
     return std::move(ahead->table);
   }
-  ItemTable table = loadItemTable(phase);
+  ItemTable table = loadItemTable(context, phase);
   const char* extractFile = extractFileOf(*phase.lines);
-  TextReader extract = TextReader::openOrFail(hostPath(extractFile), extractFile);
+  TextReader extract = TextReader::openOrFail(stage, hostPath(stage, extractFile), extractFile);
   ItemTouches touches;
   mergeExtract(phase, extract, table, night != nullptr ? &touches : nullptr);
   if (night != nullptr) *night = touchedDifference(table, touches);
@@ -200,18 +204,19 @@ void rankItems(ItemTable& table, RankKey key) {
   }
 }
 
-void saveRanking(const ItemPhase& phase, const DataFileForm& form, const ItemTable& table) {
+void saveRanking(Stage& stage, const ItemPhase& phase, const DataFileForm& form,
+                 const ItemTable& table) {
   std::vector<const ItemRecord*> entries;
   entries.reserve(table.size());
   for (std::size_t i = table.size(); i > 0; --i) entries.push_back(&table[i - 1]);
-  replaceFile(hostPath(dataFileOf(*phase.lines)), formatItemDataFile(form, entries));
+  replaceFile(stage, hostPath(stage, dataFileOf(*phase.lines)), formatItemDataFile(form, entries));
 }
 
-SectionFiles readSectionFiles(int stemLine) {
+SectionFiles readSectionFiles(Stage& stage, int stemLine) {
   SectionFiles files;
-  files.ansiLine = configurationLine(3);
-  files.asciiLine = configurationLine(4);
-  files.stem = configurationLine(stemLine);
+  files.ansiLine = configurationLine(stage, 3);
+  files.asciiLine = configurationLine(stage, 4);
+  files.stem = configurationLine(stage, stemLine);
   return files;
 }
 
@@ -230,33 +235,38 @@ void putItemSection(BulletinText& out, const RankedSection& section,
   endLine(out);
 }
 
-void writeItemSection(const RankedSection& section, const std::vector<ItemRecord>& shown,
-                      Count base, const SectionFiles& files) {
-  writeSection(files.ansiLine, files.asciiLine, files.stem,
+void writeItemSection(PhaseContext& context, const RankedSection& section,
+                      const std::vector<ItemRecord>& shown, Count base, const SectionFiles& files) {
+  writeSection(context, files.ansiLine, files.asciiLine, files.stem,
                [&](BulletinText& out) { putItemSection(out, section, shown, base); });
 }
 
-std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section) {
+std::vector<ItemRecord> readBackRanking(Stage& stage, const ItemPhase& phase,
+                                        const RankedSection& section) {
   const char* dataFile = dataFileOf(*phase.lines);
-  TextReader reader = TextReader::openOrFail(hostPath(dataFile), dataFile, TextSource::kOwnFile);
+  TextReader reader =
+      TextReader::openOrFail(stage, hostPath(stage, dataFile), dataFile, TextSource::kOwnFile);
   return readItemEntries(reader, *phase.lines, section.limit);
 }
 
-void publishRanking(const ItemPhase& phase, const RankedSection& section, const ItemTable& table,
-                    Count base, const SectionFiles& files) {
-  saveRanking(phase, *section.form, table);
-  console::writeLine(section.searchMessage);
-  writeItemSection(section, readBackRanking(phase, section), base, files);
+void publishRanking(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
+                    const ItemTable& table, Count base, const SectionFiles& files) {
+  Stage& stage = context.stage;
+  saveRanking(stage, phase, *section.form, table);
+  console::writeLine(section.searchMessage, context.console);
+  writeItemSection(context, section, readBackRanking(stage, phase, section), base, files);
 }
 
-void runItemPhase(const ItemPhase& phase, const RankedSection& section,
+void runItemPhase(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
                   std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
-  announcePhase(phase.heading);
-  Count base = section.percentCounter == 0 ? 0 : counter(readSavedStats(), section.percentCounter);
-  SectionFiles files = readSectionFiles(section.stemLine);
-  ItemTable table = loadAndMerge(phase, std::move(ahead), night);
+  Stage& stage = context.stage;
+  announcePhase(context, phase.heading);
+  Count base =
+      section.percentCounter == 0 ? 0 : counter(readSavedStats(stage), section.percentCounter);
+  SectionFiles files = readSectionFiles(stage, section.stemLine);
+  ItemTable table = loadAndMerge(context, phase, std::move(ahead), night);
   rankItems(table, section.key);
-  publishRanking(phase, section, table, base, files);
+  publishRanking(context, phase, section, table, base, files);
 }
 
 void putCountShareLine(BulletinText& out, const ItemRecord& entry, Count base) {

@@ -21,10 +21,11 @@
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "bulletin/bulletin_writer.h"
-#include "common/block_stream.h"
 #include "common/count.h"
 #include "common/first_touches.h"
-#include "common/text_reader.h"
+#include "fs/block_stream.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -56,11 +57,11 @@ struct RankedSection {
 
 // Loads the phase's table from its data file; a missing file is reported,
 // created empty and gives an empty table.
-ItemTable loadItemTable(const ItemPhase& phase);
+ItemTable loadItemTable(PhaseContext& context, const ItemPhase& phase);
 
 // Reads the phase's data file as it stands, creating and changing nothing:
 // a missing file gives an empty table.
-ItemTable readItemTableIfAny(const ItemPhase& phase);
+ItemTable readItemTableIfAny(Stage& stage, const ItemPhase& phase);
 
 // True when the entries run from the largest key down (equal keys in any
 // order), as a data file holds the ranking that a run saved.
@@ -74,7 +75,7 @@ std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key);
 
 // Reads the phase's data file as loadItemTable() does, changing nothing: a
 // missing file passes, a damaged one stops the run naming the file and line.
-void checkItemDataFile(const ItemPhase& phase);
+void checkItemDataFile(Stage& stage, const ItemPhase& phase);
 
 // The entries a merge of item lines touched, with their count and minutes
 // before (common/first_touches.h).
@@ -100,21 +101,23 @@ struct ItemTableAhead {
   ItemTouches touches;           // what the merge touched
 };
 
-// Starts reading the phase's data file as it stands into `ahead`, creating
-// nothing (a missing file gives an empty table), and merging into it the
-// lines of its extract put into `blocks` as the analysis writes them, on
-// the stream's line of `pool`. The table is complete when
+// Starts reading the phase's data file as `stage` shows it into `ahead`,
+// creating nothing (a missing file gives an empty table), and merging into
+// it the lines of its extract put into `blocks` as the analysis writes
+// them, on the stream's line of `pool`. The table is complete when
 // finishBlocks(blocks) is true; otherwise the phase must load and merge on
 // its own, so that it meets a failure where it would: the file cannot be
-// read, a sum leaves 32 bits, a block holds a Ctrl-Z.
-void startItemMerge(const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
+// read, a sum leaves 32 bits, a block holds a Ctrl-Z. `stage` must outlive
+// the merge.
+void startItemMerge(Stage& stage, const ItemPhase& phase, BlockStream& blocks, WorkPool& pool,
                     ItemTableAhead& ahead);
 
 // Loads the phase's table and merges its extract file into it; with
 // `ahead`, its table, after the console line and the new file of a missing
 // data file. With `night`, the table of the extract alone goes there
 // (touchedDifference()).
-ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahead = std::nullopt,
+ItemTable loadAndMerge(PhaseContext& context, const ItemPhase& phase,
+                       std::optional<ItemTableAhead> ahead = std::nullopt,
                        std::optional<ItemTable>* night = nullptr);
 
 // Ranks the table by its key with the exchange sort (ascending; the ranking
@@ -122,7 +125,8 @@ ItemTable loadAndMerge(const ItemPhase& phase, std::optional<ItemTableAhead> ahe
 void rankItems(ItemTable& table, RankKey key);
 
 // Replaces the phase's data file by the table in `form`, entries n .. 1.
-void saveRanking(const ItemPhase& phase, const DataFileForm& form, const ItemTable& table);
+void saveRanking(Stage& stage, const ItemPhase& phase, const DataFileForm& form,
+                 const ItemTable& table);
 
 // The configuration lines a section is written by: the main bulletin's
 // files (lines 3 and 4) and the stem of the list bulletin.
@@ -133,7 +137,7 @@ struct SectionFiles {
 };
 
 // Reads configuration lines 3, 4 and `stemLine`.
-SectionFiles readSectionFiles(int stemLine);
+SectionFiles readSectionFiles(Stage& stage, int stemLine);
 
 // The bytes of a section for one bulletin file: first line, title, an
 // empty line, the entries (`cellsPerLine` to a line), two line breaks.
@@ -142,20 +146,21 @@ void putItemSection(BulletinText& out, const RankedSection& section,
 
 // Writes the section to the main bulletin and, when the stem is not empty,
 // to its list bulletin pair.
-void writeItemSection(const RankedSection& section, const std::vector<ItemRecord>& shown,
-                      Count base, const SectionFiles& files);
+void writeItemSection(PhaseContext& context, const RankedSection& section,
+                      const std::vector<ItemRecord>& shown, Count base, const SectionFiles& files);
 
 // The entries a section shows, read back from the phase's data file.
-std::vector<ItemRecord> readBackRanking(const ItemPhase& phase, const RankedSection& section);
+std::vector<ItemRecord> readBackRanking(Stage& stage, const ItemPhase& phase,
+                                        const RankedSection& section);
 
 // Saves the ranking just made in the section's form, announces the search
 // and writes the section from the saved file.
-void publishRanking(const ItemPhase& phase, const RankedSection& section, const ItemTable& table,
-                    Count base, const SectionFiles& files);
+void publishRanking(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
+                    const ItemTable& table, Count base, const SectionFiles& files);
 
 // The phase pattern for a phase with one ranking: heading, share base,
 // load, merge (or what `ahead` holds), rank, save, section.
-void runItemPhase(const ItemPhase& phase, const RankedSection& section,
+void runItemPhase(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
                   std::optional<ItemTableAhead> ahead = std::nullopt,
                   std::optional<ItemTable>* night = nullptr);
 

@@ -7,11 +7,17 @@
 #include <ostream>
 
 #include "common/failure.h"
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "items/item_test_board.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 std::string number(int n) {
   std::string text = std::to_string(n);
@@ -60,7 +66,7 @@ std::size_t occurrences(const std::string& bytes, const std::string& text) {
 
 struct LimitCase {
   const char* what;
-  void (*run)();
+  void (*run)(PhaseContext& context);
   const char* dataFile;
   std::string stored;
   std::size_t shown;  // names in the main bulletin, all sections of the phase
@@ -77,7 +83,7 @@ TEST(ItemPhases, SectionsShowTheTopAndTheDataFileKeepsAll) {
     SCOPED_TRACE(c.what);
     ItemBoard board;
     board.write(c.dataFile, c.stored);
-    c.run();
+    c.run(context);
     std::string section = board.appended("MAIN.BBS");
     EXPECT_EQ(occurrences(section, "I0"), c.shown);
     EXPECT_EQ(occurrences(section, c.firstLeftOut), 0u);
@@ -87,7 +93,7 @@ TEST(ItemPhases, SectionsShowTheTopAndTheDataFileKeepsAll) {
 }
 
 struct MissingCase {
-  void (*run)();
+  void (*run)(PhaseContext& context);
   const char* dataFile;
   std::string console;  // with the message for a missing data file
   std::string message;
@@ -119,7 +125,7 @@ TEST(ItemPhases, MissingDataFileIsReportedAndCreated) {
       SCOPED_TRACE(std::string(c.dataFile) + (missing ? " missing" : " empty"));
       ItemBoard board;
       if (missing) board.remove(c.dataFile);
-      c.run();
+      c.run(context);
       std::string expected = c.console;
       expected.replace(expected.find('#'), 1, missing ? c.message : "");
       EXPECT_EQ(board.console(), expected);
@@ -129,7 +135,7 @@ TEST(ItemPhases, MissingDataFileIsReportedAndCreated) {
 }
 
 struct DamagedCase {
-  void (*run)();
+  void (*run)(PhaseContext& context);
   const char* file;
   std::string bytes;
   std::string message;
@@ -160,7 +166,7 @@ TEST(ItemPhases, LineThatDoesNotParseStopsTheRunAndKeepsTheFile) {
     board.write(c.file, c.bytes);
     board.write("DAT3.pas", c.file == std::string("DAT3.pas") ? c.bytes : storedDoors(2));
     try {
-      c.run();
+      c.run(context);
       ADD_FAILURE() << "the phase went on";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.exitCode, kFailureExitCode);
@@ -242,8 +248,8 @@ std::optional<Merged> loadAndMergeCase(const AheadCase& c, std::size_t linesPerB
   if (linesPerBlock > 0) {
     ahead = mergedFromBlocks<ItemTableAhead>(
         c.extract, linesPerBlock,
-        [&phase](BlockStream& blocks, WorkPool& pool, ItemTableAhead& table) {
-          startItemMerge(phase, blocks, pool, table);
+        [&phase](Stage& files, BlockStream& blocks, WorkPool& pool, ItemTableAhead& table) {
+          startItemMerge(files, phase, blocks, pool, table);
         });
     EXPECT_EQ(board.console(), "");
     EXPECT_EQ(board.exists(dataFile), c.dataFile.has_value());
@@ -253,7 +259,7 @@ std::optional<Merged> loadAndMergeCase(const AheadCase& c, std::size_t linesPerB
   Merged merged;
   try {
     std::optional<ItemTable> night;
-    merged.table = entriesText(loadAndMerge(phase, std::move(ahead), &night));
+    merged.table = entriesText(loadAndMerge(context, phase, std::move(ahead), &night));
     merged.night = night ? entriesText(*night) : "(none)";
   } catch (const Failure& failure) {
     merged.table = failure.what();

@@ -12,8 +12,8 @@
 #include "board/general_stats.h"
 #include "board/new_users.h"
 #include "common/cp437.h"
-#include "common/files.h"
 #include "common/parallel.h"
+#include "fs/files.h"
 #include "history/history_night.h"
 #include "history/history_report.h"
 #include "history/history_store.h"
@@ -28,6 +28,8 @@ namespace {
 
 // What every part is built from: read once, before the parts.
 struct BoardBasics {
+  Stage& stage;
+  WorkPool& pool;  // where the parts are made side by side
   Configuration config;
   GeneralStats stats;
 };
@@ -63,12 +65,11 @@ constexpr std::size_t kElementsPerPiece = 4096;
 
 // The `count` elements of the array just opened in `json`: put(piece, i)
 // writes element i (putElement() and its value) into a piece; the pieces
-// are made side by side on the run's pool and appended in order.
+// are made side by side on `pool` and appended in order.
 template <typename Put>
-void putElements(JsonText& json, std::size_t count, Put&& put) {
+void putElements(WorkPool& pool, JsonText& json, std::size_t count, Put&& put) {
   std::size_t pieces = (count + kElementsPerPiece - 1) / kElementsPerPiece;
   std::vector<JsonText> made(pieces);
-  WorkPool& pool = runPool();
   runInOrder(
       pool, pieces, pool.jobs, pool.jobs + 2,
       [&](std::size_t p) {
@@ -115,10 +116,10 @@ void hoursPart(JsonText& json, const BoardBasics& basics) {
   close(json);
 }
 
-void newUsersPart(JsonText& json, const BoardBasics&) {
-  std::vector<std::string> names = readNewUsersIfAny();
+void newUsersPart(JsonText& json, const BoardBasics& basics) {
+  std::vector<std::string> names = readNewUsersIfAny(basics.stage);
   openArray(json);
-  putElements(json, names.size(), [&names](JsonText& piece, std::size_t i) {
+  putElements(basics.pool, json, names.size(), [&names](JsonText& piece, std::size_t i) {
     putElement(piece);
     putString(piece, nameText(names[i]));
   });
@@ -128,10 +129,10 @@ void newUsersPart(JsonText& json, const BoardBasics&) {
 // The ten lists of the users, each as its bulletin ranks it and without
 // the users it leaves out (those whose count is 0): the rankings are made
 // side by side, then each list is written in pieces side by side.
-void topUsersPart(JsonText& json, const BoardBasics&) {
-  UserTable table = readUserDataIfAny();
+void topUsersPart(JsonText& json, const BoardBasics& basics) {
+  WorkPool& pool = basics.pool;
+  UserTable table = readUserDataIfAny(basics.stage, pool);
   std::vector<std::vector<std::uint32_t>> rankings(kUserCounts);
-  WorkPool& pool = runPool();
   runInOrder(
       pool, kUserCounts, pool.jobs, kUserCounts,
       [&](std::size_t k) {
@@ -146,7 +147,7 @@ void topUsersPart(JsonText& json, const BoardBasics&) {
     const std::vector<std::uint32_t>& ranking = rankings[k];
     putKey(json, kUserCountKeys[k]);
     openArray(json);
-    putElements(json, ranking.size(), [&](JsonText& piece, std::size_t i) {
+    putElements(pool, json, ranking.size(), [&](JsonText& piece, std::size_t i) {
       const UserRecord& user = table[ranking[i]];
       putElement(piece);
       openObject(piece);
@@ -160,9 +161,10 @@ void topUsersPart(JsonText& json, const BoardBasics&) {
   close(json);
 }
 
-void putItems(JsonText& json, const std::vector<ItemRecord>& ranking, bool withMinutes) {
+void putItems(WorkPool& pool, JsonText& json, const std::vector<ItemRecord>& ranking,
+              bool withMinutes) {
   openArray(json);
-  putElements(json, ranking.size(), [&](JsonText& piece, std::size_t i) {
+  putElements(pool, json, ranking.size(), [&](JsonText& piece, std::size_t i) {
     const ItemRecord& entry = ranking[i];
     putElement(piece);
     openObject(piece);
@@ -174,27 +176,27 @@ void putItems(JsonText& json, const std::vector<ItemRecord>& ranking, bool withM
   close(json);
 }
 
-void downloadsPart(JsonText& json, const BoardBasics&) {
-  putItems(json, downloadsRanking(), false);
+void downloadsPart(JsonText& json, const BoardBasics& basics) {
+  putItems(basics.pool, json, downloadsRanking(basics.stage), false);
 }
 
-void doorsPart(JsonText& json, const BoardBasics&) {
-  DoorRankings rankings = doorRankings();
+void doorsPart(JsonText& json, const BoardBasics& basics) {
+  DoorRankings rankings = doorRankings(basics.stage);
   openObject(json);
   putKey(json, "by_count");
-  putItems(json, rankings.byCount, true);
+  putItems(basics.pool, json, rankings.byCount, true);
   putKey(json, "by_minutes");
-  putItems(json, rankings.byMinutes, true);
+  putItems(basics.pool, json, rankings.byMinutes, true);
   close(json);
 }
 
-void conferencesPart(JsonText& json, const BoardBasics&) {
-  putItems(json, conferencesRanking(), false);
+void conferencesPart(JsonText& json, const BoardBasics& basics) {
+  putItems(basics.pool, json, conferencesRanking(basics.stage), false);
 }
 
-void bulletinsReadPart(JsonText& json, const BoardBasics&) {
+void bulletinsReadPart(JsonText& json, const BoardBasics& basics) {
   openArray(json);
-  for (const RankedBulletin& bulletin : bulletinsReadRanking()) {
+  for (const RankedBulletin& bulletin : bulletinsReadRanking(basics.stage)) {
     putElement(json);
     openObject(json);
     putMember(json, "number", bulletin.number);
@@ -380,13 +382,12 @@ void logLinesPart(JsonText& json, const LineReport& lines) {
 }
 
 // Writes the whole document into `json`.
-void writeBoardTotals(JsonText& json, const LineReport* lines) {
-  BoardBasics basics{readConfigurationQuietly(), readStatsIfAny()};
+void writeBoardTotals(Stage& stage, WorkPool& pool, JsonText& json, const LineReport* lines) {
+  BoardBasics basics{stage, pool, readConfigurationQuietly(stage), readStatsIfAny(stage)};
   // The history's sums are made while the other members are written.
   TaskLine historyLine{1};
   std::optional<JsonText> history;
   std::exception_ptr historyFailure;
-  WorkPool& pool = runPool();
   // The document after its first member, where the history's piece goes.
   JsonText start;
   start.closers = {'}'};
@@ -424,17 +425,17 @@ void writeBoardTotals(JsonText& json, const LineReport* lines) {
 
 }  // namespace
 
-std::string boardTotalsText(const LineReport* lines) {
+std::string boardTotalsText(Stage& stage, WorkPool& pool, const LineReport* lines) {
   JsonText json;
-  writeBoardTotals(json, lines);
+  writeBoardTotals(stage, pool, json, lines);
   return std::move(json.out);
 }
 
-void exportJson(const std::string& path, const LineReport* lines) {
-  OutputFile file = OutputFile::replace(path);
+void exportJson(Stage& stage, WorkPool& pool, const std::string& path, const LineReport* lines) {
+  OutputFile file = OutputFile::replace(stage, path);
   JsonText json;
   json.file = &file;
-  writeBoardTotals(json, lines);
+  writeBoardTotals(stage, pool, json, lines);
   flush(json);
   file.commit();
 }

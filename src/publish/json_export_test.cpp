@@ -11,10 +11,15 @@
 #include "common/count.h"
 #include "common/failure.h"
 #include "common/text.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale::testing {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool pool(2);
 
 using Json = nlohmann::ordered_json;
 
@@ -87,7 +92,7 @@ std::map<std::string, std::string> filesUnder(const TempDir& dir) {
 
 Json totalsOf(const TempDir& dir) {
   ScopedCurrentDirectory here(dir.path());
-  return Json::parse(boardTotalsText());
+  return Json::parse(boardTotalsText(stage, pool));
 }
 
 Json user(const std::string& name, Count value) {
@@ -249,7 +254,7 @@ TEST(JsonExport, FileIsTheLibrarysLayoutOfTheDocumentAndReplacedWhole) {
   dir.write("out.json", "an older export that is longer than nothing");
   {
     ScopedCurrentDirectory here(dir.path());
-    exportJson(dir.file("out.json"));
+    exportJson(stage, pool, dir.file("out.json"));
   }
   std::string text = dir.read("out.json");
   EXPECT_NE(text.find("\n  \"schema\": 4,\n"), std::string::npos) << text.substr(0, 40);

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/files.h"
+#include "fs/files.h"
 
 namespace quorvale {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "fs/files.h"
 #include "program_fixture.h"
 
 namespace quorvale {
@@ -80,7 +80,8 @@ TEST(JsonText, AStreamIsTheLibrarysLayout) {
 
   testing::TempDir dir;
   {
-    OutputFile file = OutputFile::replace(dir.file("stream.json"));
+    Stage inPlace = Stage::inPlace();
+    OutputFile file = OutputFile::replace(inPlace, dir.file("stream.json"));
     JsonText json;
     json.file = &file;
     write(json);

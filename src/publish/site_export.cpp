@@ -10,12 +10,12 @@
 #include "board/configuration.h"
 #include "common/ansi_grid.h"
 #include "common/cp437.h"
-#include "common/directory_swap.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/local_time.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
+#include "fs/directory_swap.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/text_reader.h"
 #include "history/history_dashboard.h"
 #include "history/history_store.h"
 #include "publish/bulletin_screens.h"
@@ -47,9 +47,9 @@ namespace {
 
 constexpr int kSiteConfigurationLines = 20;
 
-std::vector<std::string> configurationHead() {
-  std::string path = hostPath(kConfigurationFile);
-  TextReader reader = TextReader::openOrFail(path, kConfigurationFile);
+std::vector<std::string> configurationHead(Stage& stage) {
+  std::string path = hostPath(stage, kConfigurationFile);
+  TextReader reader = TextReader::openOrFail(stage, path, kConfigurationFile);
   std::vector<std::string> lines;
   for (int i = 0; i < kSiteConfigurationLines; ++i) lines.push_back(reader.readLine());
   return lines;
@@ -80,9 +80,10 @@ struct SourceBulletin {
   std::string hostPath;
 };
 
-SourceBulletin readBulletin(const std::string& dosPath, const char* name, const char* title) {
+SourceBulletin readBulletin(Stage& stage, const std::string& dosPath, const char* name,
+                            const char* title) {
   SourceBulletin bulletin;
-  bulletin.hostPath = hostPath(dosPath);
+  bulletin.hostPath = hostPath(stage, dosPath);
   bulletin.page.title = title;
   bulletin.page.name = name;
   bulletin.page.fileName = shownFileName(dosPath);
@@ -92,7 +93,7 @@ SourceBulletin readBulletin(const std::string& dosPath, const char* name, const 
 
 // An existing DIR is replaced only when it holds nothing or a site of ours,
 // so that a mistyped directory is never thrown away.
-void checkReplaceable(const std::string& directory) {
+void checkReplaceable(Stage& stage, const std::string& directory) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::file_status status = fs::symlink_status(directory, error);
@@ -103,7 +104,8 @@ void checkReplaceable(const std::string& directory) {
   if (!fs::is_directory(status)) failFile(directory, "exists and is not a directory");
   if (fs::is_empty(directory, error)) return;
   std::string index = directory + "/index.html";
-  if (fileExists(index) && readWholeFile(index).find(kSiteGeneratorMarker) != std::string::npos) {
+  if (fileExists(stage, index) &&
+      readWholeFile(index).find(kSiteGeneratorMarker) != std::string::npos) {
     return;
   }
   failFile(directory, "not replaced: it holds files and no index.html made by quorvale");
@@ -111,11 +113,11 @@ void checkReplaceable(const std::string& directory) {
 
 // Writes a file of the site into the staging directory; a failure names the
 // file as it will stand in DIR, not the staging directory's passing name.
-void writeSiteFile(const StagingDirectory& staging, const std::string& directory,
+void writeSiteFile(Stage& stage, const StagingDirectory& staging, const std::string& directory,
                    const std::string& name, std::string_view bytes) {
   std::string path = staging.path() + "/" + name;
   try {
-    replaceFile(path, bytes);
+    replaceFile(stage, path, bytes);
   } catch (const Failure& failure) {
     std::string message = failure.what();
     if (message.starts_with(path + ": ")) message.erase(0, path.size() + 2);
@@ -125,20 +127,20 @@ void writeSiteFile(const StagingDirectory& staging, const std::string& directory
 
 }  // namespace
 
-void exportSite(const std::string& directory) {
-  std::vector<std::string> lines = configurationHead();
-  checkReplaceable(directory);
+void exportSite(Stage& stage, const std::string& directory) {
+  std::vector<std::string> lines = configurationHead(stage);
+  checkReplaceable(stage, directory);
   std::vector<SourceBulletin> bulletins;
-  if (!fileExists(hostPath(lines[2]))) {
-    failFile(hostPath(lines[2]),
+  if (!fileExists(stage, hostPath(stage, lines[2]))) {
+    failFile(hostPath(stage, lines[2]),
              "not found (the main bulletin's ANSI file, configuration line 3): no run has "
              "written it yet");
   }
-  bulletins.push_back(readBulletin(lines[2], "bulletin", "Main bulletin"));
+  bulletins.push_back(readBulletin(stage, lines[2], "bulletin", "Main bulletin"));
   for (const SiteList& list : kSiteLists) {
     const std::string& stem = lines[static_cast<std::size_t>(list.configurationLine - 1)];
-    if (stem.empty() || !fileExists(hostPath(stem + ".ANS"))) continue;
-    bulletins.push_back(readBulletin(stem + ".ANS", list.pageName, list.title));
+    if (stem.empty() || !fileExists(stage, hostPath(stage, stem + ".ANS"))) continue;
+    bulletins.push_back(readBulletin(stage, stem + ".ANS", list.pageName, list.title));
   }
   BoardFacts board{cp437GlyphsToUtf8(lines[0]), cp437GlyphsToUtf8(lines[1]),
                    localTime(modificationTime(bulletins[0].hostPath)),
@@ -152,17 +154,17 @@ void exportSite(const std::string& directory) {
   std::vector<SitePage> pages;
   for (const SourceBulletin& bulletin : bulletins) {
     const SitePage& page = bulletin.page;
-    writeSiteFile(staging, directory, page.name + ".html", bulletinPage(board, page));
+    writeSiteFile(stage, staging, directory, page.name + ".html", bulletinPage(board, page));
     // The picture is drawn from the screen's cells, so that it shows what
     // the page's text shows.
     for (std::size_t n = 1; n <= page.screens.size(); ++n) {
       std::string name = screenPictureName(page, n);
-      writeSiteFile(staging, directory, name,
+      writeSiteFile(stage, staging, directory, name,
                     screenPng(ansiText(page.screens[n - 1]), directory + "/" + name));
     }
     pages.push_back(page);
   }
-  writeSiteFile(staging, directory, "index.html", dashboardPage(board, pages, records));
+  writeSiteFile(stage, staging, directory, "index.html", dashboardPage(board, pages, records));
   staging.swapIn();
 }
 

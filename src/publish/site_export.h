@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "fs/stage.h"
+
 namespace quorvale {
 
 // The site's page name and title of each list bulletin, by configuration
@@ -29,6 +31,6 @@ extern const SiteList kSiteLists[15];
 // Writes the site of the bulletins of the board in the current directory
 // into `directory` (a host path), replacing it as a whole. A failure stops
 // the run with one line naming the file or directory; DIR is then as it was.
-void exportSite(const std::string& directory);
+void exportSite(Stage& stage, const std::string& directory);
 
 }  // namespace quorvale

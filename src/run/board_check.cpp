@@ -16,9 +16,10 @@
 #include "board/run_files.h"
 #include "board/tribbs_files.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 #include "items/item_phases.h"
 #include "run/run_driver.h"
 #include "run/run_record.h"
@@ -83,7 +84,7 @@ static const ListBulletin kItemListBulletins[] = {
 // by reading it as its phase will (without "/A" the reset empties them).
 struct DataFileCheck {
   bool RunSwitches::*excludedBy;
-  void (*check)();
+  void (*check)(Stage& stage);
 };
 
 static const DataFileCheck kDataFileChecks[] = {
@@ -100,8 +101,8 @@ bool excluded(const RunSwitches& switches, bool RunSwitches::*excludedBy) {
   return excludedBy != nullptr && switches.*excludedBy;
 }
 
-bool pathExists(const std::string& host) {
-  return fileExists(host) || directoryExists(host);
+bool pathExists(const Stage& stage, const std::string& host) {
+  return fileExists(stage, host) || directoryExists(host);
 }
 
 bool mayWrite(const std::string& host) {
@@ -205,6 +206,9 @@ struct PathRow {
 };
 
 struct Checker {
+  explicit Checker(Stage& board) : stage(board) {}
+
+  Stage& stage;
   BoardCheck result;
   std::set<std::string> reported;  // directories and lines already named by a problem
   std::vector<BoardFile> files;    // every file of the board that was resolved
@@ -240,7 +244,7 @@ struct Checker {
     // named at once, never opened: reading it could wait for ever.
     const char* notRegular = row.use == PathUse::kDirectory || row.use == PathUse::kRotated
                                  ? nullptr
-                                 : notRegularFile(host);
+                                 : notRegularFile(stage, host);
     if (notRegular != nullptr) {
       problemAt(row, host, notRegular);
       return;
@@ -261,21 +265,21 @@ struct Checker {
                   row.lineText + "\")");
           reported.insert(directory);
           reported.insert(parentDirectory(directory));
-        } else if (fileExists(host) && !mayRead(host)) {
+        } else if (fileExists(stage, host) && !mayRead(host)) {
           problemAt(row, host, "cannot be read");
-        } else if (!fileExists(host)) {
+        } else if (!fileExists(stage, host)) {
           requireDirectory(row, directory);
         }
         break;
       case PathUse::kAppended:
-        if (fileExists(host) && !mayWrite(host)) {
+        if (fileExists(stage, host) && !mayWrite(host)) {
           problemAt(row, host, "not writable");
-        } else if (!fileExists(host)) {
+        } else if (!fileExists(stage, host)) {
           requireDirectory(row, directory);
         }
         break;
       case PathUse::kMenu:
-        if (!fileExists(host) || !mayRead(host))
+        if (!fileExists(stage, host) || !mayRead(host))
           problem(missingMenuMessage(host, row.lineText), true);
         break;
       case PathUse::kRotated:
@@ -298,7 +302,7 @@ struct Checker {
       return;
     }
     try {
-      path.host = hostPath(row.written);
+      path.host = hostPath(stage, row.written);
     } catch (const Failure& failure) {
       if (reported.insert(key).second) {
         problem(std::string(failure.what()) + " (configuration line " + std::to_string(row.line) +
@@ -307,7 +311,7 @@ struct Checker {
       result.paths.push_back(path);
       return;
     }
-    path.exists = pathExists(path.host);
+    path.exists = pathExists(stage, path.host);
     std::size_t problems = result.problems.size();
     std::size_t at = result.paths.size();
     result.paths.push_back(path);
@@ -390,7 +394,7 @@ struct Checker {
       if (e.path.empty()) continue;
       std::string key = sameFileKey(e.path);
       std::string by = " (named by " + std::string(e.option) + ")";
-      const char* notRegular = e.directory ? nullptr : notRegularFile(e.path);
+      const char* notRegular = e.directory ? nullptr : notRegularFile(stage, e.path);
       if (e.path.find('\0') != std::string::npos) {
         problem(std::string(e.option) + ": the path holds a NUL byte, which no file name can hold");
         continue;
@@ -459,17 +463,17 @@ std::vector<std::string> dataDirectoryOutputs() {
   return names;
 }
 
-void addDataDirectoryFiles(Checker& checker) {
+void addDataDirectoryFiles(Stage& stage, Checker& checker) {
   for (const std::vector<std::string>& names : {dataDirectoryInputs(), dataDirectoryOutputs()}) {
     for (const std::string& name : names) {
-      std::string host = hostPath(name);
+      std::string host = hostPath(stage, name);
       checker.files.push_back(
           {host, 0, name, "a file of the board's data directory", false, sameFileKey(host)});
     }
   }
 }
 
-void checkDataFiles(Checker& checker, const RunSwitches& switches) {
+void checkDataFiles(Stage& stage, Checker& checker, const RunSwitches& switches) {
   if (!mayWrite(".")) {
     checker.problem(currentDirectory() +
                     ": directory not writable (the board's data directory: the store, the data "
@@ -478,22 +482,23 @@ void checkDataFiles(Checker& checker, const RunSwitches& switches) {
   // What is not a regular file is named unread, and then nothing is read.
   bool allRegular = true;
   for (const std::string& name : dataDirectoryInputs()) {
-    std::string host = hostPath(name);
-    if (const char* notRegular = notRegularFile(host)) {
+    std::string host = hostPath(stage, name);
+    if (const char* notRegular = notRegularFile(stage, host)) {
       checker.problem(host + ": " + notRegular + " (a file of the board's data directory)");
       allRegular = false;
     }
   }
   if (!allRegular) return;
   for (const char* list : kExclusionListFiles) {
-    std::string host = hostPath(list);
-    if (fileExists(host) && !mayRead(host)) checker.problem(host + ": cannot open for reading");
+    std::string host = hostPath(stage, list);
+    if (fileExists(stage, host) && !mayRead(host))
+      checker.problem(host + ": cannot open for reading");
   }
   if (!switches.appendData) return;
   for (const DataFileCheck& file : kDataFileChecks) {
     if (excluded(switches, file.excludedBy)) continue;
     try {
-      file.check();
+      file.check(stage);
     } catch (const Failure& failure) {
       checker.problem(failure.what());
     }
@@ -550,29 +555,29 @@ std::string missingAnalysedLogWarning(const std::string& tribbsDirectory) {
          tribbsDirectory + "\")";
 }
 
-BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches,
-                      const RunRequests& requests) {
-  Checker checker;
+BoardCheck checkBoard(Stage& stage, const std::vector<std::string>& configLines,
+                      const RunSwitches& switches, const RunRequests& requests) {
+  Checker checker{stage};
   checkConfiguredPaths(checker, configLines, switches, requests);
-  addDataDirectoryFiles(checker);
-  checkDataFiles(checker, switches);
+  addDataDirectoryFiles(stage, checker);
+  checkDataFiles(stage, checker, switches);
   checker.checkOneFileForEachUse();
   checker.checkExports(requests);
   return checker.result;
 }
 
-std::vector<std::string> checkExportPaths(const RunRequests& requests) {
+std::vector<std::string> checkExportPaths(Stage& stage, const RunRequests& requests) {
   if (requests.json.empty() && requests.unrecognised.empty() && requests.html.empty()) return {};
   std::vector<std::string> lines;
   try {
-    lines = configurationLines(kCheckedLines);
+    lines = configurationLines(stage, kCheckedLines);
   } catch (const Failure&) {
     return {};  // the export names what it cannot read
   }
-  Checker checker;
+  Checker checker{stage};
   checker.checkUses = false;
   checkConfiguredPaths(checker, lines, RunSwitches{}, requests);
-  addDataDirectoryFiles(checker);
+  addDataDirectoryFiles(stage, checker);
   checker.result.problems.clear();
   checker.checkExports(requests);
   std::vector<std::string> problems;
@@ -580,23 +585,29 @@ std::vector<std::string> checkExportPaths(const RunRequests& requests) {
   return problems;
 }
 
-void requireRunnableBoard(const RunSwitches& switches, const RunRequests& requests) {
-  BoardCheck check = checkBoard(configurationLines(kCheckedLines), switches, requests);
+void requireRunnableBoard(Stage& stage, const RunSwitches& switches, const RunRequests& requests) {
+  BoardCheck check =
+      checkBoard(stage, configurationLines(stage, kCheckedLines), switches, requests);
   if (check.problems.empty()) return;
   const BoardProblem& first = check.problems.front();
-  if (first.missingMenu) endRunForMissingMenu(first.message);
+  if (first.missingMenu) {
+    WorkPool onCaller(1);
+    PhaseContext context{stage, onCaller};
+    endRunForMissingMenu(context, first.message);
+  }
   fail(first.message);
 }
 
-BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunRequests& requests) {
-  std::string host = hostPath(kConfigurationFile);
-  if (const char* notRegular = notRegularFile(host)) {
+BoardCheck checkBoardForRun(Stage& stage, const std::vector<std::string>& args,
+                            const RunRequests& requests) {
+  std::string host = hostPath(stage, kConfigurationFile);
+  if (const char* notRegular = notRegularFile(stage, host)) {
     BoardCheck check;
     check.paths.push_back({0, kConfigurationFile, host, true});
     check.problems.push_back({host + ": " + notRegular, false});
     return check;
   }
-  if (!fileExists(host)) {
+  if (!fileExists(stage, host)) {
     BoardCheck check;
     check.paths.push_back({0, kConfigurationFile, host, false});
     check.problems.push_back(
@@ -605,14 +616,14 @@ BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunReque
   }
   std::vector<std::string> lines;
   try {
-    lines = configurationLines(kCheckedLines);
+    lines = configurationLines(stage, kCheckedLines);
   } catch (const Failure& failure) {
     BoardCheck check;
     check.paths.push_back({0, kConfigurationFile, host, true});
     check.problems.push_back({failure.what(), false});
     return check;
   }
-  BoardCheck check = checkBoard(lines, parseSwitches(args), requests);
+  BoardCheck check = checkBoard(stage, lines, parseSwitches(args), requests);
   check.paths.insert(check.paths.begin(), {0, kConfigurationFile, host, true});
   return check;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/stage.h"
 #include "run/switches.h"
 
 namespace quorvale {
@@ -52,25 +53,27 @@ struct RunRequests {
 };
 
 // Checks the board in the current directory for a run with `switches` and
-// `requests`, given the first 20 lines of its configuration. Reads, never
-// writes; a file that is not a regular file is never opened.
-BoardCheck checkBoard(const std::vector<std::string>& configLines, const RunSwitches& switches,
-                      const RunRequests& requests);
+// `requests`, given the first 20 lines of its configuration, the files as
+// `stage` shows them. Reads, never writes; a file that is not a regular
+// file is never opened.
+BoardCheck checkBoard(Stage& stage, const std::vector<std::string>& configLines,
+                      const RunSwitches& switches, const RunRequests& requests);
 
 // For a run: checks the board and stops at the first problem found, before
 // anything has changed (the missing bulletin menu with its console line and
 // exit code 1, any other problem with exit code 2).
-void requireRunnableBoard(const RunSwitches& switches, const RunRequests& requests);
+void requireRunnableBoard(Stage& stage, const RunSwitches& switches, const RunRequests& requests);
 
 // --check: reads the configuration (a missing one is a problem) and checks
 // the board for a run with the DOS switches `args` and `requests`. Reads,
 // never writes.
-BoardCheck checkBoardForRun(const std::vector<std::string>& args, const RunRequests& requests);
+BoardCheck checkBoardForRun(Stage& stage, const std::vector<std::string>& args,
+                            const RunRequests& requests);
 
 // --no-run: the problems of the export paths of `requests` alone (each a
 // file of the board, inside the --html directory, not a regular file), as
 // checkBoard() finds them; none when the configuration cannot be read.
-std::vector<std::string> checkExportPaths(const RunRequests& requests);
+std::vector<std::string> checkExportPaths(Stage& stage, const RunRequests& requests);
 
 // The report of --check for standard output: a line for each configured
 // path (its line, the path as written, the host path, whether it exists or,

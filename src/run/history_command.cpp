@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/directory_lock.h"
 #include "common/failure.h"
+#include "fs/directory_lock.h"
 #include "history/history_report.h"
 #include "history/history_store.h"
 

@@ -14,9 +14,9 @@
 #include "bulletin/bulletin_writer.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/text_reader.h"
 #include "run/run_record.h"
 
 namespace quorvale {
@@ -24,9 +24,9 @@ namespace quorvale {
 namespace {
 
 // The data files, then the run record, whose attribute follows theirs.
-void setDataFileAttributes(int value) {
-  for (const char* name : kDataFiles) setDosAttribute(hostPath(name), value);
-  setDosAttribute(hostPath(kRunRecordFile), value);
+void setDataFileAttributes(Stage& stage, int value) {
+  for (const char* name : kDataFiles) setDosAttribute(stage, hostPath(stage, name), value);
+  setDosAttribute(stage, hostPath(stage, kRunRecordFile), value);
 }
 
 // The files with totals that a reset empties, in the order they are kept.
@@ -52,24 +52,24 @@ bool holdsTotals(const char* name, const std::string& bytes) {
 // Before a reset: when the files it empties hold totals, keeps each as it
 // stands as NAME.before-reset (and removes the kept copy of one that is
 // missing, so that the kept files are one generation), and says where.
-void keepTotalsBeforeReset() {
+void keepTotalsBeforeReset(Stage& stage) {
   std::vector<std::optional<std::string>> files;
   bool totals = false;
   for (const char* name : filesWithTotals()) {
-    std::string path = hostPath(name);
-    std::optional<std::string> readable = readablePath(path);
+    std::string path = hostPath(stage, name);
+    std::optional<std::string> readable = stage.readablePath(path);
     std::optional<std::string>& bytes = files.emplace_back();
-    if (readable && fileExists(path)) bytes = readWholeFile(*readable);
+    if (readable && fileExists(stage, path)) bytes = readWholeFile(*readable);
     totals = totals || (bytes && holdsTotals(name, *bytes));
   }
   if (!totals) return;
   std::size_t i = 0;
   for (const char* name : filesWithTotals()) {
-    std::string kept = hostPath(std::string(name) + kResetBackupSuffix);
+    std::string kept = hostPath(stage, std::string(name) + kResetBackupSuffix);
     if (files[i]) {
-      replaceFile(kept, *files[i]);
+      replaceFile(stage, kept, *files[i]);
     } else {
-      deleteFile(kept);
+      deleteFile(stage, kept);
     }
     ++i;
   }
@@ -80,44 +80,44 @@ void keepTotalsBeforeReset() {
 
 }  // namespace
 
-std::string analysedLogPath(const std::string& tribbsDirectory) {
-  return followedLink(hostPath(dosJoin(tribbsDirectory, kAnalysedLog)));
+std::string analysedLogPath(Stage& stage, const std::string& tribbsDirectory) {
+  return followedLink(hostPath(stage, dosJoin(tribbsDirectory, kAnalysedLog)));
 }
 
-void revealDataFiles() {
-  setDataFileAttributes(kArchiveAttribute);
+void revealDataFiles(Stage& stage) {
+  setDataFileAttributes(stage, kArchiveAttribute);
 }
 
-void hideDataFiles() {
-  setDataFileAttributes(kHiddenAttribute);
+void hideDataFiles(Stage& stage) {
+  setDataFileAttributes(stage, kHiddenAttribute);
 }
 
-void resetAccumulatedData(const Configuration& config, GeneralStats& stats) {
-  std::string ansi = mainBulletinPath(headLine(config, 3), 3);
-  std::string ascii = mainBulletinPath(headLine(config, 4), 4);
-  keepTotalsBeforeReset();
-  writeInitialStats();
+void resetAccumulatedData(Stage& stage, const Configuration& config, GeneralStats& stats) {
+  std::string ansi = mainBulletinPath(stage, headLine(config, 3), 3);
+  std::string ascii = mainBulletinPath(stage, headLine(config, 4), 4);
+  keepTotalsBeforeReset(stage);
+  writeInitialStats(stage);
   stats = GeneralStats{};
   for (const char* name : kDataFiles) {
-    std::string path = hostPath(name);
-    setDosAttribute(path, kArchiveAttribute);
-    replaceFile(path, "");
+    std::string path = hostPath(stage, name);
+    setDosAttribute(stage, path, kArchiveAttribute);
+    replaceFile(stage, path, "");
   }
-  replaceFile(ansi, "");
-  replaceFile(ascii, "");
-  replaceFile(hostPath(kNewUsersFile), "");
+  replaceFile(stage, ansi, "");
+  replaceFile(stage, ascii, "");
+  replaceFile(stage, hostPath(stage, kNewUsersFile), "");
 }
 
-void deleteWorkFiles() {
-  for (const char* name : runWorkFiles()) deleteFile(hostPath(name));
+void deleteWorkFiles(Stage& stage) {
+  for (const char* name : runWorkFiles()) deleteFile(stage, hostPath(stage, name));
 }
 
-DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const ContentHash& hash,
-                                 const std::string& pinned, const std::string& counted,
-                                 bool rotate) {
-  std::string directory = configurationLine(5);
-  return DeferredAppend{hostPath(dosJoin(directory, kMainCallerLog)),
-                        analysedLogPath(directory),
+DeferredAppend handOverCallerLog(Stage& stage, std::uint64_t from, std::uint64_t length,
+                                 const ContentHash& hash, const std::string& pinned,
+                                 const std::string& counted, bool rotate) {
+  std::string directory = configurationLine(stage, 5);
+  return DeferredAppend{hostPath(stage, dosJoin(directory, kMainCallerLog)),
+                        analysedLogPath(stage, directory),
                         length,
                         hash,
                         rotate,
@@ -126,7 +126,7 @@ DeferredAppend handOverCallerLog(std::uint64_t from, std::uint64_t length, const
                         counted};
 }
 
-std::vector<std::string> boardDirectories(const std::vector<std::string>& lines) {
+std::vector<std::string> boardDirectories(Stage& stage, const std::vector<std::string>& lines) {
   std::vector<std::string> directories = {"."};
   auto add = [&directories](const std::function<std::string()>& path) {
     try {
@@ -139,24 +139,26 @@ std::vector<std::string> boardDirectories(const std::vector<std::string>& lines)
     return static_cast<std::size_t>(n) <= lines.size() ? lines[static_cast<std::size_t>(n - 1)]
                                                        : std::string();
   };
-  add([&] { return parentDirectory(mainBulletinPath(line(3), 3)); });
-  add([&] { return parentDirectory(mainBulletinPath(line(4), 4)); });
-  add([&] { return hostPath(line(5)); });
-  add([&] { return parentDirectory(analysedLogPath(line(5))); });
+  add([&] { return parentDirectory(mainBulletinPath(stage, line(3), 3)); });
+  add([&] { return parentDirectory(mainBulletinPath(stage, line(4), 4)); });
+  add([&] { return hostPath(stage, line(5)); });
+  add([&] { return parentDirectory(analysedLogPath(stage, line(5))); });
   for (int n = 6; n <= 20; ++n) {
     std::string stem = line(n);
-    if (!stem.empty()) add([&] { return parentDirectory(hostPath(stem + ".ANS")); });
+    if (!stem.empty()) add([&] { return parentDirectory(hostPath(stage, stem + ".ANS")); });
   }
   std::sort(directories.begin(), directories.end());
   directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
   return directories;
 }
 
-void removeLeftoversOfKilledRuns(const Configuration& config) {
+void removeLeftoversOfKilledRuns(Stage& stage, const Configuration& config) {
   std::vector<std::string> lines;
   for (int n = 1; n <= 20; ++n)
-    lines.push_back(n <= 10 ? headLine(config, n) : configurationLine(n));
-  for (const std::string& directory : boardDirectories(lines)) removeLeftovers(directory);
+    lines.push_back(n <= 10 ? headLine(config, n) : configurationLine(stage, n));
+  for (const std::string& directory : boardDirectories(stage, lines)) {
+    removeLeftovers(stage, directory);
+  }
 }
 
 }  // namespace quorvale

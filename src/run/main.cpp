@@ -19,12 +19,12 @@
 #include "common/console.h"
 #include "common/console_output.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/freed_memory.h"
 #include "common/parallel.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "fs/files.h"
 #include "fs/host_file.h"
+#include "fs/paths.h"
 #include "publish/json_export.h"
 #include "publish/site_export.h"
 #include "run/board_check.h"
@@ -47,11 +47,12 @@ void reportFailure(const std::string& message) {
 // given, is what the run noted of the caller log's lines.
 int makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
   try {
-    // The exports' threads, as many as a run's.
+    // After the run's commit, or without a run: the board's files as they
+    // stand, on threads as many as a run's.
+    quorvale::Stage inPlace = quorvale::Stage::inPlace();
     quorvale::WorkPool pool(quorvale::runJobs(options.jobs));
-    quorvale::UsePool usePool(pool);
-    if (!options.json.empty()) quorvale::exportJson(options.json, lines);
-    if (!options.htmlDirectory.empty()) quorvale::exportSite(options.htmlDirectory);
+    if (!options.json.empty()) quorvale::exportJson(inPlace, pool, options.json, lines);
+    if (!options.htmlDirectory.empty()) quorvale::exportSite(inPlace, options.htmlDirectory);
   } catch (const quorvale::Failure& failure) {
     reportFailure(failure.what());
     return failure.exitCode;
@@ -71,7 +72,8 @@ int exportWithoutRun(const quorvale::Options& options) {
   quorvale::UniqueFd lock;  // held until the exports are made
   try {
     lock = quorvale::lockBoardForReading();
-    std::vector<std::string> problems = quorvale::checkExportPaths(requestsOf(options));
+    quorvale::Stage inPlace = quorvale::Stage::inPlace();
+    std::vector<std::string> problems = quorvale::checkExportPaths(inPlace, requestsOf(options));
     if (!problems.empty()) {
       reportFailure(problems.front());
       return quorvale::kFailureExitCode;
@@ -144,7 +146,9 @@ int main(int argc, char** argv) {
   }
   quorvale::setDriveMap(options.drives);
   if (options.check) {
-    quorvale::BoardCheck check = quorvale::checkBoardForRun(options.switches, requestsOf(options));
+    quorvale::Stage inPlace = quorvale::Stage::inPlace();
+    quorvale::BoardCheck check =
+        quorvale::checkBoardForRun(inPlace, options.switches, requestsOf(options));
     if (!options.quiet) std::fputs(quorvale::formatBoardCheck(check).c_str(), stdout);
     for (const std::string& warning : check.warnings) {
       quorvale::console::writeWarningLine(quorvale::console::warningLine(warning));

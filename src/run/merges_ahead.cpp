@@ -11,7 +11,7 @@ struct ItemMerge {
   bool RunSwitches::*excludedBy;
   MergeAhead<ItemTableAhead> MergesAhead::*merge;
   BlockStream* ExtractTaps::*tap;
-  void (*start)(BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
+  void (*start)(Stage& stage, BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead);
 };
 
 const ItemMerge kItemMerges[] = {
@@ -24,15 +24,16 @@ const ItemMerge kItemMerges[] = {
 
 }  // namespace
 
-void startMergesAhead(MergesAhead& ahead, WorkPool& pool, const RunSwitches& switches) {
+void startMergesAhead(Stage& stage, MergesAhead& ahead, WorkPool& pool,
+                      const RunSwitches& switches) {
   if (!switches.excludeUsers) {
-    startUserMerge(ahead.userTable.stream, pool, ahead.userTable.table);
+    startUserMerge(stage, ahead.userTable.stream, pool, ahead.userTable.table);
     ahead.taps.users = &ahead.userTable.stream;
   }
   for (const ItemMerge& item : kItemMerges) {
     if (switches.*item.excludedBy) continue;
     MergeAhead<ItemTableAhead>& merge = ahead.*item.merge;
-    item.start(merge.stream, pool, merge.table);
+    item.start(stage, merge.stream, pool, merge.table);
     ahead.taps.*item.tap = &merge.stream;
   }
 }

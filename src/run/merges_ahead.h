@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "callerlog/extracts.h"
-#include "common/block_stream.h"
 #include "common/parallel.h"
+#include "fs/block_stream.h"
 #include "items/item_phase.h"
 #include "run/switches.h"
 #include "users/user_store.h"
@@ -44,8 +44,9 @@ struct MergesAhead {
 };
 
 // Starts on `pool` the merge of each of those phases that the switches
-// leave in.
-void startMergesAhead(MergesAhead& ahead, WorkPool& pool, const RunSwitches& switches);
+// leave in, reading the data files as `stage` shows them.
+void startMergesAhead(Stage& stage, MergesAhead& ahead, WorkPool& pool,
+                      const RunSwitches& switches);
 
 // What the merge `merge` of `ahead` gave, once it has ended; nothing when
 // there are no merges (nullptr), that one was not started or it refused

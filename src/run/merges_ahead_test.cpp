@@ -23,8 +23,9 @@ TEST(MergesAhead, StartedForThePhasesThatRunOnly) {
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
     WorkPool pool(3);
+    Stage stage = Stage::inPlace();
     MergesAhead ahead;
-    startMergesAhead(ahead, pool, switches);
+    startMergesAhead(stage, ahead, pool, switches);
     const std::string what = "excluded " + std::to_string(excluded);
     EXPECT_EQ(ahead.taps.users == &ahead.userTable.stream, !switches.excludeUsers) << what;
     EXPECT_EQ(ahead.taps.downloads == &ahead.downloadTable.stream, !switches.excludeDownloads)

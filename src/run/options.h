@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/paths.h"
+#include "fs/paths.h"
 
 namespace quorvale {
 

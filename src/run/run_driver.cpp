@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "board/configuration.h"
@@ -22,15 +23,16 @@
 #include "callerlog/log_region.h"
 #include "callerlog/progress.h"
 #include "common/console.h"
-#include "common/content_hash.h"
-#include "common/directory_lock.h"
 #include "common/failure.h"
-#include "common/files.h"
-#include "common/held_output.h"
 #include "common/parallel.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
-#include "common/transaction.h"
+#include "fs/commit.h"
+#include "fs/content_hash.h"
+#include "fs/directory_lock.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
+#include "fs/stage.h"
+#include "fs/text_reader.h"
 #include "history/history_night.h"
 #include "history/history_store.h"
 #include "items/item_phases.h"
@@ -69,17 +71,17 @@ std::string configuredLogName(const Configuration& config) {
 // Opens the analysed caller log, creating it empty when it is missing (a
 // warning). The
 // TriBBS directory and its Mwork folder must exist: they are never created.
-TextReader openCallerLog(const Configuration& config) {
-  std::string path = analysedLogPath(headLine(config, 5));
-  if (std::optional<TextReader> log = TextReader::open(path, path)) return std::move(*log);
+TextReader openCallerLog(Stage& stage, const Configuration& config) {
+  std::string path = analysedLogPath(stage, headLine(config, 5));
+  if (std::optional<TextReader> log = TextReader::open(stage, path, path)) return std::move(*log);
   std::string directory = parentDirectory(path);
   if (!directoryExists(directory)) {
     fail(directory + ": directory not found (the caller log is read from the Mwork folder of " +
          "the TriBBS directory named by configuration line 5, \"" + headLine(config, 5) + "\")");
   }
-  replaceFile(path, "");
+  replaceFile(stage, path, "");
   console::warn(missingAnalysedLogWarning(headLine(config, 5)));
-  return TextReader::openOrFail(path, path);
+  return TextReader::openOrFail(stage, path, path);
 }
 
 // The reader of the log ends where the region ends: every piece, the hash,
@@ -113,10 +115,10 @@ LogPlan planLog(const TextReader& log, const std::optional<RunRecord>& record, b
 
 // The record of the last run, for the hand-over: without /A a record that
 // cannot be read is passed over (a new log), as it was before.
-std::optional<RunRecord> recordForHandOver(const RunSwitches& switches) {
-  if (switches.appendData) return readRunRecord();
+std::optional<RunRecord> recordForHandOver(Stage& stage, const RunSwitches& switches) {
+  if (switches.appendData) return readRunRecord(stage);
   try {
-    return readRunRecord();
+    return readRunRecord(stage);
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -125,15 +127,16 @@ std::optional<RunRecord> recordForHandOver(const RunSwitches& switches) {
 // A second name for the analysed log as it is read, so that the commit
 // hands over what was counted even if a new log takes its place meanwhile;
 // a log that the run created is empty and needs none.
-std::string pinCallerLog(const Configuration& config) {
-  std::string path = analysedLogPath(headLine(config, 5));
-  return stagedState(path) == StagedState::kUntouched ? pinFile(path) : std::string();
+std::string pinCallerLog(Stage& stage, const Configuration& config) {
+  std::string path = analysedLogPath(stage, headLine(config, 5));
+  return stage.state(path) == StagedState::kUntouched ? pinFile(stage, path) : std::string();
 }
 
 // What the phases are handed: the analysis reads the open log with the
 // configuration and fills the statistics; the later phases read their
 // files again themselves.
 struct PhaseInputs {
+  Stage& stage;  // the run's
   const Configuration& config;
   TextReader& log;
   const LogRegion& region;
@@ -182,7 +185,7 @@ void startReadingNight(PhaseInputs& in) {
   handTask(in.pool, in.nightReading, [&in] {
     try {
       HistoryNight night;
-      readNightExtracts(night, in.newUsersBefore, in.pool.jobs, in.leftOut);
+      readNightExtracts(in.stage, night, in.newUsersBefore, in.pool, in.leftOut);
       in.night = std::move(night);
     } catch (...) {
       in.nightFailure = std::current_exception();
@@ -205,7 +208,9 @@ void startNightList(PhaseInputs& in, std::size_t k) {
 ContentHash countedHash(PhaseInputs& in) {
   waitForLine(in.pool, in.hashing);
   std::optional<ContentHash> hash = in.countedHash;
-  if (!hash) failFile(analysedLogPath(headLine(in.config, 5)), "cannot read it again to hash it");
+  if (!hash) {
+    failFile(analysedLogPath(in.stage, headLine(in.config, 5)), "cannot read it again to hash it");
+  }
   return *hash;
 }
 
@@ -258,7 +263,7 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
   for (TaskLine& line : in.listing) waitForLine(in.pool, line);
   if (in.nightFailure) std::rethrow_exception(in.nightFailure);
   HistoryNight night = std::move(*in.night);
-  takeNightTables(night, std::move(in.made), in.leftOut, in.pool.jobs);
+  takeNightTables(night, std::move(in.made), in.leftOut, in.stage, in.pool);
   night.countedAt = localIsoTime();
   night.logHash = hashText(hash);
   night.key = newNightKey(night.countedAt, night.logHash);
@@ -281,50 +286,54 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
 
 struct RunPhase {
   const char* name;  // as --timings shows it
-  void (*run)(PhaseInputs& inputs);
+  void (*run)(PhaseInputs& inputs, PhaseContext& context);
   bool RunSwitches::*excludedBy;  // the switch that leaves the phase out; nullptr: none
 };
 
 // The phases of a run, in their fixed order (steps 11 to 18).
 static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
-     [](PhaseInputs& in) {
-       analyseCallerLog(in.log, in.config, in.stats, {&in.pool, in.pieceBytes, mergesBeside(in)},
-                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
+     [](PhaseInputs& in, PhaseContext& context) {
+       analyseCallerLog(context, in.log, in.config, in.stats,
+                        {&in.pool, in.pieceBytes, mergesBeside(in)}, in.lineReport,
+                        in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
                         RegionStart{in.region.begin, in.region.preamble}, &in.logons);
        startHashOfCountedBytes(in);
        startReadingNight(in);
      },
      nullptr},
-    {"general usage", [](PhaseInputs&) { runGeneralUsagePhase(); }, nullptr},
+    {"general usage", [](PhaseInputs&, PhaseContext& context) { runGeneralUsagePhase(context); },
+     nullptr},
     {"user statistics",
-     [](PhaseInputs& in) {
-       runUserStatisticsPhase(takeAhead(in.ahead, &MergesAhead::userTable), &in.made.users);
+     [](PhaseInputs& in, PhaseContext& context) {
+       runUserStatisticsPhase(context, takeAhead(in.ahead, &MergesAhead::userTable),
+                              &in.made.users);
        startNightList(in, 0);
      },
      &RunSwitches::excludeUsers},
     {"downloads",
-     [](PhaseInputs& in) {
-       runDownloadsPhase(takeAhead(in.ahead, &MergesAhead::downloadTable), &in.made.downloads);
+     [](PhaseInputs& in, PhaseContext& context) {
+       runDownloadsPhase(context, takeAhead(in.ahead, &MergesAhead::downloadTable),
+                         &in.made.downloads);
        startNightList(in, 1);
      },
      &RunSwitches::excludeDownloads},
     {"doors",
-     [](PhaseInputs& in) {
-       runDoorsPhase(takeAhead(in.ahead, &MergesAhead::doorTable), &in.made.doors);
+     [](PhaseInputs& in, PhaseContext& context) {
+       runDoorsPhase(context, takeAhead(in.ahead, &MergesAhead::doorTable), &in.made.doors);
        startNightList(in, 2);
      },
      &RunSwitches::excludeDoors},
     {"conferences",
-     [](PhaseInputs& in) {
-       runConferencesPhase(takeAhead(in.ahead, &MergesAhead::conferenceTable),
+     [](PhaseInputs& in, PhaseContext& context) {
+       runConferencesPhase(context, takeAhead(in.ahead, &MergesAhead::conferenceTable),
                            &in.made.conferences);
        startNightList(in, 3);
      },
      &RunSwitches::excludeConferences},
-    {"bulletins read", [](PhaseInputs&) { runBulletinsReadPhase(); },
+    {"bulletins read", [](PhaseInputs&, PhaseContext& context) { runBulletinsReadPhase(context); },
      &RunSwitches::excludeBulletins},
-    {"clean-up", [](PhaseInputs&) { runCleanUp(); }, nullptr},
+    {"clean-up", [](PhaseInputs&, PhaseContext& context) { runCleanUp(context); }, nullptr},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -340,38 +349,36 @@ void endStep(const char* name, Clock::time_point& stepStart, std::vector<StepTim
 }
 
 // The phases after the analysis read and write files of their own (the
-// main bulletin only by appends): they run side by side, each with its
-// output held, and their output is released in their fixed order. The
-// first phase in that order that fails stops the run with its message, as
-// on one thread; what the phases after it did is discarded.
+// main bulletin only by appends): they run side by side, each on a child
+// stage of the run's with its console output held, and the run's stage
+// adopts them in their fixed order. The first phase in that order that
+// fails stops the run with its message, as on one thread; what the phases
+// after it did is discarded with their child stages.
 void runBesideEachOther(const std::vector<const RunPhase*>& phases, PhaseInputs& inputs,
                         std::vector<StepTime>* timings) {
   std::size_t count = phases.size();
-  std::vector<HeldOutput> held(count);
+  std::vector<std::unique_ptr<BesidePhase>> beside;
+  for (std::size_t i = 0; i < count; ++i) {
+    beside.push_back(std::make_unique<BesidePhase>(inputs.stage, inputs.pool));
+  }
   std::vector<std::exception_ptr> failures(count);
   std::vector<double> seconds(count);
   auto work = [&](std::size_t i) {
     Clock::time_point start = Clock::now();
-    holdOutput(&held[i]);
+    PhaseContext context = beside[i]->context();
     try {
-      phases[i]->run(inputs);
+      phases[i]->run(inputs, context);
     } catch (...) {
       failures[i] = std::current_exception();
     }
-    holdOutput(nullptr);
     seconds[i] = std::chrono::duration<double>(Clock::now() - start).count();
   };
   auto take = [&](std::size_t i) {
-    releaseHeldOutput(held[i]);
+    adoptPhase(inputs.stage, *beside[i]);
     if (failures[i]) std::rethrow_exception(failures[i]);
     if (timings != nullptr) timings->push_back({phases[i]->name, seconds[i], true});
   };
-  try {
-    runInOrder(inputs.pool, count, inputs.pool.jobs, count, work, take);
-  } catch (...) {
-    for (HeldOutput& output : held) discardHeldOutput(output);
-    throw;
-  }
+  runInOrder(inputs.pool, count, inputs.pool.jobs, count, work, take);
 }
 
 void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_point& stepStart,
@@ -383,7 +390,8 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
       later.push_back(&phase);
       continue;
     }
-    phase.run(inputs);
+    PhaseContext context{inputs.stage, inputs.pool};
+    phase.run(inputs, context);
     endStep(phase.name, stepStart, timings);
   }
   if (later.empty()) return;
@@ -409,15 +417,6 @@ struct BoardLock {
   BoardLock& operator=(const BoardLock&) = delete;
 };
 
-// The run's transaction: whatever way the run ends before its commit, the
-// staged files go with it.
-struct RunTransaction {
-  RunTransaction() { beginTransaction(kJournalFile); }
-  ~RunTransaction() { endTransaction(); }
-  RunTransaction(const RunTransaction&) = delete;
-  RunTransaction& operator=(const RunTransaction&) = delete;
-};
-
 // An interrupted run's commit that this run completed (`completed`), and
 // the record that run wrote when it wrote one.
 struct InterruptedRun {
@@ -426,16 +425,17 @@ struct InterruptedRun {
 };
 
 // Completes the commit of a run that was interrupted, when there is one.
-InterruptedRun completeInterruptedRun() {
+InterruptedRun completeInterruptedRun(WorkPool& pool) {
   // Its steps must lie in the board's directories as the configuration
   // names them (only the data directory when it cannot be read).
+  Stage inPlace = Stage::inPlace();
   std::vector<std::string> lines;
   try {
-    lines = configurationLines(20);
+    lines = configurationLines(inPlace, 20);
   } catch (const Failure&) {
   }
-  if (!completeUnfinishedCommit(kJournalFile, boardDirectories(lines))) return {};
-  return {true, readRunRecord()};
+  if (!completeUnfinishedCommit(pool, kJournalFile, boardDirectories(inPlace, lines))) return {};
+  return {true, readRunRecord(inPlace)};
 }
 
 // After --rotate the log begins where the handed-over bytes ended: nothing
@@ -449,10 +449,10 @@ RunRecord rotatedRecord(RunRecord record) {
 
 // Whether the run ends before the reset: the night it would count was
 // counted already. Said in one line on the console.
-bool countedAlready(const Configuration& config, const RunSwitches& switches,
+bool countedAlready(Stage& stage, const Configuration& config, const RunSwitches& switches,
                     const RunChoices& choices, const InterruptedRun& interrupted) {
   if (choices.recount) return false;
-  std::string logPath = analysedLogPath(headLine(config, 5));
+  std::string logPath = analysedLogPath(stage, headLine(config, 5));
   // The same command again after an interruption: the night it asked for
   // is complete now (what a live board added since waits for the next run).
   const std::optional<RunRecord>& completed = interrupted.record;
@@ -465,10 +465,10 @@ bool countedAlready(const Configuration& config, const RunSwitches& switches,
     return true;
   }
   if (!switches.appendData) return false;
-  std::optional<RunRecord> record = readRunRecord();
+  std::optional<RunRecord> record = readRunRecord(stage);
   // A FIFO or device is not waited for: it holds no counted bytes.
   if (!record || !holdsOrdinaryFile(logPath)) return false;
-  std::optional<TextReader> log = TextReader::open(logPath, logPath);
+  std::optional<TextReader> log = TextReader::open(stage, logPath, logPath);
   if (!log) return false;
   // Nothing follows what was handed over but what waits for a later run.
   LogPlan plan = planLog(*log, record, false);
@@ -486,13 +486,14 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   Clock::time_point stepStart = Clock::now();
   // The run's threads: every piece of its work runs on them.
   WorkPool pool(runJobs(choices.jobs));
-  UsePool usePool(pool);
   BoardLock lock;
   HistoryStore history = openHistoryForRun(kHistoryFile);
-  InterruptedRun interrupted = completeInterruptedRun();
+  InterruptedRun interrupted = completeInterruptedRun(pool);
   completePendingNights(history, kPendingNightFile);
-  RunTransaction transaction;
-  revealDataFiles();
+  // The run's stage: whatever way the run ends before its commit, the
+  // staged files go with it.
+  Stage stage = Stage::forRun(kJournalFile, pool);
+  revealDataFiles(stage);
   showBanner();
   std::signal(SIGINT, SIG_IGN);
   console::delay(1000);
@@ -506,23 +507,25 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   }
   RunSwitches switches = parseSwitches(args);
 
-  Configuration config = readConfiguration();
-  removeLeftoversOfKilledRuns(config);
-  if (countedAlready(config, switches, choices, interrupted)) return 0;
-  requireRunnableBoard(switches,
+  Configuration config = readConfiguration(stage);
+  removeLeftoversOfKilledRuns(stage, config);
+  if (countedAlready(stage, config, switches, choices, interrupted)) return 0;
+  requireRunnableBoard(stage, switches,
                        {choices.rotate, choices.json, choices.unrecognised, choices.html});
   PendingNights nights;
   const LeftOutPhases leftOut{switches.excludeUsers, switches.excludeDownloads,
                               switches.excludeDoors, switches.excludeConferences,
                               switches.excludeBulletins};
-  if (!history.begun) nights.before = totalsBeforeHistory(!switches.appendData, leftOut);
+  if (!history.begun) {
+    nights.before = totalsBeforeHistory(stage, pool, !switches.appendData, leftOut);
+  }
   GeneralStats stats;
-  if (!switches.appendData) resetAccumulatedData(config, stats);
-  GeneralStats statsBefore = readStatsIfAny();
-  TextReader log = openCallerLog(config);
-  std::string pinnedLog = pinCallerLog(config);
+  if (!switches.appendData) resetAccumulatedData(stage, config, stats);
+  GeneralStats statsBefore = readStatsIfAny(stage);
+  TextReader log = openCallerLog(stage, config);
+  std::string pinnedLog = pinCallerLog(stage, config);
   const LogPlan plan =
-      planLog(log, recordForHandOver(switches), !switches.appendData || choices.recount);
+      planLog(log, recordForHandOver(stage, switches), !switches.appendData || choices.recount);
   limitToRegion(log, plan.region);
 
   console::clearScreen();
@@ -532,8 +535,9 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   // With more than one job, the phases' tables are merged beside the analysis.
   MergesAhead ahead;
   bool beside = pool.jobs > 1;
-  if (beside) startMergesAhead(ahead, pool, switches);
-  PhaseInputs inputs{config,
+  if (beside) startMergesAhead(stage, ahead, pool, switches);
+  PhaseInputs inputs{stage,
+                     config,
                      log,
                      plan.region,
                      stats,
@@ -541,7 +545,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
                      choices.pieceBytes,
                      unrecognised != nullptr ? &lineReport : nullptr,
                      beside ? &ahead : nullptr};
-  inputs.newUsersBefore = countNewUsers();
+  inputs.newUsersBefore = countNewUsers(stage);
   inputs.leftOut = leftOut;
   runPhases(switches, inputs, stepStart, timings);
 
@@ -553,7 +557,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
     nights.before->key = nights.night.key + "/before";
     nights.before->countedAt = nights.night.countedAt;
   }
-  deleteWorkFiles();
+  deleteWorkFiles(stage);
   // The hand-over goes on from where the last one ended, up to the end of
   // the region (or of what was handed over, when a count from the first
   // byte ended before it).
@@ -572,17 +576,19 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
                    handedHash,
                    plan.continued.headContinued};
   if (choices.rotate) record = rotatedRecord(std::move(record));
-  writeRunRecord(record);
-  replaceFile(hostPath(kPendingNightFile), formatPendingNights(nights));
-  hideDataFiles();
-  commitTransaction(handOverCallerLog(handedBefore, handed, handedHash, pinnedLog, log.reopenName(),
-                                      choices.rotate),
-                    [&] { writeCommittedNights(history, nights, hostPath(kPendingNightFile)); });
+  writeRunRecord(stage, record);
+  std::string pendingNights = hostPath(stage, kPendingNightFile);
+  replaceFile(stage, pendingNights, formatPendingNights(nights));
+  hideDataFiles(stage);
+  commitStage(stage, pool,
+              handOverCallerLog(stage, handedBefore, handed, handedHash, pinnedLog,
+                                log.reopenName(), choices.rotate),
+              [&] { writeCommittedNights(history, nights, pendingNights); });
   warnOfCtrlZ(config, counted, bytesAfter);
   console::lineBreak();
   endStep("housekeeping", stepStart, timings);
   if (unrecognised != nullptr) {
-    writeLineReport(unrecognised->path, log, lineReport);
+    writeLineReport(stage, unrecognised->path, log, lineReport);
     unrecognised->summary = lineReportSummary(lineReport, unrecognised->path);
     unrecognised->lines = std::move(lineReport);
     endStep("unrecognised report", stepStart, timings);
@@ -591,7 +597,9 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
 }
 
 UniqueFd lockBoardForReading() {
-  if (!fileExists(hostPath(kConfigurationFile))) return UniqueFd();
+  // Before any run of its own: the board as it stands.
+  Stage inPlace = Stage::inPlace();
+  if (!fileExists(inPlace, hostPath(inPlace, kConfigurationFile))) return UniqueFd();
   DirectoryLock lock = lockDirectory(".", true);
   if (lock.fd < 0) {
     fail("a run is in progress on this board (pid " +
@@ -599,7 +607,7 @@ UniqueFd lockBoardForReading() {
          "); try again when it ends");
   }
   UniqueFd held(lock.fd);
-  if (notRegularFile(kJournalFile) != nullptr || fileExists(kJournalFile)) {
+  if (notRegularFile(inPlace, kJournalFile) != nullptr || fileExists(inPlace, kJournalFile)) {
     fail(std::string(kJournalFile) +
          ": the commit of the last run is unfinished; the next run completes it");
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "callerlog/line_report.h"
-#include "common/unique_fd.h"
+#include "fs/unique_fd.h"
 
 namespace quorvale {
 
@@ -49,7 +49,7 @@ constexpr const char* kJournalFile = "Quorvale.Jnl";
 // taken out) and returns the exit code. Failures are thrown as Failure.
 // The run holds the lock of its board (the data directory) throughout,
 // completes an unfinished commit first, and changes the board only by its
-// commit (common/transaction.h). When `timings` is given, it receives the
+// commit (fs/commit.h). When `timings` is given, it receives the
 // steps of a complete run in their order: the set-up, each phase that ran,
 // the housekeeping (and the report of unrecognised lines when one is asked
 // for); with more than one job, the phases after the analysis run side by

@@ -10,10 +10,10 @@
 
 #include "callerlog/log_region.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/local_time.h"
-#include "common/paths.h"
-#include "common/text_reader.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -79,9 +79,9 @@ std::string formatRunRecord(const RunRecord& record) {
   return text;
 }
 
-std::optional<RunRecord> readRunRecord() {
-  std::string path = hostPath(kRunRecordFile);
-  std::optional<TextReader> reader = TextReader::open(path, kRunRecordFile);
+std::optional<RunRecord> readRunRecord(Stage& stage) {
+  std::string path = hostPath(stage, kRunRecordFile);
+  std::optional<TextReader> reader = TextReader::open(stage, path, kRunRecordFile);
   if (!reader) return std::nullopt;
   auto damaged = [&](const std::string& what) {
     failFile(kRunRecordFile, "line " + std::to_string(reader->lineNumber()) + ": " + what);
@@ -136,8 +136,8 @@ std::optional<RunRecord> readRunRecord() {
   return record;
 }
 
-void writeRunRecord(const RunRecord& record) {
-  replaceFile(hostPath(kRunRecordFile), formatRunRecord(record));
+void writeRunRecord(Stage& stage, const RunRecord& record) {
+  replaceFile(stage, hostPath(stage, kRunRecordFile), formatRunRecord(record));
 }
 
 std::string runDate() {

@@ -21,8 +21,9 @@
 #include <optional>
 #include <string>
 
-#include "common/content_hash.h"
-#include "common/text_reader.h"
+#include "fs/content_hash.h"
+#include "fs/stage.h"
+#include "fs/text_reader.h"
 #include "run/switches.h"
 
 namespace quorvale {
@@ -61,10 +62,10 @@ std::string formatRunRecord(const RunRecord& record);
 
 // Reads "Quorvale.Run"; nothing when there is none. A file that is not of
 // the record's form stops the run naming it and the line.
-std::optional<RunRecord> readRunRecord();
+std::optional<RunRecord> readRunRecord(Stage& stage);
 
 // Replaces "Quorvale.Run" by the record.
-void writeRunRecord(const RunRecord& record);
+void writeRunRecord(Stage& stage, const RunRecord& record);
 
 // True when `hostPath` is a regular file; a FIFO or a device is not opened
 // in a way that waits for a writer.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "fs/files.h"
 #include "show/show_render.h"
 #include "show/terminal.h"
 

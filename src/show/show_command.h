@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/unique_fd.h"
+#include "fs/unique_fd.h"
 
 namespace quorvale {
 

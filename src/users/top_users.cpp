@@ -10,9 +10,10 @@
 #include "board/run_files.h"
 #include "common/console.h"
 #include "common/exchange_sort.h"
-#include "common/files.h"
 #include "common/parallel.h"
-#include "common/paths.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 
@@ -62,24 +63,26 @@ std::string formatTopUserList(const UserTable& table, UserCount key) {
 
 namespace {
 
-void announceFirstList() {
-  console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[0].word);
+void announceFirstList(PhaseContext& context) {
+  console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[0].word,
+                     context.console);
 }
 
 // The ten rankings are sorted side by side; their console lines and work
 // files go out in their order.
-void buildFrom(const UserTable& table) {
+void buildFrom(PhaseContext& context, const UserTable& table) {
+  Stage& stage = context.stage;
   // Each work file is written and closed beside the others and put in place
   // in order.
   std::array<std::unique_ptr<OutputFile>, kUserCounts> files;
   std::array<std::exception_ptr, kUserCounts> failures;
   runInOrder(
-      runPool(), kUserCounts, runPool().jobs, kUserCounts,
+      context.pool, kUserCounts, context.pool.jobs, kUserCounts,
       [&](std::size_t k) {
         try {
           std::string text = formatTopUserList(table, static_cast<UserCount>(k));
-          files[k] = std::make_unique<OutputFile>(
-              OutputFile::replace(hostPath(kTopUserLists[k].workFile), FileKind::kWork));
+          files[k] = std::make_unique<OutputFile>(OutputFile::replace(
+              stage, hostPath(stage, kTopUserLists[k].workFile), FileKind::kWork));
           files[k]->write(text);
           files[k]->finish();
         } catch (...) {
@@ -88,7 +91,8 @@ void buildFrom(const UserTable& table) {
       },
       [&](std::size_t k) {
         if (k > 0)
-          console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[k].word);
+          console::writeLine(std::string("Searching Top Users - ") + kTopUserLists[k].word,
+                             context.console);
         if (failures[k]) std::rethrow_exception(failures[k]);
         files[k]->place();
         files[k].reset();
@@ -97,16 +101,16 @@ void buildFrom(const UserTable& table) {
 
 }  // namespace
 
-void buildTopUserLists() {
+void buildTopUserLists(PhaseContext& context) {
   // Every ranking starts from the saved file. The file does not change
   // while they are made, so it is read once, when the first one starts.
-  announceFirstList();
-  buildFrom(reloadUserData());
+  announceFirstList(context);
+  buildFrom(context, reloadUserData(context));
 }
 
-void buildTopUserLists(const UserTable& saved) {
-  announceFirstList();
-  buildFrom(saved);
+void buildTopUserLists(PhaseContext& context, const UserTable& saved) {
+  announceFirstList(context);
+  buildFrom(context, saved);
 }
 
 }  // namespace quorvale

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/phase_context.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -36,10 +37,10 @@ std::vector<std::uint32_t> rankUsers(const UserTable& table, UserCount key);
 std::string formatTopUserList(const UserTable& table, UserCount key);
 
 // Builds the ten work files from "DAT1.pas" as saved, read again once.
-void buildTopUserLists();
+void buildTopUserLists(PhaseContext& context);
 
 // Builds them from `saved`, the table just saved, which reads back as it
 // stands (readsBackAsItStands() in user_store.h).
-void buildTopUserLists(const UserTable& saved);
+void buildTopUserLists(PhaseContext& context, const UserTable& saved);
 
 }  // namespace quorvale

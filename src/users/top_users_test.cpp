@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "common/console.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -88,11 +94,11 @@ TEST(TopUsers, EveryRankingReloadsTheSavedOrder) {
   ScopedCurrentDirectory cd(dir.path());
   UserTable table = usersWithUploads({{"A", 5}, {"B", 9}, {"C", 5}});
   for (UserRecord& r : table) r.counts[countIndex(UserCount::kDownloads)] = 2;
-  saveUserData(table);
+  saveUserData(context, table);
 
   std::string console;
   console::captureInto(&console);
-  buildTopUserLists();
+  buildTopUserLists(context);
   console::captureInto(nullptr);
 
   EXPECT_EQ(dir.read("Up30.pas"),

@@ -5,7 +5,8 @@
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/page_layout.h"
 #include "common/console.h"
-#include "common/paths.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 #include "users/top_users.h"
 
 namespace quorvale {
@@ -73,18 +74,19 @@ void putUserSection(BulletinText& out, const UserSection& section,
   endLine(out);
 }
 
-void writeUserBulletins() {
-  announcePhase("Updating Users Specific Bulletins");
-  Count totalMinutes = counter(readSavedStats(), kOnlineMinutesTotal);
-  std::string ansi = configurationLine(3);
-  std::string ascii = configurationLine(4);
+void writeUserBulletins(PhaseContext& context) {
+  Stage& stage = context.stage;
+  announcePhase(context, "Updating Users Specific Bulletins");
+  Count totalMinutes = counter(readSavedStats(stage), kOnlineMinutesTotal);
+  std::string ansi = configurationLine(stage, 3);
+  std::string ascii = configurationLine(stage, 4);
 
   for (const UserSection& section : kUserSections) {
-    std::string stem = configurationLine(section.configurationLine);
-    std::string workFile = hostPath(topUserLists()[countIndex(section.list)].workFile);
+    std::string stem = configurationLine(stage, section.configurationLine);
+    std::string workFile = hostPath(stage, topUserLists()[countIndex(section.list)].workFile);
     // Each bulletin file reads the work file afresh.
-    writeSection(ansi, ascii, stem, [&](BulletinText& out) {
-      TextReader reader = TextReader::openOrFail(workFile, workFile);
+    writeSection(context, ansi, ascii, stem, [&](BulletinText& out) {
+      TextReader reader = TextReader::openOrFail(stage, workFile, workFile);
       putUserSection(out, section, readRankingEntries(reader, kTopEntriesShown), totalMinutes);
     });
   }

@@ -11,7 +11,8 @@
 #include "board/ranking_file.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/count.h"
-#include "common/text_reader.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -43,6 +44,6 @@ void putUserSection(BulletinText& out, const UserSection& section,
 
 // Writes the ten sections from the work files, with the console line
 // "Updating Users Specific Bulletins".
-void writeUserBulletins();
+void writeUserBulletins(PhaseContext& context);
 
 }  // namespace quorvale

@@ -7,11 +7,17 @@
 
 #include "board/general_stats.h"
 #include "common/console.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 #include "users/top_users.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -160,7 +166,7 @@ TEST(UserBulletins, WritesTheMainBulletinAndTheNamedListBulletins) {
 
   std::string console;
   console::captureInto(&console);
-  writeUserBulletins();
+  writeUserBulletins(context);
   console::captureInto(nullptr);
   EXPECT_EQ(console, "Updating Users Specific Bulletins\n");
 

@@ -2,28 +2,31 @@
 
 #include <utility>
 
+#include "fs/phase_context.h"
 #include "users/top_users.h"
 #include "users/user_bulletins.h"
 #include "users/user_store.h"
 
 namespace quorvale {
 
-void runUserStatisticsPhase() {
-  runUserStatisticsPhase(std::nullopt);
+void runUserStatisticsPhase(PhaseContext& context) {
+  runUserStatisticsPhase(context, std::nullopt);
 }
 
-void runUserStatisticsPhase(std::optional<UserTableAhead> ahead, std::optional<UserTable>* night) {
+void runUserStatisticsPhase(PhaseContext& context, std::optional<UserTableAhead> ahead,
+                            std::optional<UserTable>* night) {
   UserTouches touches;
-  UserTable table = loadAndMergeUsers(std::move(ahead), night != nullptr ? &touches : nullptr);
+  UserTable table =
+      loadAndMergeUsers(context, std::move(ahead), night != nullptr ? &touches : nullptr);
   if (night != nullptr) *night = touchedDifference(table, touches);
-  saveUserData(table);
+  saveUserData(context, table);
   if (readsBackAsItStands(table)) {
-    buildTopUserLists(table);
+    buildTopUserLists(context, table);
   } else {
     table = UserTable();
-    buildTopUserLists();
+    buildTopUserLists(context);
   }
-  writeUserBulletins();
+  writeUserBulletins(context);
 }
 
 }  // namespace quorvale

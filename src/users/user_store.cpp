@@ -9,11 +9,12 @@
 #include "board/user_line.h"
 #include "common/console.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/name_index.h"
 #include "common/parallel.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "fs/files.h"
+#include "fs/paths.h"
+#include "fs/phase_context.h"
 
 namespace quorvale {
 
@@ -40,11 +41,11 @@ std::string headerLines(std::size_t trailingBlanks, std::size_t underscores) {
   return out;
 }
 
-UserTable readRecordsInPieces(TextReader& reader, unsigned jobs);
+UserTable readRecordsInPieces(TextReader& reader, WorkPool& pool);
 
-UserTable readUserDataFile(TextReader& reader) {
+UserTable readUserDataFile(TextReader& reader, WorkPool& pool) {
   reader.skipHeaderLines(2);
-  return readRecordsInPieces(reader, runPool().jobs);
+  return readRecordsInPieces(reader, pool);
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ std::vector<RecordPiece> splitAtLines(const TextReader& from) {
 // piece that cannot be read on its own, readRest() reads on from its start
 // as on one thread, its line numbers those of one reading.
 template <typename TakeRecords, typename ReadRest>
-void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
+void readInPieces(TextReader& reader, WorkPool& pool, TakeRecords&& takeRecords,
                   ReadRest&& readRest) {
   std::uint64_t start = reader.offset();
   long line = reader.lineNumber();  // of the next piece's first line
@@ -196,7 +197,7 @@ void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
     done = piece.reachedEnd;
   };
   runInOrder(
-      runPool(), pieces.size(), std::min<unsigned>(jobs, kPiecesAhead), kPiecesAhead,
+      pool, pieces.size(), std::min<unsigned>(pool.jobs, kPiecesAhead), kPiecesAhead,
       [&](std::size_t i) { readPiece(reader, pieces[i]); }, take);
   if (!done) {
     reader.seek(pieces.empty() ? start : pieces.back().end, line);
@@ -205,11 +206,11 @@ void readInPieces(TextReader& reader, unsigned jobs, TakeRecords&& takeRecords,
 }
 
 // The records from where `reader` stands to its end.
-UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
-  if (jobs <= 1) return readUserRecords(reader);
+UserTable readRecordsInPieces(TextReader& reader, WorkPool& pool) {
+  if (pool.jobs <= 1) return readUserRecords(reader);
   UserTable table;
   readInPieces(
-      reader, jobs,
+      reader, pool,
       [&table](std::vector<UserRecord>& records) {
         std::move(records.begin(), records.end(), std::back_inserter(table));
       },
@@ -221,14 +222,14 @@ UserTable readRecordsInPieces(TextReader& reader, unsigned jobs) {
 
 }  // namespace
 
-void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs, UserTouches* touches) {
+void mergeUserLines(UserTable& table, TextReader& extract, WorkPool& pool, UserTouches* touches) {
   EntryIndex index = indexOf(table);
-  if (jobs <= 1) {
+  if (pool.jobs <= 1) {
     mergeRest(table, index, extract, touches);
     return;
   }
   readInPieces(
-      extract, jobs,
+      extract, pool,
       [&](std::vector<UserRecord>& records) {
         for (const UserRecord& record : records) mergeRecord(table, index, record, touches);
       },
@@ -266,18 +267,18 @@ void appendRecords(std::string& out, const UserTable& table, std::size_t begin, 
 
 }  // namespace
 
-std::string formatUserData(const UserTable& table) {
+std::string formatUserData(const UserTable& table, WorkPool& pool) {
   std::string out = savedUserDataHeader();
   out.reserve(out.size() + table.size() * 103);
   std::size_t pieces = (table.size() + kFormatPiece - 1) / kFormatPiece;
-  unsigned jobs = runPool().jobs;
+  unsigned jobs = pool.jobs;
   if (jobs <= 1 || pieces <= 1) {
     appendRecords(out, table, 0, table.size());
     return out;
   }
   std::vector<std::string> texts(pieces);
   runInOrder(
-      runPool(), pieces, jobs, jobs + 2,
+      pool, pieces, jobs, jobs + 2,
       [&](std::size_t i) {
         texts[i].reserve(kFormatPiece * 103);
         appendRecords(texts[i], table, i * kFormatPiece,
@@ -292,48 +293,55 @@ std::string formatUserData(const UserTable& table) {
 
 namespace {
 
-void createUserData(const std::string& path) {
-  console::writeLine("User Data file not found...  Creating new data");
-  replaceFile(path, newUserDataHeader());
+void createUserData(PhaseContext& context, const std::string& path) {
+  Stage& stage = context.stage;
+  console::writeLine("User Data file not found...  Creating new data", context.console);
+  replaceFile(stage, path, newUserDataHeader());
 }
 
 }  // namespace
 
-UserTable loadUserData() {
-  std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+UserTable loadUserData(PhaseContext& context) {
+  Stage& stage = context.stage;
+  std::string path = hostPath(stage, kUserDataFile);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
   if (!reader) {
-    createUserData(path);
-    reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
+    createUserData(context, path);
+    reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
   }
-  return readUserDataFile(*reader);
+  return readUserDataFile(*reader, context.pool);
 }
 
-void checkUserData() {
-  std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+void checkUserData(Stage& stage) {
+  std::string path = hostPath(stage, kUserDataFile);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
   if (!reader) return;
   reader->skipHeaderLines(2);
   UserRecord record;  // each record read in turn; no table is kept
   while (!reader->atEnd()) readUserRecord(*reader, record);
 }
 
-UserTable reloadUserData() {
-  std::string path = hostPath(kUserDataFile);
-  TextReader reader = TextReader::openOrFail(path, path, TextSource::kOwnFile);
-  return readUserDataFile(reader);
+UserTable reloadUserData(PhaseContext& context) {
+  Stage& stage = context.stage;
+  std::string path = hostPath(stage, kUserDataFile);
+  TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
+  return readUserDataFile(reader, context.pool);
 }
 
-UserTable readUserDataIfAny() {
-  std::string path = hostPath(kUserDataFile);
-  std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
-  return reader ? readUserDataFile(*reader) : UserTable{};
+UserTable readUserDataIfAny(Stage& stage, WorkPool& pool) {
+  std::string path = hostPath(stage, kUserDataFile);
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
+  return reader ? readUserDataFile(*reader, pool) : UserTable{};
 }
 
-void mergeUserExtract(UserTable& table, UserTouches* touches) {
-  std::string path = hostPath(kUserExtractFile);
-  TextReader extract = TextReader::openOrFail(path, path);
-  mergeUserLines(table, extract, runPool().jobs, touches);
+void mergeUserExtract(PhaseContext& context, UserTable& table, UserTouches* touches) {
+  Stage& stage = context.stage;
+  std::string path = hostPath(stage, kUserExtractFile);
+  TextReader extract = TextReader::openOrFail(stage, path, path);
+  mergeUserLines(table, extract, context.pool, touches);
 }
 
 std::optional<UserTable> touchedDifference(const UserTable& after, const UserTouches& touches) {
@@ -386,17 +394,18 @@ void mergeBlock(UserTable& table, EntryIndex& index, TextReader& lines, BlockRec
 
 }  // namespace
 
-void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) {
+void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) {
   struct Merge {
     std::optional<EntryIndex> index;
     BlockRecords block;
   };
   auto merge = std::make_shared<Merge>();
-  auto load = [&ahead, merge] {
-    std::string path = hostPath(kUserDataFile);
-    std::optional<TextReader> reader = TextReader::openIfPresent(path, path, TextSource::kOwnFile);
+  auto load = [&stage, &pool, &ahead, merge] {
+    std::string path = hostPath(stage, kUserDataFile);
+    std::optional<TextReader> reader =
+        TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
     ahead.dataFileMissing = !reader;
-    if (reader) ahead.table = readUserDataFile(*reader);
+    if (reader) ahead.table = readUserDataFile(*reader, pool);
     merge->index = indexOf(ahead.table);
   };
   auto fold = [&ahead, merge](TextReader& lines) {
@@ -405,13 +414,15 @@ void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead) 
   startBlocks(blocks, pool, kUserExtractFile, load, fold);
 }
 
-UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead, UserTouches* touches) {
+UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead> ahead,
+                            UserTouches* touches) {
+  Stage& stage = context.stage;
   if (!ahead) {
-    UserTable table = loadUserData();
-    mergeUserExtract(table, touches);
+    UserTable table = loadUserData(context);
+    mergeUserExtract(context, table, touches);
     return table;
   }
-  if (ahead->dataFileMissing) createUserData(hostPath(kUserDataFile));
+  if (ahead->dataFileMissing) createUserData(context, hostPath(stage, kUserDataFile));
   if (touches != nullptr) *touches = std::move(ahead->touches);
   return std::move(ahead->table);
 }
@@ -426,8 +437,9 @@ bool readsBackAsItStands(const UserTable& table) {
   return true;
 }
 
-void saveUserData(const UserTable& table) {
-  replaceFile(hostPath(kUserDataFile), formatUserData(table));
+void saveUserData(PhaseContext& context, const UserTable& table) {
+  Stage& stage = context.stage;
+  replaceFile(stage, hostPath(stage, kUserDataFile), formatUserData(table, context.pool));
 }
 
 }  // namespace quorvale

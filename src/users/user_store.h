@@ -15,10 +15,11 @@
 
 #include "board/run_files.h"
 #include "board/user_line.h"
-#include "common/block_stream.h"
 #include "common/count.h"
 #include "common/first_touches.h"
-#include "common/text_reader.h"
+#include "fs/block_stream.h"
+#include "fs/phase_context.h"
+#include "fs/text_reader.h"
 
 namespace quorvale {
 
@@ -75,10 +76,10 @@ UserTable readUserRecords(TextReader& reader);
 // field equals the line's (same length, same bytes) receives the line's
 // counts; a name no entry carries is appended. Sums are checked, so a total
 // that would leave 32 bits stops the run before anything is saved. With
-// more than one job the lines are read side by side in pieces and folded
-// in in their order, with the same result. With `touches`, the entries the
-// lines reach are noted there.
-void mergeUserLines(UserTable& table, TextReader& extract, unsigned jobs = 1,
+// more than one job in `pool` the lines are read side by side in pieces on
+// it and folded in in their order, with the same result. With `touches`,
+// the entries the lines reach are noted there.
+void mergeUserLines(UserTable& table, TextReader& extract, WorkPool& pool,
                     UserTouches* touches = nullptr);
 
 // The table of the merged lines alone, from the table after the merge and
@@ -94,30 +95,31 @@ std::string savedUserDataHeader();
 
 // The whole saved file for `table`: the saved header, then one user line
 // (board/user_line.h) for each record, 101 characters for a 31-character
-// name field.
-std::string formatUserData(const UserTable& table);
+// name field; formatted side by side on `pool`.
+std::string formatUserData(const UserTable& table, WorkPool& pool);
 
 // Loads "DAT1.pas". When it is missing, the console line "User Data file
 // not found...  Creating new data" is written and the file is created with
 // the header of a new file; one that is there but cannot be read stops the
 // run.
-UserTable loadUserData();
+UserTable loadUserData(PhaseContext& context);
 
 // Reads "DAT1.pas" as loadUserData() does, changing nothing: a missing file
 // passes; one that cannot be read or is damaged stops the run naming the
 // file and line.
-void checkUserData();
+void checkUserData(Stage& stage);
 
 // Reads the saved "DAT1.pas" again (two lines skipped, then the records).
-UserTable reloadUserData();
+UserTable reloadUserData(PhaseContext& context);
 
 // Reads "DAT1.pas" as it stands, creating and changing nothing: a missing
 // file gives an empty table, a damaged one stops the run naming the line.
-UserTable readUserDataIfAny();
+// The records are read in pieces on `pool`.
+UserTable readUserDataIfAny(Stage& stage, WorkPool& pool);
 
 // Merges "Tem1.pas" into the table; a missing extract stops the run. With
 // `touches`, as mergeUserLines().
-void mergeUserExtract(UserTable& table, UserTouches* touches = nullptr);
+void mergeUserExtract(PhaseContext& context, UserTable& table, UserTouches* touches = nullptr);
 
 // The user table loaded and merged beside the analysis.
 struct UserTableAhead {
@@ -126,22 +128,24 @@ struct UserTableAhead {
   UserTouches touches;           // what the merge touched
 };
 
-// Starts reading "DAT1.pas" as it stands into `ahead`, creating nothing (a
-// missing file gives an empty table), and merging into it the lines of the
-// user extract put into `blocks` as the analysis writes them, on the
-// stream's line of `pool`. The table is complete when finishBlocks(blocks)
-// is true; otherwise the phase must load and merge on its own, so that it
-// meets a failure where it would: the file cannot be read, a sum leaves 32
-// bits, a block holds a Ctrl-Z.
-void startUserMerge(BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead);
+// Starts reading "DAT1.pas" as `stage` shows it into `ahead`, creating
+// nothing (a missing file gives an empty table), and merging into it the
+// lines of the user extract put into `blocks` as the analysis writes them,
+// on the stream's line of `pool`. The table is complete when
+// finishBlocks(blocks) is true; otherwise the phase must load and merge on
+// its own, so that it meets a failure where it would: the file cannot be
+// read, a sum leaves 32 bits, a block holds a Ctrl-Z. `stage` must outlive
+// the merge.
+void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead);
 
 // loadUserData() and mergeUserExtract(); with `ahead`, its table, after the
 // console line and the new file of a missing "DAT1.pas". With `touches`,
 // what the merge touched.
-UserTable loadAndMergeUsers(std::optional<UserTableAhead> ahead, UserTouches* touches = nullptr);
+UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead> ahead,
+                            UserTouches* touches = nullptr);
 
 // Replaces "DAT1.pas" atomically by the saved layout of `table`.
-void saveUserData(const UserTable& table);
+void saveUserData(PhaseContext& context, const UserTable& table);
 
 // True when the saved layout of `table` reads back as the same table: every
 // name field is 31 characters long and holds no line end and no Ctrl-Z (a

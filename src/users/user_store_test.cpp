@@ -10,11 +10,17 @@
 #include "common/console.h"
 #include "common/failure.h"
 #include "common/parallel.h"
+#include "fs/phase_context.h"
 #include "program_fixture.h"
 #include "users/user_phase.h"
 
 namespace quorvale {
 namespace {
+
+// These tests change files in place, as a tool outside a run would.
+Stage stage = Stage::inPlace();
+WorkPool onCaller(1);  // one job: everything on the calling thread
+PhaseContext context{stage, onCaller};
 
 using testing::dosLines;
 using testing::ScopedCurrentDirectory;
@@ -40,7 +46,7 @@ const std::string kNewHeader = std::string(22, ' ') +
 // A record's line as the store saves it: the saved file of that record
 // alone, without its header and its line end.
 std::string savedLine(const UserRecord& record) {
-  std::string file = formatUserData({record});
+  std::string file = formatUserData({record}, onCaller);
   std::size_t header = savedUserDataHeader().size();
   EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
   return file.substr(header, file.size() - header - 2);
@@ -63,7 +69,7 @@ TEST(UserStore, CountsTooWideForTheirColumnsStillReadBackAsSaved) {
   EXPECT_EQ(savedLine(record),
             "                       JOHN DOE 999999 1000000 -99999 -100000 2147483647 -2147483648"
             "      5      1 1804482      0");
-  TextReader saved = TextReader::fromBytes(formatUserData({record}));
+  TextReader saved = TextReader::fromBytes(formatUserData({record}, onCaller));
   saved.skipLine();
   saved.skipLine();
   UserTable table = readUserRecords(saved);
@@ -187,7 +193,7 @@ TEST(UserStore, RecordsReadFromAFileFollowTheReadingRule) {
 
   TempDir dir;
   dir.write("DAT1.pas", text);
-  TextReader reader = TextReader::openOrFail(dir.file("DAT1.pas"), "DAT1.pas");
+  TextReader reader = TextReader::openOrFail(stage, dir.file("DAT1.pas"), "DAT1.pas");
   UserTable read = readUserRecords(reader);
   UserTable expected = plainRecords(text);
   ASSERT_EQ(read.size(), expected.size());
@@ -290,8 +296,8 @@ TEST(UserStore, MergeTable) {
         EXPECT_EQ(dir.read("DAT1.pas"), c.dataFile.value_or(""));
         EXPECT_EQ(dir.exists("DAT1.pas"), c.dataFile.has_value());
       }
-      UserTable table = loadAndMergeUsers(std::move(ahead));
-      saveUserData(table);
+      UserTable table = loadAndMergeUsers(context, std::move(ahead));
+      saveUserData(context, table);
       console::captureInto(nullptr);
       EXPECT_EQ(dir.read("DAT1.pas"), c.savedFile);
       EXPECT_EQ(console, c.consoleText);
@@ -304,7 +310,7 @@ TEST(UserStore, LoadCreatesAMissingFileWithTheNewHeader) {
   ScopedCurrentDirectory cd(dir.path());
   std::string console;
   console::captureInto(&console);
-  EXPECT_TRUE(loadUserData().empty());
+  EXPECT_TRUE(loadUserData(context).empty());
   console::captureInto(nullptr);
   EXPECT_EQ(dir.read("DAT1.pas"), kNewHeader);
   EXPECT_EQ(kNewHeader.size(), 67u + 2 + 66 + 2);
@@ -342,7 +348,7 @@ TEST(UserStore, BadInputStopsTheRunAndLeavesTheDataFile) {
     EXPECT_FALSE(
         testing::mergedFromBlocks<UserTableAhead>(c.extract, 1, startUserMerge).has_value());
     try {
-      runUserStatisticsPhase();
+      runUserStatisticsPhase(context);
       ADD_FAILURE() << "the phase did not stop";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.exitCode, kFailureExitCode);
@@ -361,7 +367,7 @@ TEST(UserStore, ANameHeldTwiceReceivesALineEarliestEntryFirst) {
   TextReader extract = TextReader::fromBytes(
       dosLines({line(kAlice, {1000, 0, 0, 0, 0, 0, 0, 1, 1, 0})}), "Tem1.pas");
   try {
-    mergeUserLines(table, extract);
+    mergeUserLines(table, extract, onCaller);
     ADD_FAILURE() << "the merge did not stop";
   } catch (const Failure& failure) {
     EXPECT_NE(std::string(failure.what()).find("the sum of 2147483000 and 1000"), std::string::npos)
@@ -383,7 +389,7 @@ TEST(UserStore, WhatAMergeAddedIsItsExtractMergedAlone) {
        line(kBob, {2, 0, 1, 0, 0, 0, 0, 1, 5, 0}), line(kAlice, {0, 0, 3, 0, 0, 0, 0, 1, 7, 0})});
   UserTable alone;
   TextReader lines = TextReader::fromBytes(extract, "Tem1.pas");
-  mergeUserLines(alone, lines);
+  mergeUserLines(alone, lines, onCaller);
   ASSERT_EQ(alone.size(), 2u);
   for (std::size_t linesPerBlock : {0, 1, 3}) {
     SCOPED_TRACE("lines per block " + std::to_string(linesPerBlock));
@@ -397,15 +403,15 @@ TEST(UserStore, WhatAMergeAddedIsItsExtractMergedAlone) {
       ASSERT_TRUE(ahead.has_value());
     }
     UserTouches touches;
-    UserTable after = loadAndMergeUsers(std::move(ahead), &touches);
+    UserTable after = loadAndMergeUsers(context, std::move(ahead), &touches);
     std::optional<UserTable> night = touchedDifference(after, touches);
     ASSERT_TRUE(night.has_value());
-    EXPECT_EQ(formatUserData(*night), formatUserData(alone));
+    EXPECT_EQ(formatUserData(*night, onCaller), formatUserData(alone, onCaller));
   }
   UserTable twice = {UserRecord{kAlice, {1}}, UserRecord{kAlice, {2}}};
   TextReader again = TextReader::fromBytes(extract, "Tem1.pas");
   UserTouches touches;
-  mergeUserLines(twice, again, 1, &touches);
+  mergeUserLines(twice, again, onCaller, &touches);
   EXPECT_FALSE(touchedDifference(twice, touches).has_value());
 }
 
@@ -439,10 +445,10 @@ TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
     ScopedCurrentDirectory here(dir.path());
     auto load = [](unsigned jobs) {
       WorkPool pool(jobs);
-      UsePool usePool(pool);
+      PhaseContext inPool{stage, pool};
       std::string out;
       try {
-        out = formatUserData(loadUserData());
+        out = formatUserData(loadUserData(inPool), pool);
       } catch (const Failure& f) {
         out = f.what();
       }
@@ -493,15 +499,16 @@ TEST(UserStore, MergingInPiecesGivesWhatOneThreadGives) {
     TempDir dir;
     dir.write("Tem1.pas", extract);
     auto merged = [&](unsigned jobs) {
+      WorkPool pool(jobs);
       UserTable table = start;
-      TextReader reader = TextReader::openOrFail(dir.file("Tem1.pas"), "Tem1.pas");
+      TextReader reader = TextReader::openOrFail(stage, dir.file("Tem1.pas"), "Tem1.pas");
       std::string failure;
       try {
-        mergeUserLines(table, reader, jobs);
+        mergeUserLines(table, reader, pool);
       } catch (const Failure& f) {
         failure = f.what();
       }
-      return std::make_pair(formatUserData(table), failure);
+      return std::make_pair(formatUserData(table, onCaller), failure);
     };
     auto one = merged(1);
     // A total that overflows, and a Ctrl-Z that cuts a record short, stop the run.
@@ -541,8 +548,8 @@ TEST(UserStore, ATableReadsBackAsItStandsOnlyWithWholeNameFields) {
     if (!c.readsBack) continue;
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
-    saveUserData(table);
-    UserTable back = reloadUserData();
+    saveUserData(context, table);
+    UserTable back = reloadUserData(context);
     ASSERT_EQ(back.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       EXPECT_EQ(back[i].nameField, table[i].nameField);

@@ -1,0 +1,395 @@
+#include "fs/text_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "common/failure.h"
+#include "common/text.h"
+#include "common/text_fields.h"
+#include "fs/files.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+bool isLineEnd(char c) {
+  return c == '\n' || c == '\r';
+}
+
+// True when [p, end) holds a byte that may not follow the Ctrl-Z that ends
+// one of the program's own files: anything but Ctrl-Z, blanks and line ends.
+bool holdsText(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (*p != kCtrlZ && *p != ' ' && *p != '\t' && !isLineEnd(*p)) return true;
+  }
+  return false;
+}
+
+// The first CR or LF in [p, end), or end: where a line read from p ends.
+const char* findLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
+    p += 16;
+  }
+#endif
+  while (p < end && !isLineEnd(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+
+TextReader TextReader::fromBytes(std::string bytes, std::string name, TextSource source) {
+  TextReader reader;
+  reader.name_ = std::move(name);
+  reader.source_ = source;
+  reader.buffer_.assign(bytes.begin(), bytes.end());
+  reader.end_ = reader.buffer_.size();
+  const void* z =
+      reader.end_ == 0 ? nullptr : std::memchr(reader.buffer_.data(), kCtrlZ, reader.end_);
+  if (z != nullptr) {
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - reader.buffer_.data());
+    reader.noteCtrlZ(at, reader.end_);
+    reader.end_ = at;
+  }
+  reader.exhausted_ = true;
+  return reader;
+}
+
+std::optional<TextReader> TextReader::open(const Stage& stage, const std::string& hostPath,
+                                           const std::string& name, TextSource source) {
+  std::optional<std::string> path = stage.readablePath(hostPath);
+  if (!path) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  int fd = openRegularForReading(*path, name);
+  if (fd < 0) return std::nullopt;
+  TextReader reader;
+  reader.fd_ = UniqueFd(fd);
+  reader.hostPath_ = *path;
+  reader.name_ = name;
+  reader.source_ = source;
+  reader.buffer_.resize(kBufferSize);
+  return reader;
+}
+
+std::optional<TextReader> TextReader::openIfPresent(const Stage& stage, const std::string& hostPath,
+                                                    const std::string& name, TextSource source) {
+  std::optional<TextReader> reader = open(stage, hostPath, name, source);
+  if (!reader && errno != ENOENT) {
+    failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
+  }
+  return reader;
+}
+
+TextReader TextReader::openOrFail(const Stage& stage, const std::string& hostPath,
+                                  const std::string& name, TextSource source) {
+  std::optional<TextReader> reader = open(stage, hostPath, name, source);
+  if (!reader) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
+  return std::move(*reader);
+}
+
+TextReader TextReader::another(std::optional<TextSource> source) const {
+  // The file this reader opened, whatever stage showed it.
+  if (fd_) {
+    TextReader reader = openOrFail(Stage::inPlace(), reopenName(), name_, source.value_or(source_));
+    reader.limit_ = limit_;
+    return reader;
+  }
+  TextReader reader;
+  reader.name_ = name_;
+  reader.source_ = source.value_or(source_);
+  reader.buffer_ = buffer_;
+  reader.end_ = end_;
+  reader.exhausted_ = true;
+  reader.textAfterCtrlZ_ = reader.source_ == TextSource::kOwnFile && textAfterCtrlZ_;
+  return reader;
+}
+
+std::string TextReader::reopenName() const {
+  if (!fd_) return "";
+  std::string name = quorvale::reopenName(fd_.get());
+  return name.empty() ? hostPath_ : name;
+}
+
+std::uint64_t TextReader::byteSize() const {
+  if (!fd_) return buffer_.size();
+  struct stat info;
+  if (::fstat(fd_.get(), &info) != 0)
+    failFile(name_, std::string("cannot read: ") + std::strerror(errno));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string TextReader::rawBytes(std::uint64_t offset, std::size_t size) const {
+  if (!fd_) {
+    if (offset >= buffer_.size()) return std::string();
+    std::size_t at = static_cast<std::size_t>(offset);
+    return std::string(buffer_.data() + at, std::min(size, buffer_.size() - at));
+  }
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n =
+        ::pread(fd_.get(), bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// For an own file: whether the bytes after the Ctrl-Z at buffer_[at], in
+// the buffer up to `filled` and then in the rest of the file, hold text.
+void TextReader::noteCtrlZ(std::size_t at, std::size_t filled) {
+  if (source_ != TextSource::kOwnFile) return;
+  textAfterCtrlZ_ = holdsText(buffer_.data() + at + 1, buffer_.data() + filled);
+  char rest[4096];
+  while (!textAfterCtrlZ_ && fd_) {
+    ssize_t n = ::read(fd_.get(), rest, sizeof rest);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    if (n == 0) break;
+    textAfterCtrlZ_ = holdsText(rest, rest + n);
+  }
+}
+
+void TextReader::failTextAfterCtrlZ() const {
+  failFile(name_, "line " + std::to_string(line_) +
+                      ": a Ctrl-Z (end-of-file mark) stands before more text: the file is damaged");
+}
+
+bool TextReader::fill() {
+  if (pos_ < end_) return true;
+  if (exhausted_) {
+    if (textAfterCtrlZ_) failTextAfterCtrlZ();
+    return false;
+  }
+  bufferStart_ += end_;
+  pos_ = 0;
+  end_ = 0;
+  std::size_t want = buffer_.size();
+  if (limit_ - bufferStart_ < want) want = static_cast<std::size_t>(limit_ - bufferStart_);
+  while (true) {
+    ssize_t n = want == 0 ? 0 : ::read(fd_.get(), buffer_.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    if (n == 0) {
+      exhausted_ = true;
+      noteEnd(false);
+      return false;
+    }
+    end_ = static_cast<std::size_t>(n);
+    break;
+  }
+  const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
+  if (z != nullptr) {
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+    noteCtrlZ(at, end_);
+    end_ = at;
+    exhausted_ = true;
+    noteEnd(true);
+    if (end_ == 0 && textAfterCtrlZ_) failTextAfterCtrlZ();
+    return end_ > 0;
+  }
+  return true;
+}
+
+void TextReader::noteEnd(bool atCtrlZ) {
+  if (ended_) return;
+  ended_ = true;
+  extent_.length = bufferStart_ + end_;
+  extent_.atCtrlZ = atCtrlZ;
+}
+
+int TextReader::peek() {
+  if (!fill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+void TextReader::consumeLineEnd() {
+  int c = peek();
+  if (c == '\r') {
+    ++pos_;
+    if (peek() == '\n') ++pos_;
+    ++line_;
+  } else if (c == '\n') {
+    ++pos_;
+    ++line_;
+  }
+}
+
+void TextReader::readLine(std::string& line) {
+  line.clear();
+  while (fill()) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t available = end_ - pos_;
+    std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
+    if (line.size() < kMaxText) line.append(start, std::min(length, kMaxText - line.size()));
+    pos_ += length;
+    if (length < available) {
+      consumeLineEnd();
+      return;
+    }
+  }
+}
+
+std::string_view TextReader::readLineView() {
+  if (fill()) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t available = end_ - pos_;
+    std::size_t length = static_cast<std::size_t>(findLineEnd(start, start + available) - start);
+    // The line end and a byte after it must lie in the buffer: a CR LF is
+    // then not cut in two, and looking at the reader after this read cannot
+    // refill the buffer under the view. Any other line is copied.
+    std::size_t next = length + 1;
+    if (next < available && start[length] == '\r' && start[next] == '\n') ++next;
+    if (next < available) {
+      pos_ += next;
+      ++line_;
+      return std::string_view(start, std::min(length, kMaxText));
+    }
+  }
+  readLine(spill_);
+  return spill_;
+}
+
+std::string_view TextReader::readDosLines() {
+  if (!fill()) return {};
+  const char* start = buffer_.data() + pos_;
+  std::size_t available = end_ - pos_;
+  std::size_t taken = 0;
+  long lines = 0;
+  while (true) {
+    std::size_t stop =
+        static_cast<std::size_t>(findLineEnd(start + taken, start + available) - start);
+    if (stop + 1 >= available || start[stop] != '\r' || start[stop + 1] != '\n' ||
+        stop - taken > kMaxText) {
+      break;
+    }
+    taken = stop + 2;
+    ++lines;
+  }
+  pos_ += taken;
+  line_ += lines;
+  return std::string_view(start, taken);
+}
+
+void TextReader::seek(std::uint64_t offset) {
+  if (offset >= bufferStart_ && offset - bufferStart_ <= end_) {
+    pos_ = static_cast<std::size_t>(offset - bufferStart_);
+    return;
+  }
+  if (!fd_) {
+    pos_ = end_;  // text in memory lies whole in the buffer: past it is its end
+    return;
+  }
+  if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    failFile(name_, std::string("cannot seek: ") + std::strerror(errno));
+  }
+  bufferStart_ = offset;
+  pos_ = 0;
+  end_ = 0;
+  exhausted_ = false;
+  textAfterCtrlZ_ = false;
+}
+
+std::string TextReader::readLine() {
+  std::string line;
+  readLine(line);
+  return line;
+}
+
+std::string TextReader::readField(std::size_t width) {
+  std::string field;
+  while (field.size() < width) {
+    int c = peek();
+    if (c < 0 || isLineEnd(static_cast<char>(c))) break;
+    field.push_back(static_cast<char>(c));
+    ++pos_;
+  }
+  return field;
+}
+
+std::optional<Count> TextReader::readIntegerIfAny() {
+  while (true) {
+    int c = peek();
+    if (c < 0) return std::nullopt;
+    if (isBlank(static_cast<char>(c))) {
+      ++pos_;
+    } else if (isLineEnd(static_cast<char>(c))) {
+      consumeLineEnd();
+    } else {
+      break;
+    }
+  }
+  // The token runs to the next blank, tab, line end or the end of the file.
+  char token[kMostIntegerWord];
+  std::size_t length = 0;
+  bool tooLong = false;
+  while (true) {
+    int c = peek();
+    if (c < 0 || isBlank(static_cast<char>(c)) || isLineEnd(static_cast<char>(c))) break;
+    if (length < sizeof token) {
+      token[length++] = static_cast<char>(c);
+    } else {
+      tooLong = true;
+    }
+    ++pos_;
+  }
+  std::optional<Count> value =
+      tooLong ? std::nullopt : integerOfWord(std::string_view(token, length));
+  if (!value) {
+    failFile(name_, "line " + std::to_string(line_) + ": \"" +
+                        std::string(leading(std::string_view(token, length), 20)) +
+                        "\" is not a number in the range of a count");
+  }
+  return value;
+}
+
+void TextReader::skipHeaderLines(int count) {
+  if (atEnd()) return;
+  for (int i = 0; i < count; ++i) {
+    long line = line_;
+    skipLine();
+    if (line_ == line) {
+      failFile(name_, "line " + std::to_string(line) + ": the file ends inside its " +
+                          std::to_string(count) + " header lines: the file is damaged");
+    }
+  }
+}
+
+void TextReader::skipLine() {
+  while (fill()) {
+    const char* start = buffer_.data() + pos_;
+    std::size_t available = end_ - pos_;
+    std::size_t i = 0;
+    while (i < available && !isLineEnd(start[i])) ++i;
+    pos_ += i;
+    if (i < available) {
+      consumeLineEnd();
+      return;
+    }
+  }
+}
+
+}  // namespace quorvale
