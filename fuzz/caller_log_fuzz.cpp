@@ -93,15 +93,15 @@ void checkHandOver(const GeneralStats& stats) {
   FUZZ_CHECK(bulletins.atEnd());
 }
 
-// Analyses the log from an empty store; with `report`, its record of lines
-// is written to "unrecognised.txt" and its bytes returned.
+// Analyses the log from an empty store on `pool`; with `report`, its record
+// of lines is written to "unrecognised.txt" and its bytes returned.
 std::string analyseFresh(const std::string& log, const Configuration& config, GeneralStats& stats,
-                         const AnalysisSpread& spread, LineReport* report = nullptr) {
+                         WorkPool& pool, const AnalysisSpread& spread,
+                         LineReport* report = nullptr) {
   writeInitialStats(stage);
   replaceFile(stage, "NewUsers.dat", "");
   TextReader reader = TextReader::fromBytes(log, "log");
-  quorvale::WorkPool onCaller(1);
-  quorvale::PhaseContext context{stage, spread.pool != nullptr ? *spread.pool : onCaller};
+  quorvale::PhaseContext context{stage, pool};
   analyseCallerLog(context, reader, config, stats, spread, report);
   if (report == nullptr) return "";
   writeLineReport(stage, "unrecognised.txt", reader, *report);
@@ -169,13 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     std::string log(reinterpret_cast<const char*>(data), size);
     GeneralStats stats;
-    analyseFresh(log, s.config, stats, {});
+    WorkPool onCaller(1);
+    analyseFresh(log, s.config, stats, onCaller, {});
     checkHandOver(stats);
     std::string outputs = analysisOutputs(s.console);
 
     s.console.clear();
     LineReport report;
-    std::string reportBytes = analyseFresh(log, s.config, stats, {}, &report);
+    std::string reportBytes = analyseFresh(log, s.config, stats, onCaller, {}, &report);
     FUZZ_CHECK(analysisOutputs(s.console) == outputs);
     checkLineReport(report, size);
 
@@ -190,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GeneralStats inPieces;
         LineReport piecesReport;
         std::string piecesBytes =
-            analyseFresh(log, s.config, inPieces, {pool, pieceBytes}, &piecesReport);
+            analyseFresh(log, s.config, inPieces, *pool, {pieceBytes}, &piecesReport);
         FUZZ_CHECK(sameStats(inPieces, stats));
         FUZZ_CHECK(analysisOutputs(s.console) == outputs);
         FUZZ_CHECK(piecesBytes == reportBytes);

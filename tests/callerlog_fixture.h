@@ -90,7 +90,7 @@ inline Outcome analyse(const std::string& log,
     TextReader reader = TextReader::openOrFail(stage, dir.file("TRIBBS/MWORK/CALLERS.LOG"), "log");
     console::captureInto(&outcome.console);
     try {
-      analyseCallerLog(context, reader, config, outcome.stats, {&pool, spread.pieceBytes});
+      analyseCallerLog(context, reader, config, outcome.stats, {spread.pieceBytes});
     } catch (...) {
       console::captureInto(nullptr);
       throw;

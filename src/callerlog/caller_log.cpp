@@ -17,8 +17,10 @@
 #include "callerlog/line_report.h"
 #include "callerlog/log_words.h"
 #include "callerlog/progress.h"
+#include "common/field_count.h"
 #include "common/parallel.h"
 #include "fs/paths.h"
+#include "fs/text_pieces.h"
 
 namespace quorvale {
 
@@ -297,6 +299,10 @@ void waitForOutput(PieceOutput& out) {
   if (out.failure) std::rethrow_exception(out.failure);
 }
 
+// followsOn() and join() take up every field of the store's totals: a
+// field added to GeneralStats fails the build here until they take it up.
+static_assert(fieldCount<GeneralStats>() == 5, "followsOn() and join() name every field");
+
 // Joins a piece that follows on to the analysis of the log before it and
 // puts out its lines, on the threads of `output` when given.
 void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, LineReport* report,
@@ -334,19 +340,17 @@ void join(CallerLogAnalysis& whole, EntryStage& stage, PieceAnalysis& piece, Lin
   }
 }
 
-void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage,
+void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stage, WorkPool& pool,
                      const AnalysisSpread& spread, LineReport* report, const RegionStart& start) {
   TextReader splitter = log.another();
   std::vector<LogPiece> pieces = splitCallerLog(splitter, pieceSize(spread), start);
-  std::size_t endPiece = pieces.size() - 1;  // the piece in which the log ends
   std::vector<std::unique_ptr<PieceAnalysis>> results(pieces.size());
-  std::atomic<bool> ended{false};  // a piece before reached the end of the log
   // With more than one job the joined pieces are put out beside the joining.
   std::optional<PieceOutput> output;
-  if (jobsOf(spread) > 1) output.emplace(*spread.pool);
+  if (pool.jobs > 1) output.emplace(pool);
   PieceOutput* out = output ? &*output : nullptr;
-  auto work = [&](std::size_t i) {
-    if (ended.load()) return;
+  PieceSteps steps;
+  steps.alone = [&](std::size_t i) {
     auto result = std::make_unique<PieceAnalysis>(whole.config, whole.doorTitles, whole.lists);
     try {
       TextReader reader = log.another();
@@ -358,45 +362,34 @@ void analyseInPieces(TextReader& log, CallerLogAnalysis& whole, EntryStage& stag
     }
     results[i] = std::move(result);
   };
-  auto take = [&](std::size_t i) {
+  steps.follows = [&](std::size_t i) {
+    return results[i]->failure == nullptr && followsOn(whole, *results[i]);
+  };
+  steps.join = [&](std::size_t i) {
     std::unique_ptr<PieceAnalysis> result = std::move(results[i]);
-    if (ended.load()) return;
-    if (result->failure == nullptr && followsOn(whole, *result)) {
-      join(whole, stage, *result, report, out);
-      if (result->reachedEnd) {
-        endPiece = i;
-        ended.store(true);
-      }
-      return;
-    }
-    // The piece cannot stand on its own (or holds too much to be held): it
-    // is read again after the pieces before it, which makes any failure in
-    // it the one reading the whole log meets first; its own record of lines
-    // goes with it.
-    result.reset();
+    join(whole, stage, *result, report, out);
+    return result->reachedEnd;
+  };
+  // A piece that cannot stand on its own (or holds too much to be held) is
+  // read again after the pieces before it, which makes any failure in it
+  // the one reading the whole log meets first; its own record of lines goes
+  // with it.
+  steps.redo = [&](std::size_t i) {
+    results[i].reset();
     if (out != nullptr) waitForOutput(*out);
     analyseOnWhole(log, whole, stage, pieces[i], report);
     putOutPiece(whole);
-    if (log.atEnd()) {
-      endPiece = i;
-      ended.store(true);
-    }
+    return log.atEnd();
   };
+  std::size_t endPiece;  // the piece in which the log ends
   try {
-    unsigned jobs = jobsOf(spread);
-    if (jobs > 1) {
-      // With many jobs the pieces take those that the two lines of output
-      // and the lines beside the analysis leave, so that those keep up;
-      // with few, all of them.
-      unsigned lines = 2 + spread.linesBeside;
-      unsigned pieceJobs = jobs > lines && jobs - lines >= (jobs + 1) / 2 ? jobs - lines : jobs;
-      runInOrder(*spread.pool, pieces.size(), pieceJobs, pieceJobs + 2, work, take);
-    } else {
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        work(i);
-        take(i);
-      }
-    }
+    // With many jobs the pieces take those that the two lines of output
+    // and the lines beside the analysis leave, so that those keep up; with
+    // few, all of them.
+    unsigned jobs = pool.jobs;
+    unsigned lines = 2 + spread.linesBeside;
+    unsigned pieceJobs = jobs > lines && jobs - lines >= (jobs + 1) / 2 ? jobs - lines : jobs;
+    endPiece = runPieces(pool, pieceJobs, pieceJobs + 2, pieces.size(), steps);
   } catch (...) {
     // What was handed to be put out comes before the failure met here, and
     // so does a failure in putting it out.
@@ -418,29 +411,12 @@ void saveStage(Stage& files, TextReader& log, const EntryStage& stage) {
 
 std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes,
                                      const RegionStart& start) {
-  pieceBytes = std::max<std::uint64_t>(pieceBytes, 1);
   std::vector<LogPiece> pieces;
-  LogPiece current{start.offset, LogPiece{}.end, start.preamble};
-  while (pieceBytes <= std::numeric_limits<std::uint64_t>::max() - current.begin) {
-    // The line that holds the byte before the target is read to its end:
-    // the reader then stands at the start of a line, as when it reads the
-    // log from its first byte.
-    log.seek(current.begin + pieceBytes - 1);
-    if (log.atEnd()) break;
-    log.readLineView();
-    bool separator = false;
-    while (!separator && !log.atEnd()) separator = log.readLineView() == kEntrySeparator;
-    if (!separator || log.atEnd()) break;
-    current.end = log.offset();
-    pieces.push_back(current);
-    current = LogPiece{current.end, LogPiece{}.end, false};
+  auto afterSeparator = [](std::string_view line) { return line == kEntrySeparator; };
+  for (const TextPiece& piece : splitAtLineStarts(log, start.offset, pieceBytes, afterSeparator)) {
+    pieces.push_back({piece.begin, piece.end, pieces.empty() && start.preamble});
   }
-  pieces.push_back(current);
   return pieces;
-}
-
-unsigned jobsOf(const AnalysisSpread& spread) {
-  return spread.pool != nullptr ? spread.pool->jobs : 1;
 }
 
 std::uint64_t pieceSize(const AnalysisSpread& spread) {
@@ -460,10 +436,10 @@ void analyseCallerLog(PhaseContext& context, TextReader& log, const Configuratio
   replaceFile(files, stage.path, "", FileKind::kWork);
 
   try {
-    if (jobsOf(spread) <= 1 && spread.pieceBytes == 0) {
+    if (context.pool.jobs <= 1 && spread.pieceBytes == 0) {
       analyseInPlace(log, analysis, stage, spread, report, start);
     } else {
-      analyseInPieces(log, analysis, stage, spread, report, start);
+      analyseInPieces(log, analysis, stage, context.pool, spread, report, start);
     }
   } catch (...) {
     // What was shown before the failure stays shown.

@@ -162,21 +162,15 @@ long readEntries(TextReader& log, EntryStage& stage, AnalyseLine&& analyseLine,
 std::vector<LogPiece> splitCallerLog(TextReader& log, std::uint64_t pieceBytes,
                                      const RegionStart& start = {});
 
-// How the analysis spreads over threads: over the jobs of `pool` (none:
-// one job), and pieces of the log of about `pieceBytes` (0: 1 MiB). With
-// one job and no piece size the pieces are read one after the other on the
-// calling thread, from the state the piece before left. The result is the
-// same for every setting.
-struct WorkPool;
-
+// How the analysis spreads over the jobs of the pool it is handed: pieces
+// of the log of about `pieceBytes` (0: 1 MiB). With one job and no piece
+// size the pieces are read one after the other on the calling thread, from
+// the state the piece before left. The result is the same for every
+// setting.
 struct AnalysisSpread {
-  WorkPool* pool = nullptr;
   std::uint64_t pieceBytes = 0;
   unsigned linesBeside = 0;  // lines of tasks of the pool that the extract lines feed
 };
-
-// The jobs of the pool of `spread`, 1 without one.
-unsigned jobsOf(const AnalysisSpread& spread);
 
 // The size of the pieces: `spread.pieceBytes` when set, else 1 MiB.
 std::uint64_t pieceSize(const AnalysisSpread& spread);
@@ -189,7 +183,7 @@ struct LineReport;
 // summary. The log is read in pieces, and the console lines and extract
 // lines of each piece are shown and written once the piece is done. With
 // more than one job or a piece size, each piece is analysed on its own (on
-// the jobs of `spread.pool`, each with a reader of the log of its own) into totals,
+// the jobs of `context.pool`, each with a reader of the log of its own) into totals,
 // extract lines and console lines of its own, and the pieces are joined in
 // the order of the log; a piece whose start depends on the state the piece
 // before it left (a call not closed, a count that no longer fits) is

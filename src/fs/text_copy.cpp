@@ -16,6 +16,7 @@
 #include "common/failure.h"
 #include "common/parallel.h"
 #include "common/text.h"
+#include "fs/text_pieces.h"
 
 namespace quorvale {
 
@@ -210,12 +211,22 @@ void appendDosText(const Stage& stage, const std::string& sourcePath, const std:
       stretch.failure = std::current_exception();
     }
   };
-  runInOrder(pool, count, jobs, count, work, [](std::size_t) {});
-
-  std::size_t first = 0;  // the first stretch not yet where it belongs
-  for (; first < count && stretches[first].needsNoChange; ++first) {
-    if (stretches[first].writeFailure) std::rethrow_exception(stretches[first].writeFailure);
-  }
+  // The stretches that need no change, up to the first that does, are
+  // where they belong; from that one on the copy goes on in order (below)
+  // once every stretch is checked.
+  std::size_t first = count;  // the first stretch not yet where it belongs
+  PieceSteps steps;
+  steps.alone = work;
+  steps.follows = [&](std::size_t k) { return first == count && stretches[k].needsNoChange; };
+  steps.join = [&](std::size_t k) {
+    if (stretches[k].writeFailure) std::rethrow_exception(stretches[k].writeFailure);
+    return false;
+  };
+  steps.redo = [&](std::size_t k) {
+    first = std::min(first, k);
+    return false;
+  };
+  runPieces(pool, jobs, count, count, steps);
   std::uint64_t position = first == count ? size
                            : first == 0   ? begin
                                           : stretches[first - 1].lastLineEnd;

@@ -294,9 +294,8 @@ struct RunPhase {
 static const RunPhase kRunPhases[] = {
     {"caller-log analysis",
      [](PhaseInputs& in, PhaseContext& context) {
-       analyseCallerLog(context, in.log, in.config, in.stats,
-                        {&in.pool, in.pieceBytes, mergesBeside(in)}, in.lineReport,
-                        in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
+       analyseCallerLog(context, in.log, in.config, in.stats, {in.pieceBytes, mergesBeside(in)},
+                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
                         RegionStart{in.region.begin, in.region.preamble}, &in.logons);
        startHashOfCountedBytes(in);
        startReadingNight(in);

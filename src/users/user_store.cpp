@@ -15,6 +15,7 @@
 #include "fs/files.h"
 #include "fs/paths.h"
 #include "fs/phase_context.h"
+#include "fs/text_pieces.h"
 
 namespace quorvale {
 
@@ -120,19 +121,17 @@ constexpr std::size_t kPiecesAhead = 4;
 // line of the form nearly every line has. A line of any other form is left
 // to the reading of the whole extract (`readAlone` false).
 struct RecordPiece {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
   std::vector<UserRecord> records;
   bool readAlone = true;
   bool reachedEnd = false;  // the extract ended within the piece
   std::exception_ptr failure;
 };
 
-void readPiece(const TextReader& extract, RecordPiece& piece) {
+void readPiece(const TextReader& extract, const TextPiece& at, RecordPiece& piece) {
   try {
     TextReader reader = extract.another();
-    reader.seek(piece.begin);
-    while (!reader.atEnd() && reader.offset() < piece.end) {
+    reader.seek(at.begin);
+    while (!reader.atEnd() && reader.offset() < at.end) {
       std::string_view text = reader.readLineView();
       UserRecord& record = piece.records.emplace_back();
       if (text.size() >= kMaxText || !parseRecordLine(text, record)) {
@@ -146,63 +145,36 @@ void readPiece(const TextReader& extract, RecordPiece& piece) {
   }
 }
 
-// Pieces of about kRecordPiece bytes from where `from` stands, each
-// starting at the start of a line. A reader of its own looks for the line
-// starts, by the reading rule of any file: what a Ctrl-Z is followed by is
-// for the reading of the pieces to judge.
-std::vector<RecordPiece> splitAtLines(const TextReader& from) {
-  std::vector<RecordPiece> pieces;
-  std::uint64_t begin = from.offset();
-  TextReader extract = from.another(TextSource::kAnyFile);
-  std::uint64_t size = extract.byteSize();
-  while (begin < size) {
-    RecordPiece piece;
-    piece.begin = begin;
-    piece.end = size;
-    if (size - begin > kRecordPiece) {
-      extract.seek(begin + kRecordPiece - 1);
-      extract.readLineView();
-      if (!extract.atEnd()) piece.end = extract.offset();
-    }
-    begin = piece.end;
-    pieces.push_back(std::move(piece));
-  }
-  return pieces;
-}
-
-// Reads the records from where `reader` stands side by side in pieces and
-// hands the records of each piece to takeRecords() in order; from the first
-// piece that cannot be read on its own, readRest() reads on from its start
-// as on one thread, its line numbers those of one reading.
+// Reads the records from where `reader` stands side by side in pieces (cut
+// at line starts by a reader of its own, by the reading rule of any file:
+// what a Ctrl-Z is followed by is for the reading of the pieces to judge)
+// and hands the records of each piece to takeRecords() in order; from the
+// first piece that cannot be read on its own, readRest() reads on from its
+// start as on one thread, its line numbers those of one reading.
 template <typename TakeRecords, typename ReadRest>
 void readInPieces(TextReader& reader, WorkPool& pool, TakeRecords&& takeRecords,
                   ReadRest&& readRest) {
-  std::uint64_t start = reader.offset();
   long line = reader.lineNumber();  // of the next piece's first line
-  std::vector<RecordPiece> pieces = splitAtLines(reader);
-  bool done = false;
-  auto take = [&](std::size_t i) {
-    RecordPiece& piece = pieces[i];
-    if (done) return;
-    if (piece.failure || !piece.readAlone) {
-      reader.seek(piece.begin, line);
-      readRest();
-      done = true;
-      return;
-    }
+  TextReader splitter = reader.another(TextSource::kAnyFile);
+  std::vector<TextPiece> pieces = splitAtLineStarts(splitter, reader.offset(), kRecordPiece);
+  std::vector<RecordPiece> read(pieces.size());
+  PieceSteps steps;
+  steps.alone = [&](std::size_t i) { readPiece(reader, pieces[i], read[i]); };
+  steps.follows = [&](std::size_t i) { return !read[i].failure && read[i].readAlone; };
+  steps.join = [&](std::size_t i) {
     // A piece read alone holds one record per line.
-    line += static_cast<long>(piece.records.size());
-    takeRecords(piece.records);
-    piece.records = std::vector<UserRecord>();
-    done = piece.reachedEnd;
+    line += static_cast<long>(read[i].records.size());
+    takeRecords(read[i].records);
+    read[i].records = std::vector<UserRecord>();
+    return read[i].reachedEnd;
   };
-  runInOrder(
-      pool, pieces.size(), std::min<unsigned>(pool.jobs, kPiecesAhead), kPiecesAhead,
-      [&](std::size_t i) { readPiece(reader, pieces[i]); }, take);
-  if (!done) {
-    reader.seek(pieces.empty() ? start : pieces.back().end, line);
+  steps.redo = [&](std::size_t i) {
+    read[i] = RecordPiece();
+    reader.seek(pieces[i].begin, line);
     readRest();
-  }
+    return true;
+  };
+  runPieces(pool, std::min<unsigned>(pool.jobs, kPiecesAhead), kPiecesAhead, pieces.size(), steps);
 }
 
 // The records from where `reader` stands to its end.
