@@ -55,7 +55,7 @@ package: deps
 # The Windows program, cross-built with MinGW-w64: build-windows/quorvale.exe
 # (static; SQLite from Debian's source package, see
 # scripts/sqlite-amalgamation.sh).
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix dpkg-dev tcl
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev tcl
 windows: deps
 	@scripts/ensure-deps.sh $(WINDOWS_PACKAGES)
 	@scripts/sqlite-amalgamation.sh build-windows/sqlite

@@ -9,7 +9,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 dir=build-windows
-scripts/ensure-deps.sh g++-mingw-w64-x86-64-posix dpkg-dev tcl wine64 libgtest-dev || exit 1
+scripts/ensure-deps.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev tcl wine64 libgtest-dev || exit 1
 scripts/sqlite-amalgamation.sh "$dir/sqlite" || exit 1
 log="$dir/check-build.log"
 echo "Windows (Wine): building in $dir/"

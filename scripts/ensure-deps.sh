@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that the build needs are installed: with no
 # arguments those of `make` (cmake, g++, make, and the libraries the
-# program uses: nlohmann's JSON headers, libansilove, libxxhash and libsqlite3); each argument
+# program uses: nlohmann's JSON headers, libansilove, libxxhash, libsqlite3 and zlib); each argument
 # names one more package that a target needs (libgtest-dev and mandoc for
 # the tests, dpkg-dev and file for the package, clang for fuzzing,
 # g++-mingw-w64-x86-64-posix, dpkg-dev and tcl for make windows, ...).
@@ -21,6 +21,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/ansilove.h ] || missing+=(libansilove-dev)
 [ -f /usr/include/xxhash.h ] || missing+=(libxxhash-dev)
 [ -f /usr/include/sqlite3.h ] || missing+=(libsqlite3-dev)
+[ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 extras=()
 for extra in "$@"; do
   case "$extra" in

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "users/user_store.h"
+
 namespace quorvale {
 
 const std::array<const char*, kDashboardFigures> kDashboardCounters = {
@@ -37,15 +39,14 @@ void readNights(HistoryStore& store, DashboardRecords& records) {
                });
 }
 
+// One pass over the logon hours: the sums by day of the week, the rows
+// without a date as a day of their own; all rows are the sum of the days.
 void readHours(HistoryStore& store, DashboardRecords& records) {
-  queryHistory(store, "SELECT 0" + hourSums() + " FROM logon_hours", {},
-               [&records](const std::vector<HistoryValue>& row) {
-                 for (std::size_t h = 0; h < 24; ++h) records.hours[h] = row[1 + h].number;
-               });
   queryHistory(store,
                "SELECT CAST(strftime('%w', date_iso) AS INTEGER)" + hourSums() +
-                   " FROM logon_hours WHERE date_iso IS NOT NULL GROUP BY 1",
+                   " FROM logon_hours GROUP BY 1",
                {}, [&records](const std::vector<HistoryValue>& row) {
+                 for (std::size_t h = 0; h < 24; ++h) records.hours[h] += row[1 + h].number;
                  if (row[0].null || row[0].number < 0 || row[0].number > 6) return;
                  auto& day = records.weekdayHours[static_cast<std::size_t>(row[0].number)];
                  for (std::size_t h = 0; h < 24; ++h) day[h] = row[1 + h].number;
@@ -61,61 +62,17 @@ void readSpeeds(HistoryStore& store, DashboardRecords& records) {
                });
 }
 
-// The top entries of a list as its rows go by: the list is cut back to the
-// first `most` whenever it holds four times as many.
-struct TopKeeper {
-  std::vector<HistoryTopEntry> entries;
-
-  void cut(std::size_t most) { entries = topOf(std::move(entries), most, &HistoryTopEntry::value); }
-  void add(HistoryTopEntry entry) {
-    if (entry.value <= 0) return;
-    entries.push_back(std::move(entry));
-    if (entries.size() >= 4 * kDashboardTopEntries) cut(kDashboardTopEntries);
-  }
-};
-
-// The condition on `night` of each span, in the order of kDashboardSpans.
-std::string spanFilter(HistorySpan span) {
-  const char* last = span == HistorySpan::kLast7Nights ? "7" : "30";
-  if (span == HistorySpan::kAllTime) return "";
-  return std::string(
-             " FILTER (WHERE night IN (SELECT night FROM nights WHERE before_history = 0 "
-             "ORDER BY night DESC LIMIT ") +
-         last + "))";
-}
-
-// A top list of a view for every span at once: the sums by name of
-// `value` (and `minutes`) over each span.
-struct TopList {
-  const char* view;
-  const char* value;
-  const char* minutes;  // nullptr: none
-  std::vector<HistoryTopEntry> DashboardTopLists::*list;
-};
-static const TopList kTopLists[] = {
-    {"users", "calls", nullptr, &DashboardTopLists::callers},
-    {"downloads", "count", nullptr, &DashboardTopLists::downloads},
-    {"doors", "count", "minutes", &DashboardTopLists::doors},
-    {"conferences", "count", nullptr, &DashboardTopLists::conferences},
-};
-
-void readTopList(HistoryStore& store, const TopList& list, DashboardRecords& records) {
-  std::string sums;
-  for (HistorySpan span : kDashboardSpans) {
-    std::string filter = spanFilter(span);
-    sums += std::string(", sum(") + list.value + ")" + filter;
-    sums += list.minutes ? std::string(", sum(") + list.minutes + ")" + filter : ", 0";
-  }
-  std::array<TopKeeper, kDashboardSpans.size()> keepers;
-  queryHistory(store, "SELECT name" + sums + " FROM " + list.view + " GROUP BY name", {},
-               [&keepers](const std::vector<HistoryValue>& row) {
-                 for (std::size_t s = 0; s < keepers.size(); ++s) {
-                   keepers[s].add({row[0].text, row[1 + 2 * s].number, row[2 + 2 * s].number});
-                 }
-               });
-  for (std::size_t s = 0; s < keepers.size(); ++s) {
-    keepers[s].cut(kDashboardTopEntries);
-    records.top[s].*list.list = std::move(keepers[s].entries);
+// The top lists of every span from the history's own (readTopLists(): the
+// lists' rows read once for all the spans, as the JSON export reads them).
+void readTopListsOfSpans(HistoryStore& store, DashboardRecords& records) {
+  std::vector<HistoryTopLists> lists =
+      readTopLists(store, std::vector<HistorySpan>(kDashboardSpans.begin(), kDashboardSpans.end()),
+                   kDashboardTopEntries);
+  for (std::size_t s = 0; s < kDashboardSpans.size(); ++s) {
+    records.top[s].callers = std::move(lists[s].users[countIndex(UserCount::kCalls)]);
+    records.top[s].downloads = std::move(lists[s].downloads);
+    records.top[s].doors = std::move(lists[s].doorsByCount);
+    records.top[s].conferences = std::move(lists[s].conferences);
   }
 }
 
@@ -127,7 +84,7 @@ DashboardRecords readDashboardRecords(HistoryStore& store) {
   readNights(store, records);
   readHours(store, records);
   readSpeeds(store, records);
-  for (const TopList& list : kTopLists) readTopList(store, list, records);
+  readTopListsOfSpans(store, records);
   return records;
 }
 

@@ -65,8 +65,8 @@ struct DashboardRecords {
 constexpr std::size_t kDashboardTopEntries = 10;
 
 // The records of the front page from the history, each view read once (the
-// three spans summed side by side, only the top entries kept); a failure to
-// read it stops the run naming the file.
+// top lists as readTopLists() reads them, for the three spans at once); a
+// failure to read it stops the run naming the file.
 DashboardRecords readDashboardRecords(HistoryStore& store);
 
 }  // namespace quorvale

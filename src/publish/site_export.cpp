@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "board/configuration.h"
@@ -125,9 +128,23 @@ void writeSiteFile(Stage& stage, const StagingDirectory& staging, const std::str
   }
 }
 
+// Waits for a line's tasks when it goes out of scope, also when the export
+// stops meanwhile (the tasks hold references to its state).
+struct LineWait {
+  WorkPool& pool;
+  TaskLine& line;
+  ~LineWait() { waitForLine(pool, line); }
+};
+
+// The bytes of a screen's cells, which tell two screens apart.
+std::string_view cellBytes(const AnsiGrid& screen) {
+  static_assert(sizeof(AnsiCell) == 4, "a cell is its four bytes");
+  return {reinterpret_cast<const char*>(screen.rows.data()), screen.rows.size() * sizeof(AnsiRow)};
+}
+
 }  // namespace
 
-void exportSite(Stage& stage, const std::string& directory) {
+void exportSite(Stage& stage, WorkPool& pool, const std::string& directory) {
   std::vector<std::string> lines = configurationHead(stage);
   checkReplaceable(stage, directory);
   std::vector<SourceBulletin> bulletins;
@@ -146,11 +163,27 @@ void exportSite(Stage& stage, const std::string& directory) {
                    localTime(modificationTime(bulletins[0].hostPath)),
                    localTime(std::time(nullptr))};
 
-  std::optional<HistoryStore> history = openHistoryToRead(kHistoryFile);
-  DashboardRecords records = history ? readDashboardRecords(*history) : DashboardRecords{};
-  history.reset();
+  // The front page's records are read from the history by a task of the
+  // pool while the pictures are drawn.
+  DashboardRecords records;
+  std::exception_ptr historyFailure;
+  TaskLine historyLine(1);
+  LineWait waitForHistory{pool, historyLine};
+  handTask(pool, historyLine, [&records, &historyFailure] {
+    try {
+      std::optional<HistoryStore> history = openHistoryToRead(kHistoryFile);
+      if (history) records = readDashboardRecords(*history);
+    } catch (...) {
+      historyFailure = std::current_exception();
+    }
+  });
 
   StagingDirectory staging(directory);
+  ScreenFont font = drawScreenFont();
+  // Each distinct screen is drawn once: a screen of the same cells as one
+  // drawn before (a list shown in the main bulletin and on its own) gets
+  // the same picture.
+  std::unordered_map<std::string_view, std::string> pictures;
   std::vector<SitePage> pages;
   for (const SourceBulletin& bulletin : bulletins) {
     const SitePage& page = bulletin.page;
@@ -159,11 +192,15 @@ void exportSite(Stage& stage, const std::string& directory) {
     // the page's text shows.
     for (std::size_t n = 1; n <= page.screens.size(); ++n) {
       std::string name = screenPictureName(page, n);
-      writeSiteFile(stage, staging, directory, name,
-                    screenPng(ansiText(page.screens[n - 1]), directory + "/" + name));
+      const AnsiGrid& screen = page.screens[n - 1];
+      auto [drawn, isNew] = pictures.try_emplace(cellBytes(screen));
+      if (isNew) drawn->second = screenPng(screen, font, pool, directory + "/" + name);
+      writeSiteFile(stage, staging, directory, name, drawn->second);
     }
     pages.push_back(page);
   }
+  waitForLine(pool, historyLine);
+  if (historyFailure) std::rethrow_exception(historyFailure);
   writeSiteFile(stage, staging, directory, "index.html", dashboardPage(board, pages, records));
   staging.swapIn();
 }

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "common/parallel.h"
 #include "fs/stage.h"
 
 namespace quorvale {
@@ -31,6 +32,7 @@ extern const SiteList kSiteLists[15];
 // Writes the site of the bulletins of the board in the current directory
 // into `directory` (a host path), replacing it as a whole. A failure stops
 // the run with one line naming the file or directory; DIR is then as it was.
-void exportSite(Stage& stage, const std::string& directory);
+// The pictures are drawn on `pool`.
+void exportSite(Stage& stage, WorkPool& pool, const std::string& directory);
 
 }  // namespace quorvale

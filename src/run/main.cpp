@@ -52,7 +52,7 @@ int makeExports(const quorvale::Options& options, const quorvale::LineReport* li
     quorvale::Stage inPlace = quorvale::Stage::inPlace();
     quorvale::WorkPool pool(quorvale::runJobs(options.jobs));
     if (!options.json.empty()) quorvale::exportJson(inPlace, pool, options.json, lines);
-    if (!options.htmlDirectory.empty()) quorvale::exportSite(inPlace, options.htmlDirectory);
+    if (!options.htmlDirectory.empty()) quorvale::exportSite(inPlace, pool, options.htmlDirectory);
   } catch (const quorvale::Failure& failure) {
     reportFailure(failure.what());
     return failure.exitCode;
