@@ -8,7 +8,7 @@
 # runs of each the time of each step, the analysis throughput against
 # `wc -l` on the same log, the whole run's wall time against `cat LOG > FILE`
 # of the same log (each measured here, best of 3, from the page cache) and
-# peak memory; then the same run with --json and with --html, best of 3,
+# peak memory; then the same runs with --json and with --html, best of 3,
 # and what each export adds to the run's time and peak memory.
 # A second board with the same users and items but a log a quarter as long
 # shows whether peak memory follows the log's length.
@@ -133,6 +133,8 @@ best_run full
 # The exports after the same run: what --json and --html add to it.
 best_run full-json --json "$data/bench-export.json"
 best_run full-html --html "$data/bench-export-site"
+best_run full-1-json --jobs=1 --json "$data/bench-export.json"
+best_run full-1-html --jobs=1 --html "$data/bench-export-site"
 rm -rf "$data/bench-export.json" "$data/bench-export-site"
 run_board quarter quarter
 
@@ -178,15 +180,20 @@ awk -v bytes="$log_bytes" -v analysis="$analysis" -v analysis_1="$analysis_1" -v
       quarter_peak, cores, quarter_bytes / 1048576, quarter_entries
     printf "                    %8d kB  (maxrss, 1 job, %.1f MB log)\n", peak_1, mb
   }'
-# The exports: each run's wall time and peak memory against the run alone.
-for export in json html; do
-  awk -v name="--$export" -v whole="$(value seconds "$data/full.report")" \
-    -v with="$(value seconds "$data/full-$export.report")" \
-    -v peak="$(value maxrss_kb "$data/full.report")" \
-    -v with_peak="$(value maxrss_kb "$data/full-$export.report")" -v cores="$cores" '
-    BEGIN {
-      printf "run with %-7s     %8.3f s wall  (%+.1f %% of the run, %d jobs, best of 3)\n", name,
-        with, 100 * (with - whole) / whole, cores
-      printf "                    %8d kB  (maxrss; the run alone %d kB)\n", with_peak, peak
-    }'
+# The exports: each run's wall time and peak memory against the run alone,
+# with the default jobs and with one.
+for run in full full-1; do
+  run_jobs=$cores
+  [ "$run" = full-1 ] && run_jobs=1
+  for export in json html; do
+    awk -v name="--$export" -v whole="$(value seconds "$data/$run.report")" \
+      -v with="$(value seconds "$data/$run-$export.report")" \
+      -v peak="$(value maxrss_kb "$data/$run.report")" \
+      -v with_peak="$(value maxrss_kb "$data/$run-$export.report")" -v jobs="$run_jobs" '
+      BEGIN {
+        printf "run with %-7s     %8.3f s wall  (%+.1f %% of the run, %d jobs, best of 3)\n", name,
+          with, 100 * (with - whole) / whole, jobs
+        printf "                    %8d kB  (maxrss; the run alone %d kB)\n", with_peak, peak
+      }'
+  done
 done

@@ -397,17 +397,37 @@ void readViewLists(HistoryStore& store, const ViewLists& view,
                  }
                });
   for (std::size_t s = 0; s < nights.size(); ++s) {
-    const NameSums& span = sums[sameAs[s]];
+    if (sameAs[s] != s) {
+      for (const ViewLists::List& list : view.lists)
+        *list.of(lists[s], list.k) = *list.of(lists[sameAs[s]], list.k);
+      continue;
+    }
+    const NameSums& span = sums[s];
     for (const ViewLists::List& list : view.lists) {
-      std::vector<HistoryTopEntry> entries;
-      for (std::size_t n = 0; n < span.names.size(); ++n) {
+      // The names are ranked by position; only the top ones become entries.
+      auto value = [&](std::size_t n) {
         const std::int64_t* values = span.sums.data() + n * view.columns;
-        std::int64_t minutes = list.minutesColumn < view.columns ? values[list.minutesColumn] : 0;
-        if ((list.key == &HistoryTopEntry::value ? values[list.column] : minutes) <= 0) continue;
-        entries.push_back({*span.names[n], values[list.column], minutes});
+        return list.key == &HistoryTopEntry::value ? values[list.column]
+               : list.minutesColumn < view.columns ? values[list.minutesColumn]
+                                                   : 0;
+      };
+      std::vector<std::uint32_t> ranked;
+      for (std::size_t n = 0; n < span.names.size(); ++n) {
+        if (value(n) > 0) ranked.push_back(static_cast<std::uint32_t>(n));
       }
-      std::vector<HistoryTopEntry> top = topOf(std::move(entries), most, list.key);
-      top.shrink_to_fit();  // of every name's entry, only the top ones stay
+      auto before = [&](std::uint32_t a, std::uint32_t b) {
+        std::int64_t va = value(a), vb = value(b);
+        return va != vb ? va > vb : *span.names[a] < *span.names[b];
+      };
+      std::size_t kept = std::min(most, ranked.size());
+      std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept),
+                        ranked.end(), before);
+      std::vector<HistoryTopEntry> top;
+      for (std::size_t i = 0; i < kept; ++i) {
+        const std::int64_t* values = span.sums.data() + ranked[i] * view.columns;
+        std::int64_t minutes = list.minutesColumn < view.columns ? values[list.minutesColumn] : 0;
+        top.push_back({*span.names[ranked[i]], values[list.column], minutes});
+      }
       *list.of(lists[s], list.k) = std::move(top);
     }
   }

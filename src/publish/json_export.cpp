@@ -36,9 +36,15 @@ struct BoardBasics {
 
 // A name field as text for other programs: the blanks that right-align it
 // left out, code page 437 as UTF-8.
-std::string nameText(std::string_view field) {
+void putName(JsonText& json, std::string_view field) {
   std::size_t start = field.find_first_not_of(' ');
-  return cp437ToUtf8(start == std::string_view::npos ? std::string_view() : field.substr(start));
+  appendCp437JsonString(json.out,
+                        start == std::string_view::npos ? std::string_view() : field.substr(start));
+}
+
+void putNameMember(JsonText& json, std::string_view field) {
+  putKey(json, "name");
+  putName(json, field);
 }
 
 void putTextOrNull(JsonText& json, const std::string& text) {
@@ -121,7 +127,7 @@ void newUsersPart(JsonText& json, const BoardBasics& basics) {
   openArray(json);
   putElements(basics.pool, json, names.size(), [&names](JsonText& piece, std::size_t i) {
     putElement(piece);
-    putString(piece, nameText(names[i]));
+    putName(piece, names[i]);
   });
   close(json);
 }
@@ -151,7 +157,7 @@ void topUsersPart(JsonText& json, const BoardBasics& basics) {
       const UserRecord& user = table[ranking[i]];
       putElement(piece);
       openObject(piece);
-      putMember(piece, "name", nameText(user.nameField));
+      putNameMember(piece, user.nameField);
       putMember(piece, "value", user.counts[k]);
       close(piece);
     });
@@ -168,7 +174,7 @@ void putItems(WorkPool& pool, JsonText& json, const std::vector<ItemRecord>& ran
     const ItemRecord& entry = ranking[i];
     putElement(piece);
     openObject(piece);
-    putMember(piece, "name", nameText(entry.nameField));
+    putNameMember(piece, entry.nameField);
     putMember(piece, "count", entry.count);
     if (withMinutes) putMember(piece, "minutes", entry.minutes);
     close(piece);
@@ -200,7 +206,7 @@ void bulletinsReadPart(JsonText& json, const BoardBasics& basics) {
     putElement(json);
     openObject(json);
     putMember(json, "number", bulletin.number);
-    putMember(json, "name", nameText(bulletin.entry.nameField));
+    putNameMember(json, bulletin.entry.nameField);
     putMember(json, "count", bulletin.entry.count);
     close(json);
   }

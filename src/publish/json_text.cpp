@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/cp437.h"
+
 namespace quorvale {
 
 namespace {
@@ -24,44 +26,72 @@ void open(JsonText& json, char opening, char closing) {
   json.filled.push_back(0);
 }
 
+// Appends the escape of an ASCII byte that JSON does not take as it stands
+// (a quotation mark, a backslash, a control character).
+void appendEscape(std::string& out, unsigned char byte) {
+  static const char kHex[] = "0123456789abcdef";
+  switch (byte) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+      break;
+  }
+}
+
+bool escaped(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t plain = 0;  // the start of the bytes that go as they stand
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    if (!escaped(byte)) continue;
     out.append(text.substr(plain, i - plain));
     plain = i + 1;
-    switch (byte) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xf];
-        break;
+    appendEscape(out, byte);
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+void appendCp437JsonString(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t plain = 0;  // the start of the ASCII bytes that go as they stand
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && !escaped(byte)) continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    if (byte < 0x80) {
+      appendEscape(out, byte);
+    } else {
+      appendCp437AsUtf8(out, byte);
     }
   }
   out.append(text.substr(plain));

@@ -31,6 +31,10 @@ struct JsonText {
 // A string's JSON text, with its quotation marks, appended to `out`.
 void appendJsonString(std::string& out, std::string_view text);
 
+// The JSON text of code page 437 bytes as UTF-8, what appendJsonString()
+// appends of cp437ToUtf8(text), without making the UTF-8 text first.
+void appendCp437JsonString(std::string& out, std::string_view text);
+
 // In an object: the member's name; its value follows.
 void putKey(JsonText& json, std::string_view key);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "fs/files.h"
 #include "program_fixture.h"
 
@@ -26,6 +27,17 @@ TEST(JsonText, StringsAreEscapedAsTheLibraryEscapesThem) {
     std::string out;
     appendJsonString(out, text);
     EXPECT_EQ(out, Json(text).dump()) << Json(text).dump();
+  }
+  // Code page 437 text: what the library writes of its UTF-8, every byte
+  // value among plain letters.
+  std::vector<std::string> cp437 = {"", "PLAIN NAME", "J\x9aRGEN \"q\" \\"};
+  for (int byte = 0; byte < 256; ++byte) {
+    cp437.push_back(std::string("x") + static_cast<char>(byte) + "y");
+  }
+  for (const std::string& text : cp437) {
+    std::string out;
+    appendCp437JsonString(out, text);
+    EXPECT_EQ(out, Json(cp437ToUtf8(text)).dump()) << out;
   }
 }
 
