@@ -253,14 +253,15 @@ std::string itemRows(const std::vector<NightItem>& items, bool withMinutes) {
 
 }  // namespace
 
-std::vector<NightList> logonLists(const HistoryNight& n) {
+std::vector<NightList> logonLists(const std::vector<SpeedLogons>& speeds,
+                                  const std::vector<DateLogons>& dates) {
   std::vector<NightList> lists;
-  lists.push_back({"speeds", jsonRows(n.speeds, [](std::string& out, const SpeedLogons& s) {
+  lists.push_back({"speeds", jsonRows(speeds, [](std::string& out, const SpeedLogons& s) {
                      putJsonText(out, s.word);
                      out += inSpeedTable(s.word) ? ",1," : ",0,";
                      putJsonNumber(out, s.logons);
                    })});
-  lists.push_back({"logon_hours", jsonRows(n.dates, [](std::string& out, const DateLogons& d) {
+  lists.push_back({"logon_hours", jsonRows(dates, [](std::string& out, const DateLogons& d) {
                      std::string iso = isoLogonDate(d.date);
                      if (d.date.empty()) {
                        out += "null";
@@ -328,7 +329,7 @@ std::vector<NightList> extractLists(const HistoryNight& n) {
 }
 
 std::vector<NightList> nightLists(const HistoryNight& n) {
-  std::vector<NightList> lists = logonLists(n);
+  std::vector<NightList> lists = logonLists(n.speeds, n.dates);
   for (NightList& list : extractLists(n)) lists.push_back(std::move(list));
   return lists;
 }
@@ -469,6 +470,10 @@ void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newU
       if (k >= newUsersBefore) night.newUsers.push_back(historyName(name));
     }
   }
+  night.lists.resize(kExtractLists);
+  for (std::size_t k = 0; k < kExtractLists; ++k) {
+    if (k >= kNightTables || readsTable(leftOut, k)) night.lists[k] = extractList(night, k);
+  }
 }
 
 std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k) {
@@ -505,6 +510,7 @@ void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhase
   // are the first lists: users, downloads, doors, conferences).
   night.lists.resize(kExtractLists);
   sideBySide(pool, kExtractLists, [&](std::size_t k) {
+    if (!night.lists[k].name.empty()) return;  // made by readNightExtracts()
     if (k < kNightTables && made.lists[k]) {
       night.lists[k] = std::move(*made.lists[k]);
       return;

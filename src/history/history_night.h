@@ -94,7 +94,8 @@ struct HistoryNight {
 std::vector<NightList> nightLists(const HistoryNight& night);
 
 // The first two of them (from the logons) and the others (from the extracts).
-std::vector<NightList> logonLists(const HistoryNight& night);
+std::vector<NightList> logonLists(const std::vector<SpeedLogons>& speeds,
+                                  const std::vector<DateLogons>& dates);
 std::vector<NightList> extractLists(const HistoryNight& night);
 
 // What a night's commit hands to the history: the night, and before it the
@@ -158,17 +159,18 @@ struct LeftOutPhases {
 // Reads from the extracts of this run as `stage` shows them the night's
 // tables of the phases the run leaves out (`leftOut`; the others come from
 // the phases, takeNightTables()), its bulletins, and its new users: the
-// lines of "NewUsers.dat" after the first `newUsersBefore`. Reading the
-// user extract uses the threads of `pool`, and the extracts are read side
-// by side on it.
+// lines of "NewUsers.dat" after the first `newUsersBefore`; and makes the
+// lists of what it read, in their places among extractLists()' lists in
+// `night.lists`. Reading the user extract uses the threads of `pool`, and
+// the extracts are read side by side on it.
 void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newUsersBefore,
                        WorkPool& pool, const LeftOutPhases& leftOut);
 
 // The night's other tables from what the phases made (their lists as made
 // ahead, or made now), each that a phase could not make read from its
-// extract; then the lists of the extracts
-// (extractLists()), side by side on `pool`; the extracts as `stage` shows
-// them.
+// extract; then the lists of the extracts (extractLists()) that
+// `night.lists` does not hold yet (readNightExtracts()), side by side on
+// `pool`; the extracts as `stage` shows them.
 void takeNightTables(HistoryNight& night, NightTables&& made, const LeftOutPhases& leftOut,
                      const Stage& stage, WorkPool& pool);
 

@@ -161,11 +161,16 @@ struct PhaseInputs {
   std::array<TaskLine, 4> listing{TaskLine{1}, TaskLine{1}, TaskLine{1}, TaskLine{1}};
   TaskLine nightReading{1};
   std::optional<HistoryNight> night = std::nullopt;
+  // The lists of the night's logons, made by a task of the pool as soon as
+  // the analysis ends.
+  TaskLine logonListing{1};
+  std::optional<std::vector<NightList>> logonLists = std::nullopt;
   std::exception_ptr nightFailure = nullptr;
   // However the run ends, the hash and the reading have ended first.
   ~PhaseInputs() {
     waitForLine(pool, hashing);
     waitForLine(pool, nightReading);
+    waitForLine(pool, logonListing);
     for (TaskLine& line : listing) waitForLine(pool, line);
   }
 };
@@ -189,6 +194,18 @@ void startReadingNight(PhaseInputs& in) {
       in.night = std::move(night);
     } catch (...) {
       in.nightFailure = std::current_exception();
+    }
+  });
+}
+
+// Starts making the lists of the night's logons; a failure leaves them to
+// nightOfRun().
+void startLogonLists(PhaseInputs& in) {
+  handTask(in.pool, in.logonListing, [&in] {
+    try {
+      in.logonLists = logonLists(in.logons.speeds, in.logons.dates);
+    } catch (...) {
+      in.logonLists.reset();
     }
   });
 }
@@ -260,6 +277,7 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
                         const TextReader::Extent& counted, const ContentHash& hash,
                         const std::string& switches, bool newPeriod) {
   waitForLine(in.pool, in.nightReading);
+  waitForLine(in.pool, in.logonListing);
   for (TaskLine& line : in.listing) waitForLine(in.pool, line);
   if (in.nightFailure) std::rethrow_exception(in.nightFailure);
   HistoryNight night = std::move(*in.night);
@@ -278,7 +296,8 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
   night.speeds = std::move(in.logons.speeds);
   night.dates = std::move(in.logons.dates);
   // The lists of the logons before those the task made of the extracts.
-  std::vector<NightList> lists = logonLists(night);
+  std::vector<NightList> lists =
+      in.logonLists ? std::move(*in.logonLists) : logonLists(night.speeds, night.dates);
   for (NightList& list : night.lists) lists.push_back(std::move(list));
   night.lists = std::move(lists);
   return night;
@@ -298,6 +317,7 @@ static const RunPhase kRunPhases[] = {
                         in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
                         RegionStart{in.region.begin, in.region.preamble}, &in.logons);
        startHashOfCountedBytes(in);
+       startLogonLists(in);
        startReadingNight(in);
      },
      nullptr},
