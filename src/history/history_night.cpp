@@ -216,16 +216,67 @@ void putJsonNumber(std::string& out, std::int64_t value) {
   out.append(digits, end);
 }
 
-// The rows of a list: `put` writes the values of one row after "[".
+// A name field as a JSON string, as putJsonText() writes its historyName():
+// a name of printable ASCII without a quote or backslash, the most of
+// them, goes as it stands.
+void putJsonName(std::string& out, std::string_view field) {
+  std::size_t start = field.find_first_not_of(' ');
+  std::string_view name =
+      start == std::string_view::npos ? std::string_view() : field.substr(start);
+  for (char c : name) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+      putJsonText(out, cp437ToUtf8(name));
+      return;
+    }
+  }
+  out += '"';
+  out.append(name);
+  out += '"';
+}
+
+// The rows of entries [begin, end) with a comma between them: `put` writes
+// the values of one row after "[".
+template <typename Entries, typename PutRow>
+void putRows(std::string& out, const Entries& entries, std::size_t begin, std::size_t end,
+             PutRow& put) {
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i > begin) out += ',';
+    out += '[';
+    put(out, entries[i]);
+    out += ']';
+  }
+}
+
+// The rows of a list as one JSON array.
 template <typename Entries, typename PutRow>
 std::string jsonRows(const Entries& entries, PutRow&& put) {
   std::string out = "[";
-  for (const auto& entry : entries) {
-    if (out.size() > 1) out += ',';
-    out += '[';
-    put(out, entry);
-    out += ']';
-  }
+  putRows(out, entries, 0, entries.size(), put);
+  out += ']';
+  return out;
+}
+
+// The same array made in pieces side by side on `pool` when the list is
+// long and the pool has more than one job.
+template <typename Entries, typename PutRow>
+std::string jsonRowsInPieces(const Entries& entries, PutRow&& put, WorkPool* pool) {
+  constexpr std::size_t kPieceRows = 4096;
+  std::size_t count = entries.size();
+  if (pool == nullptr || pool->jobs < 2 || count < 2 * kPieceRows) return jsonRows(entries, put);
+  std::size_t pieces = std::min<std::size_t>(pool->jobs, (count + kPieceRows - 1) / kPieceRows);
+  std::vector<std::string> made(pieces);
+  std::string out = "[";
+  runInOrder(
+      *pool, pieces, pool->jobs, pieces,
+      [&](std::size_t p) {
+        putRows(made[p], entries, count * p / pieces, count * (p + 1) / pieces, put);
+      },
+      [&](std::size_t p) {
+        if (p > 0) out += ',';
+        if (p == 0) out.reserve(made[0].size() * pieces + pieces + 2);
+        out += made[p];
+        std::string().swap(made[p]);
+      });
   out += ']';
   return out;
 }
@@ -476,29 +527,34 @@ void readNightExtracts(const Stage& stage, HistoryNight& night, std::size_t newU
   }
 }
 
-std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k) {
+std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k, WorkPool* pool) {
   std::optional<ItemTable>* items[] = {nullptr, &made.downloads, &made.doors, &made.conferences};
   std::optional<NightList> list;
   if (k == 0 && made.users) {
-    list = NightList{"users", jsonRows(*made.users, [](std::string& out, const UserRecord& u) {
-                       putJsonText(out, historyName(u.nameField));
-                       for (std::size_t t = 0; t < kNightTallies; ++t) {
-                         out += ',';
-                         putJsonNumber(out, u.counts[t]);
-                       }
-                     })};
+    list = NightList{"users", jsonRowsInPieces(
+                                  *made.users,
+                                  [](std::string& out, const UserRecord& u) {
+                                    putJsonName(out, u.nameField);
+                                    for (std::size_t t = 0; t < kNightTallies; ++t) {
+                                      out += ',';
+                                      putJsonNumber(out, u.counts[t]);
+                                    }
+                                  },
+                                  pool)};
     made.users.reset();
   } else if (k > 0 && k < kNightTables && *items[k]) {
-    list = NightList{kItemListNames[k - 1],
-                     jsonRows(**items[k], [k](std::string& out, const ItemRecord& item) {
-                       putJsonText(out, historyName(item.nameField));
-                       out += ',';
-                       putJsonNumber(out, item.count);
-                       if (k == 2) {
-                         out += ',';
-                         putJsonNumber(out, item.minutes);
-                       }
-                     })};
+    list = NightList{kItemListNames[k - 1], jsonRowsInPieces(
+                                                **items[k],
+                                                [k](std::string& out, const ItemRecord& item) {
+                                                  putJsonName(out, item.nameField);
+                                                  out += ',';
+                                                  putJsonNumber(out, item.count);
+                                                  if (k == 2) {
+                                                    out += ',';
+                                                    putJsonNumber(out, item.minutes);
+                                                  }
+                                                },
+                                                pool)};
     items[k]->reset();
   }
   return list;

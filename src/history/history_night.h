@@ -24,6 +24,8 @@
 
 namespace quorvale {
 
+struct WorkPool;
+
 // The pending-night file in the data directory: put in place by the commit
 // of a run, written into the history and deleted by the same commit (or by
 // the next run, when the commit was interrupted).
@@ -144,8 +146,10 @@ struct NightTables {
 
 // The list of the night's table k (0 the users, 1 to 3 the downloads,
 // doors and conferences) from the table the phase made, which then goes;
-// nothing when the phase made none.
-std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k);
+// nothing when the phase made none. With `pool`, a long list is made in
+// pieces side by side on it.
+std::optional<NightList> listOfMadeTable(NightTables& made, std::size_t k,
+                                         WorkPool* pool = nullptr);
 
 // The phases a run leaves out ("/E1" to "/E5").
 struct LeftOutPhases {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/failure.h"
+#include "common/parallel.h"
 
 namespace quorvale {
 namespace {
@@ -76,6 +79,66 @@ TEST(HistoryNight, ThePendingFileReadsBackAsWritten) {
                        {"bulletins", "[[3,2]]"},
                        {"new_users", "[[\"JANE\\u000d\\u000aROE\"]]"},
                    }));
+}
+
+// The lists made of the phases' own tables (their name fields as read) are
+// those of the same night made of its names as the history keeps them, with
+// or without a pool to make a long list in pieces.
+TEST(HistoryNight, ThePhasesTablesGiveTheListsOfTheirNames) {
+  const std::vector<std::string> fields = {"       JOHN DOE",
+                                           "\x81"
+                                           "BER ALLES",
+                                           "SAY \"HI\"",
+                                           "BACK\\SLASH",
+                                           "BELL\x07",
+                                           "TAB\tX",
+                                           "        ",
+                                           "",
+                                           "~DEL\x7f",
+                                           "\xe1\xe2\xe3"};
+  for (std::size_t rows : {fields.size(), std::size_t{9001}}) {
+    NightTables made;
+    made.users.emplace();
+    made.downloads.emplace();
+    made.doors.emplace();
+    made.conferences.emplace();
+    HistoryNight expected;
+    for (std::size_t i = 0; i < rows; ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, " %zu", i);
+      std::string field = i < fields.size() ? fields[i] : "   USER" + std::string(number);
+      if (i >= fields.size() && i % 1000 == 0) field += fields[i / 1000 % fields.size()];
+      UserRecord user{field, {}};
+      NightUser night{historyName(field), {}};
+      for (std::size_t t = 0; t < kNightTallies; ++t) {
+        user.counts[t] = static_cast<Count>(i * 10 + t);
+        night.tallies[t] = static_cast<std::int64_t>(i * 10 + t);
+      }
+      made.users->push_back(user);
+      expected.users.push_back(night);
+      auto count = static_cast<Count>(i + 1);
+      auto minutes = static_cast<Count>(i * 3);
+      made.downloads->push_back({field, count, 0});
+      made.doors->push_back({field, count, minutes});
+      made.conferences->push_back({field, count, 0});
+      expected.downloads.push_back({historyName(field), count, 0});
+      expected.doors.push_back({historyName(field), count, minutes});
+      expected.conferences.push_back({historyName(field), count, 0});
+    }
+    // users, downloads, doors and conferences follow the two lists of the logons
+    std::vector<NightList> lists = nightLists(expected);
+    WorkPool pool(4);
+    for (WorkPool* on : {static_cast<WorkPool*>(nullptr), &pool}) {
+      NightTables tables = made;
+      for (std::size_t k = 0; k < 4; ++k) {
+        std::optional<NightList> list = listOfMadeTable(tables, k, on);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->name, lists[2 + k].name);
+        EXPECT_EQ(list->rows, lists[2 + k].rows) << list->name << ", " << rows << " rows";
+      }
+      EXPECT_FALSE(tables.users || tables.downloads || tables.doors || tables.conferences);
+    }
+  }
 }
 
 TEST(HistoryNight, ADamagedPendingFileStopsNamingItsLine) {

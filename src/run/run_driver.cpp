@@ -215,7 +215,7 @@ void startLogonLists(PhaseInputs& in) {
 void startNightList(PhaseInputs& in, std::size_t k) {
   handTask(in.pool, in.listing[k], [&in, k] {
     try {
-      in.made.lists[k] = listOfMadeTable(in.made, k);
+      in.made.lists[k] = listOfMadeTable(in.made, k, &in.pool);
     } catch (...) {
       in.made.lists[k].reset();
     }
