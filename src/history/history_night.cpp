@@ -17,6 +17,7 @@
 #include "common/failure.h"
 #include "common/local_time.h"
 #include "common/parallel.h"
+#include "fs/files.h"
 #include "fs/paths.h"
 #include "fs/text_reader.h"
 #include "items/item_phase.h"
@@ -146,8 +147,11 @@ void putNumber(std::string& out, std::int64_t value) {
   out += std::to_string(value);
 }
 
-void putNight(std::string& out, const HistoryNight& n) {
-  out += n.beforeHistory ? "before" : "night";
+// One night of the pending file, handed to `put` in pieces: its lists'
+// rows as they stand.
+template <typename Put>
+void putNight(Put& put, const HistoryNight& n) {
+  std::string out = n.beforeHistory ? "before" : "night";
   putField(out, n.key);
   putField(out, n.countedAt);
   putField(out, n.firstLogon);
@@ -167,10 +171,22 @@ void putNight(std::string& out, const HistoryNight& n) {
     out += "list";
     putField(out, list.name);
     out += '\t';
-    out += list.rows;
+    put(std::string_view(out));
+    put(std::string_view(list.rows));
+    out.clear();
     out += '\n';
   }
   out += "end\n";
+  put(std::string_view(out));
+}
+
+// The pending file's bytes, handed to `put` in pieces.
+template <typename Put>
+void putPendingNights(Put&& put, const PendingNights& pending) {
+  put(std::string_view(kPendingHeader));
+  put(std::string_view("\n"));
+  if (pending.before) putNight(put, *pending.before);
+  putNight(put, pending.night);
 }
 
 // The fields of one line of the pending file, unescaped.
@@ -656,17 +672,22 @@ std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bo
 }
 
 std::string formatPendingNights(const PendingNights& pending) {
-  std::string out = std::string(kPendingHeader) + "\n";
   // The lists make nearly all of it: room for them at once.
-  std::size_t size = out.size() + 4096;
+  std::size_t size = 4096;
   for (const HistoryNight* night : {pending.before ? &*pending.before : nullptr, &pending.night}) {
     if (night == nullptr) continue;
     for (const NightList& list : night->lists) size += list.name.size() + list.rows.size() + 8;
   }
+  std::string out;
   out.reserve(size);
-  if (pending.before) putNight(out, *pending.before);
-  putNight(out, pending.night);
+  putPendingNights([&out](std::string_view bytes) { out.append(bytes); }, pending);
   return out;
+}
+
+void writePendingNights(Stage& stage, const std::string& hostPath, const PendingNights& pending) {
+  OutputFile file = OutputFile::replace(stage, hostPath);
+  putPendingNights([&file](std::string_view bytes) { file.write(bytes); }, pending);
+  file.commit();
 }
 
 PendingNights parsePendingNights(std::string_view text, const std::string& fileName) {

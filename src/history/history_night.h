@@ -202,4 +202,9 @@ std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bo
 std::string formatPendingNights(const PendingNights& pending);
 PendingNights parsePendingNights(std::string_view text, const std::string& fileName);
 
+// Writes the pending-night file at `hostPath` (as replaceFile() does, staged
+// in `stage`) with the bytes of formatPendingNights(), each list's rows
+// going out as they stand instead of through one copy of the whole.
+void writePendingNights(Stage& stage, const std::string& hostPath, const PendingNights& pending);
+
 }  // namespace quorvale

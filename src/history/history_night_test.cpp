@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "common/parallel.h"
+#include "program_fixture.h"
 
 namespace quorvale {
 namespace {
@@ -138,6 +139,30 @@ TEST(HistoryNight, ThePhasesTablesGiveTheListsOfTheirNames) {
       }
       EXPECT_FALSE(tables.users || tables.downloads || tables.doors || tables.conferences);
     }
+  }
+}
+
+// The pending file as written holds the bytes formatPendingNights() makes,
+// its long lists and its short ones in their order.
+TEST(HistoryNight, ThePendingFileIsWrittenAsFormatted) {
+  testing::TempDir dir;
+  PendingNights pending;
+  pending.night.key = "k";
+  pending.night.log = "C:\\TRIBBS\\Callers.log";
+  pending.night.lists = {{"speeds", "[]"},
+                         {"users", "[" + std::string(200000, '1') + "]"},
+                         {"downloads", "[[\"A\",1]]"},
+                         {"new_users", "[" + std::string(70000, '2') + "]"}};
+  for (bool before : {false, true}) {
+    if (before) {
+      pending.before = pending.night;
+      pending.before->beforeHistory = true;
+      pending.before->key = "k/before";
+    }
+    Stage stage = Stage::inPlace();
+    writePendingNights(stage, dir.file("Quorvale.Night"), pending);
+    EXPECT_EQ(dir.read("Quorvale.Night"), formatPendingNights(pending));
+    EXPECT_FALSE(dir.exists("Quorvale.Night.qvtmp"));
   }
 }
 

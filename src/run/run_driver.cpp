@@ -597,7 +597,7 @@ int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
   if (choices.rotate) record = rotatedRecord(std::move(record));
   writeRunRecord(stage, record);
   std::string pendingNights = hostPath(stage, kPendingNightFile);
-  replaceFile(stage, pendingNights, formatPendingNights(nights));
+  writePendingNights(stage, pendingNights, nights);
   hideDataFiles(stage);
   commitStage(stage, pool,
               handOverCallerLog(stage, handedBefore, handed, handedHash, pinnedLog,
