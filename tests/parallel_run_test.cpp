@@ -4,7 +4,10 @@
 // nights that fail, even when phases that run side by side fail at once.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 
@@ -249,6 +252,56 @@ TEST(ParallelRun, AFullDiskDuringTheAnalysisOfALongLog) {
     EXPECT_EQ(many[0].program.out, one[0].program.out) << jobs;
     EXPECT_EQ(many[0].program.err, one[0].program.err) << jobs;
     EXPECT_EQ(many[0].files, one[0].files) << jobs;
+  }
+}
+
+}  // namespace
+}  // namespace quorvale::testing
+
+namespace quorvale::testing {
+namespace {
+
+// The threads of a process as /proc lists them.
+std::size_t threadsOf(int pid) {
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::size_t threads = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator(tasks)) ++threads;
+  return threads;
+}
+
+// --jobs=N: a run and the exports after it have N threads at most, and N
+// while they work. The run is stopped before every file operation it makes
+// (the extracts written while the pieces of the log are analysed, the
+// phases side by side, the commit, the exports) and its threads counted.
+TEST(ParallelRun, NoMoreThreadsThanJobs) {
+  for (unsigned jobs : {1u, 3u}) {
+    TempDir dir;
+    listBoard(dir);
+    dir.write("TRIBBS/MWORK/CALLERS.LOG", logOf(3000));
+    std::vector<std::string> args = {"--jobs=" + std::to_string(jobs), "--chunk-bytes=20000",
+                                     "--json", "night.json"};
+    TempDir probe;
+    std::filesystem::copy(dir.path(), probe.path(), std::filesystem::copy_options::recursive);
+    ProgramResult counted = runProgram(probe.path(), args, {"QUORVALE_FAULT=count"});
+    std::size_t at = counted.err.rfind("file operations: ");
+    ASSERT_NE(at, std::string::npos) << counted.err;
+    long operations = std::stol(counted.err.substr(at + 17));
+    ASSERT_GT(operations, 20);
+    std::string stops = "QUORVALE_FAULT=";
+    for (long n = 1; n <= operations; ++n) stops += std::to_string(n) + ":stop;";
+    RunningProgram running = startProgram(dir.path(), args, {stops});
+    std::size_t most = 0;
+    long stopped = 0;
+    int status = 0;
+    while (::waitpid(running.pid, &status, WUNTRACED) == running.pid && WIFSTOPPED(status)) {
+      ++stopped;
+      most = std::max(most, threadsOf(running.pid));
+      ::kill(running.pid, SIGCONT);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << jobs << " " << status;
+    // Stops of two threads at once count once.
+    EXPECT_GT(stopped, operations / 2) << jobs;
+    EXPECT_EQ(most, jobs);
   }
 }
 

@@ -43,14 +43,15 @@ void reportFailure(const std::string& message) {
 }
 
 // Makes the exports that the options ask for, from the board in the
-// current directory as it is now; returns the exit code. `lines`, when
-// given, is what the run noted of the caller log's lines.
-int makeExports(const quorvale::Options& options, const quorvale::LineReport* lines = nullptr) {
+// current directory as it is now, on the threads of `pool`; returns the
+// exit code. `lines`, when given, is what the run noted of the caller
+// log's lines.
+int makeExports(const quorvale::Options& options, quorvale::WorkPool& pool,
+                const quorvale::LineReport* lines = nullptr) {
   try {
     // After the run's commit, or without a run: the board's files as they
-    // stand, on threads as many as a run's.
+    // stand.
     quorvale::Stage inPlace = quorvale::Stage::inPlace();
-    quorvale::WorkPool pool(quorvale::runJobs(options.jobs));
     if (!options.json.empty()) quorvale::exportJson(inPlace, pool, options.json, lines);
     if (!options.htmlDirectory.empty()) quorvale::exportSite(inPlace, pool, options.htmlDirectory);
   } catch (const quorvale::Failure& failure) {
@@ -82,7 +83,8 @@ int exportWithoutRun(const quorvale::Options& options) {
     reportFailure(failure.what());
     return failure.exitCode;
   }
-  return makeExports(options);
+  quorvale::WorkPool pool(quorvale::runJobs(options.jobs));
+  return makeExports(options, pool);
 }
 
 }  // namespace
@@ -160,13 +162,15 @@ int main(int argc, char** argv) {
 
   quorvale::console::start(options.quiet, options.colour);
   quorvale::console::restoreColoursOnSignals();
+  // The threads of the run and of the exports after it: the only ones.
+  quorvale::WorkPool pool(quorvale::runJobs(options.jobs));
   int code;
   std::vector<quorvale::StepTime> timings;
   quorvale::UnrecognisedReport unrecognised{options.unrecognised, "", {}};
   try {
-    code = quorvale::runQuorvale(options.switches,
-                                 {options.recount, options.rotate, options.jobs, options.chunkBytes,
-                                  options.json, options.unrecognised, options.htmlDirectory},
+    code = quorvale::runQuorvale(pool, options.switches,
+                                 {options.recount, options.rotate, options.chunkBytes, options.json,
+                                  options.unrecognised, options.htmlDirectory},
                                  options.timings ? &timings : nullptr,
                                  options.unrecognised.empty() ? nullptr : &unrecognised);
   } catch (const quorvale::Failure& failure) {
@@ -186,5 +190,5 @@ int main(int argc, char** argv) {
   // What the run freed goes back to the system before the exports, so that
   // they reuse it rather than add to the run's peak memory.
   quorvale::returnFreedMemory();
-  return makeExports(options, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
+  return makeExports(options, pool, options.unrecognised.empty() ? nullptr : &unrecognised.lines);
 }

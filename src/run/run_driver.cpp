@@ -500,11 +500,9 @@ bool countedAlready(Stage& stage, const Configuration& config, const RunSwitches
 
 }  // namespace
 
-int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices,
+int runQuorvale(WorkPool& pool, const std::vector<std::string>& args, const RunChoices& choices,
                 std::vector<StepTime>* timings, UnrecognisedReport* unrecognised) {
   Clock::time_point stepStart = Clock::now();
-  // The run's threads: every piece of its work runs on them.
-  WorkPool pool(runJobs(choices.jobs));
   BoardLock lock;
   HistoryStore history = openHistoryForRun(kHistoryFile);
   InterruptedRun interrupted = completeInterruptedRun(pool);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "callerlog/line_report.h"
+#include "common/parallel.h"
 #include "fs/unique_fd.h"
 
 namespace quorvale {
@@ -29,11 +30,8 @@ struct UnrecognisedReport {
 
 // What the GNU options ask of a run.
 struct RunChoices {
-  bool recount = false;  // --recount: count a log that was counted already
-  bool rotate = false;   // --rotate: the commit removes the counted bytes from the log
-  // -j: the threads of the run's pool (0: the CPUs the process may run on;
-  // 1: everything on the calling thread).
-  unsigned jobs = 1;
+  bool recount = false;          // --recount: count a log that was counted already
+  bool rotate = false;           // --rotate: the commit removes the counted bytes from the log
   std::uint64_t pieceBytes = 0;  // --chunk-bytes: the pieces of the caller log (0: by its size)
   // The exports' paths, which the board check refuses when they name a
   // file of the board (--json, --unrecognised, --html); empty: none.
@@ -55,9 +53,10 @@ constexpr const char* kJournalFile = "Quorvale.Jnl";
 // for); with more than one job, the phases after the analysis run side by
 // side and are followed by the step "phases side by side", their wall time
 // together. When `unrecognised` is given, its report is written once the
-// board's files are complete.
-int runQuorvale(const std::vector<std::string>& args, const RunChoices& choices = {},
-                std::vector<StepTime>* timings = nullptr,
+// board's files are complete. Every piece of the run's work runs on the
+// threads of `pool`.
+int runQuorvale(WorkPool& pool, const std::vector<std::string>& args,
+                const RunChoices& choices = {}, std::vector<StepTime>* timings = nullptr,
                 UnrecognisedReport* unrecognised = nullptr);
 
 // For --show and --no-run in a board's data directory (one that holds
