@@ -254,9 +254,13 @@ ino_t inodeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// The first file operation of a --rotate night on one job before which the
-// rotated log has taken the analysed log's name.
-long firstOperationAfterTheRotation(long operations) {
+// The first file operation of a --rotate night on one job over the first
+// night's log before which the rotated log has taken the analysed log's
+// name; 0 when none is found.
+long firstOperationAfterTheRotation() {
+  TempDir probe;
+  prepareLiveBoard(probe, kFirstNight);
+  const long operations = operationsOf(run(probe, "--jobs=1"));
   for (long at = std::max(1L, operations - 12); at <= operations; ++at) {
     TempDir dir;
     prepareLiveBoard(dir, kFirstNight);
@@ -272,18 +276,17 @@ long firstOperationAfterTheRotation(long operations) {
   return 0;
 }
 
+// The next call as a writer that keeps the log open writes it, in two halves.
+const std::string kFirstHalf = kNextCall.substr(0, kNextCall.size() / 2);
+const std::string kSecondHalf = kNextCall.substr(kFirstHalf.size());
+
 // A writer that opened the log before the rotation and keeps it open goes
 // on writing into the old file: what it writes there before it closes it,
 // also after the rotation carried over what the old file held, reaches the
 // rotated log, in order, and the next night counts it.
 TEST(LiveBoard, AWriterThatKeepsTheLogOpenAcrossTheRotationLosesNothing) {
-  TempDir probe;
-  prepareLiveBoard(probe, kFirstNight);
-  const long operations = operationsOf(run(probe, "--jobs=1"));
-  const long rotated = firstOperationAfterTheRotation(operations);
+  const long rotated = firstOperationAfterTheRotation();
   ASSERT_GT(rotated, 0);
-  const std::string firstHalf = kNextCall.substr(0, kNextCall.size() / 2);
-  const std::string secondHalf = kNextCall.substr(firstHalf.size());
 
   TempDir dir;
   prepareLiveBoard(dir, kFirstNight);
@@ -291,19 +294,20 @@ TEST(LiveBoard, AWriterThatKeepsTheLogOpenAcrossTheRotationLosesNothing) {
       ::open(dir.file("TRIBBS/MWORK/CALLERS.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   // Stopped once the new log has the name, and again at the end of the
-  // first carrying over (the sync of the directory, then its open, write,
-  // sync and the journal's mark: open, write, sync).
+  // first carrying over (the sync of the directory, then its open, the
+  // journal's "carrying" mark: open, write, sync; its write, sync and the
+  // journal's "carried" mark: open, write, sync).
   RunningProgram night = startProgram(dir.path(), {"/A", "-q", "--rotate", "--jobs=1"},
                                       {"QUORVALE_FAULT=nosync;" + std::to_string(rotated) +
-                                       ":stop;" + std::to_string(rotated + 6) + ":stop"});
+                                       ":stop;" + std::to_string(rotated + 9) + ":stop"});
   ASSERT_TRUE(waitUntilStopped(night));
-  ASSERT_EQ(::write(writer, firstHalf.data(), firstHalf.size()),
-            static_cast<ssize_t>(firstHalf.size()));
+  ASSERT_EQ(::write(writer, kFirstHalf.data(), kFirstHalf.size()),
+            static_cast<ssize_t>(kFirstHalf.size()));
   ::kill(night.pid, SIGCONT);
   ASSERT_TRUE(waitUntilStopped(night));
-  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), firstHalf);
-  ASSERT_EQ(::write(writer, secondHalf.data(), secondHalf.size()),
-            static_cast<ssize_t>(secondHalf.size()));
+  EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), kFirstHalf);
+  ASSERT_EQ(::write(writer, kSecondHalf.data(), kSecondHalf.size()),
+            static_cast<ssize_t>(kSecondHalf.size()));
   ::close(writer);
   ProgramResult result = finishProgram(night);
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -314,6 +318,106 @@ TEST(LiveBoard, AWriterThatKeepsTheLogOpenAcrossTheRotationLosesNothing) {
   EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
   EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
   EXPECT_NE(dir.read("DAT1.pas").find("ANN POE"), std::string::npos);
+}
+
+// Whether a commit journal announces a carrying over ("carrying") that its
+// last "carried" mark does not follow.
+bool carryingUnmarked(const std::string& journal) {
+  const std::size_t carrying = journal.rfind("\ncarrying\t");
+  const std::size_t carried = journal.rfind("\ncarried\t");
+  return carrying != std::string::npos && (carried == std::string::npos || carried < carrying);
+}
+
+// The number of the operation at which a run traced to `trace` deletes the
+// commit journal; 0 when it does not.
+long journalDeletedAt(const std::string& trace) {
+  const std::size_t at = trace.find(" unlink Quorvale.Jnl\n");
+  if (at == std::string::npos) return 0;
+  const std::size_t line = trace.rfind('\n', at);
+  return std::stol(trace.substr(line == std::string::npos ? 0 : line + 1));
+}
+
+// A writer that keeps the old log open writes half a call into it once the
+// rotated log has its name; the night is killed at each operation after
+// that in turn (the carrying over of those bytes and its marks among them),
+// then the writer ends the call and closes the log. The run after it
+// completes the commit: the rotated log holds the call once, whole and in
+// order, whether the killed night had carried the first half over or not,
+// and the night after counts it and hands it over once. Where the night
+// was killed after a carrying over was announced and before it was marked
+// done, the run that completes the commit is also killed at each of its
+// operations up to the journal's removal, and the run after it completes it.
+TEST(LiveBoard, ANightKilledWhileItCarriesOverLateBytesCarriesThemOnce) {
+  const long rotated = firstOperationAfterTheRotation();
+  ASSERT_GT(rotated, 0);
+  TempDir reference;
+  prepareLiveBoard(reference, kFirstNight + kNextCall);
+  ASSERT_EQ(run(reference, "--jobs=1").exitCode, 0);
+
+  struct Outcome {
+    bool carrying = false;          // killed while it carried over the old log's bytes
+    bool carryingUnmarked = false;  // the killed night's journal
+    long completedAt = 0;           // the completing run's removal of the journal
+  };
+  // The night killed at `kill` (after the rotation), then the run that
+  // completes it, killed at `killAgain` when that is not 0, and the nights
+  // after. Nothing is run after a night that ended or was killed after it
+  // stopped carrying over (the pinned old log gone: the writer held it
+  // longer than the rotation waits).
+  auto killedNight = [&](long kill, long killAgain) {
+    Outcome outcome;
+    TempDir dir;
+    prepareLiveBoard(dir, kFirstNight);
+    int writer =
+        ::open(dir.file("TRIBBS/MWORK/CALLERS.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    RunningProgram night = startProgram(dir.path(), {"/A", "-q", "--rotate", "--jobs=1"},
+                                        {"QUORVALE_FAULT=nosync;" + std::to_string(rotated) +
+                                         ":stop;" + std::to_string(kill) + ":kill"});
+    EXPECT_TRUE(waitUntilStopped(night));
+    EXPECT_EQ(::write(writer, kFirstHalf.data(), kFirstHalf.size()),
+              static_cast<ssize_t>(kFirstHalf.size()));
+    ::kill(night.pid, SIGCONT);
+    ProgramResult killed = finishProgram(night);
+    EXPECT_EQ(::write(writer, kSecondHalf.data(), kSecondHalf.size()),
+              static_cast<ssize_t>(kSecondHalf.size()));
+    ::close(writer);
+    if (killed.exitCode == 0 || !dir.exists("TRIBBS/MWORK/CALLERS.LOG.qvlog")) return outcome;
+    outcome.carrying = true;
+    EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+    outcome.carryingUnmarked = carryingUnmarked(dir.read("Quorvale.Jnl"));
+    if (killAgain > 0) {
+      ProgramResult again = run(dir, "--jobs=1", std::to_string(killAgain) + ":kill");
+      EXPECT_EQ(again.exitCode, 128 + SIGKILL) << again.err;
+    }
+    ProgramResult completed = run(dir, "--jobs=1", "trace:" + dir.file("trace"));
+    EXPECT_EQ(completed.exitCode, 0) << completed.err;
+    outcome.completedAt = journalDeletedAt(dir.read("trace"));
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+    EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), kNextCall);
+    ProgramResult next = run(dir, "--jobs=1");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight + kNextCall);
+    EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+    EXPECT_EQ(dir.read("Quorvale.Dat"), reference.read("Quorvale.Dat"));
+    EXPECT_EQ(dir.read("DAT1.pas"), reference.read("DAT1.pas"));
+    return outcome;
+  };
+  bool sawCarryingUnmarked = false;
+  for (long kill = rotated + 1; kill < rotated + 30; ++kill) {
+    SCOPED_TRACE("killed at operation " + std::to_string(kill));
+    const Outcome outcome = killedNight(kill, 0);
+    if (!outcome.carrying || HasFailure()) break;
+    if (!outcome.carryingUnmarked) continue;
+    sawCarryingUnmarked = true;
+    ASSERT_GT(outcome.completedAt, 0);
+    for (long killAgain = 1; killAgain <= outcome.completedAt; ++killAgain) {
+      SCOPED_TRACE("the run that completes it killed at operation " + std::to_string(killAgain));
+      killedNight(kill, killAgain);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_TRUE(sawCarryingUnmarked) << "no kill fell between a carrying over and its mark";
 }
 
 // The analysed log a symbolic link to a file elsewhere on the board: the

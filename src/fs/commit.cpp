@@ -128,6 +128,12 @@ Journal parseJournal(const std::string& path, const std::string& text) {
       std::vector<std::string> mark = fields(line);
       if (mark.size() == 2 && mark[0] == kCarriedMark && number(mark[1])) {
         journal.handOver->carried = *number(mark[1]);
+        journal.handOver->carrying.reset();
+      }
+      if (mark.size() == 4 && mark[0] == kCarryingMark && number(mark[1]) && number(mark[2]) &&
+          number(mark[3])) {
+        journal.handOver->carrying =
+            CarryIntent{*number(mark[1]), *number(mark[2]), *number(mark[3])};
       }
       if (mark.size() == 2 && mark[0] == kAtMark && number(mark[1])) {
         journal.handOver->at = *number(mark[1]);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "fs/fault_hook.h"
 #include "fs/files.h"
 #include "fs/text_copy.h"
+#include "fs/unique_fd.h"
 
 namespace quorvale {
 
@@ -82,29 +84,68 @@ void appendLines(WorkPool& pool, const DeferredAppend& append, const AppendPlace
   out.commit();
 }
 
+// Up to `size` bytes of the file `fd` from `offset` on (fewer at its end).
+std::string readAt(int fd, const std::string& name, std::uint64_t offset, std::uint64_t size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n =
+        ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failFile(name, reason("read error"));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 // Adds to the rotated source at `path` the bytes of the old file `in` from
-// `from` on (those that reached it after the copy was taken), and marks in
-// the journal how far the new file holds the old one's bytes.
+// `from` on (those that reached it after the copy was taken), announced in
+// the journal first ("carrying") and marked there once they are on the
+// disk ("carried": how far the new file holds the old one's bytes).
 std::uint64_t carryOver(int in, const std::string& path, std::uint64_t from, const Mark& mark) {
   struct stat after;
   if (::fstat(in, &after) != 0 || static_cast<std::uint64_t>(after.st_size) <= from) return from;
-  int late = faultyOpen(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0);
-  if (late < 0) failFile(path, reason("cannot open for appending"));
-  std::vector<char> chunk(static_cast<std::size_t>(after.st_size) - from);
-  std::size_t got = 0;
-  while (got < chunk.size()) {
-    ssize_t n = ::pread(in, chunk.data() + got, chunk.size() - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  UniqueFd late(faultyOpen(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0));
+  if (!late) failFile(path, reason("cannot open for appending"));
+  std::string chunk = readAt(in, path, from, static_cast<std::uint64_t>(after.st_size) - from);
+  if (chunk.empty()) return from;
+  struct stat before;
+  if (::fstat(late.get(), &before) != 0) failFile(path, reason("cannot read"));
+  const std::uint64_t to = from + chunk.size();
+  mark(std::string(kCarryingMark) + "\t" + std::to_string(from) + "\t" + std::to_string(to) + "\t" +
+       std::to_string(before.st_size));
   // One write: a kill leaves the bytes carried over whole or not at all.
-  writeAll(late, path, chunk.data(), got);
-  int synced = faultySync(late);
-  ::close(late);
-  if (synced != 0) failFile(path, reason("cannot sync"));
-  mark(std::string(kCarriedMark) + "\t" + std::to_string(from + got));
-  return from + got;
+  writeAll(late.get(), path, chunk.data(), chunk.size());
+  if (faultySync(late.get()) != 0) failFile(path, reason("cannot sync"));
+  mark(std::string(kCarriedMark) + "\t" + std::to_string(to));
+  return to;
+}
+
+// Whether the carrying over that `intent` announced reached the rotated log
+// at `path`: the bytes it carries (read from the old file `in`) stand whole
+// in the log after the length it had before. They went in one write at the
+// log's end, where a writer appending to the log meanwhile may have put
+// bytes of its own before them.
+bool carriedAlready(int in, const std::string& path, const CarryIntent& intent) {
+  if (intent.to <= intent.from) return true;
+  const std::string bytes = readAt(in, path, intent.from, intent.to - intent.from);
+  if (bytes.size() != intent.to - intent.from) return false;
+  UniqueFd log(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!log) return false;
+  // The log after that length, read a stretch at a time, each searched
+  // with the end of the one before.
+  constexpr std::uint64_t kStretch = 1 << 20;
+  std::string window;
+  for (std::uint64_t at = intent.destination;;) {
+    std::string more = readAt(log.get(), path, at, kStretch);
+    if (more.empty()) return false;
+    at += more.size();
+    window += more;
+    if (window.find(bytes) != std::string::npos) return true;
+    if (window.size() >= bytes.size()) window.erase(0, window.size() - bytes.size() + 1);
+  }
 }
 
 // How long the rotation waits for a writer that opened the old file before
@@ -284,16 +325,16 @@ std::uint64_t handOver(WorkPool& pool, const HandOverStep& journal, const std::s
     // The rotated log took the old one's place: what reached the old one
     // after the copy (kept by the pinned name) is carried over, and the new
     // log's name reaches the disk before the journal goes.
+    // A carrying over announced and perhaps done (the run was killed
+    // before its "carried" mark) is not done twice.
     if (pinned && journal.carried > 0) {
-      int in = ::open(journal.pinned.c_str(), O_RDONLY | O_CLOEXEC);
-      if (in < 0) failFile(journal.pinned, reason("cannot open for reading"));
-      try {
-        carryOverLateBytes(in, a.source, journal.carried, mark);
-      } catch (...) {
-        ::close(in);
-        throw;
+      UniqueFd in(::open(journal.pinned.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!in) failFile(journal.pinned, reason("cannot open for reading"));
+      std::uint64_t carried = journal.carried;
+      if (const std::optional<CarryIntent>& intent = journal.carrying) {
+        carried = carriedAlready(in.get(), a.source, *intent) ? intent->to : intent->from;
       }
-      ::close(in);
+      carryOverLateBytes(in.get(), a.source, carried, mark);
     }
     syncDirectory(parentDirectory(a.source));
   }

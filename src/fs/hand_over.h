@@ -42,6 +42,15 @@ struct DeferredAppend {
   std::string counted = {};
 };
 
+// A carrying over announced in the journal before its write: the bytes of
+// the old source from `from` up to `to` go to the end of the rotated log,
+// which is `destination` bytes long just before.
+struct CarryIntent {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  std::uint64_t destination = 0;
+};
+
 // The hand-over as the commit's journal records it.
 struct HandOverStep {
   DeferredAppend append;
@@ -53,6 +62,11 @@ struct HandOverStep {
   // The last "carried" mark: the bytes of the old source that the rotated
   // one holds; 0: none.
   std::uint64_t carried = 0;
+  // The last "carrying" mark when no "carried" mark follows it: the
+  // carrying over it announces may or may not have reached the rotated
+  // log. (Its FROM is what the run that made it found carried: a later
+  // mark stands for the earlier ones.)
+  std::optional<CarryIntent> carrying = {};
 };
 
 // The marks the hand-over adds to the commit's journal after its end line.
@@ -64,6 +78,11 @@ constexpr const char* kAtMark = "at";
 // once when it takes the old one's place and again after the bytes that
 // reached the old one meanwhile were carried over ("carried" TAB N).
 constexpr const char* kCarriedMark = "carried";
+// Made (and synced) before each carrying over writes a byte: "carrying" TAB
+// FROM TAB TO TAB LENGTH (CarryIntent), so that a run completing the commit
+// after a kill between the write and its "carried" mark finds the bytes
+// already carried and does not carry them twice.
+constexpr const char* kCarryingMark = "carrying";
 
 // Appends the counted lines (unless `step.appended`) on up to four threads
 // of `pool`, where the "at" mark says or after everything the main log
