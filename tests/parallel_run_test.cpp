@@ -261,6 +261,20 @@ TEST(ParallelRun, AFullDiskDuringTheAnalysisOfALongLog) {
 namespace quorvale::testing {
 namespace {
 
+// ThreadSanitizer's runtime starts a thread of its own beside the first
+// that a program starts.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t kRuntimeThreads = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr std::size_t kRuntimeThreads = 1;
+#else
+constexpr std::size_t kRuntimeThreads = 0;
+#endif
+#else
+constexpr std::size_t kRuntimeThreads = 0;
+#endif
+
 // The threads of a process as /proc lists them.
 std::size_t threadsOf(int pid) {
   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -301,7 +315,7 @@ TEST(ParallelRun, NoMoreThreadsThanJobs) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << jobs << " " << status;
     // Stops of two threads at once count once.
     EXPECT_GT(stopped, operations / 2) << jobs;
-    EXPECT_EQ(most, jobs);
+    EXPECT_EQ(most, jobs + (jobs > 1 ? kRuntimeThreads : 0));
   }
 }
 
