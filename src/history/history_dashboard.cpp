@@ -7,11 +7,6 @@
 
 namespace quorvale {
 
-const std::array<const char*, kDashboardFigures> kDashboardCounters = {
-    "logons",           "new_users_added",    "uploads_completed", "downloads_completed",
-    "messages_entered", "door_minutes_total",
-};
-
 namespace {
 
 // ", sum(hour_00), ..., sum(hour_23)".

@@ -21,7 +21,10 @@ namespace quorvale {
 constexpr std::size_t kDashboardFigures = 6;
 
 // The counter of `nights` that gives each figure ("logons", ...).
-extern const std::array<const char*, kDashboardFigures> kDashboardCounters;
+inline constexpr std::array<const char*, kDashboardFigures> kDashboardCounters = {
+    "logons",           "new_users_added",    "uploads_completed", "downloads_completed",
+    "messages_entered", "door_minutes_total",
+};
 
 struct DashboardNight {
   std::int64_t night = 0;
