@@ -34,12 +34,15 @@ struct BoardBasics {
   GeneralStats stats;
 };
 
-// A name field as text for other programs: the blanks that right-align it
-// left out, code page 437 as UTF-8.
-void putName(JsonText& json, std::string_view field) {
+// A name field without the blanks that right-align it.
+std::string_view trimmedName(std::string_view field) {
   std::size_t start = field.find_first_not_of(' ');
-  appendCp437JsonString(json.out,
-                        start == std::string_view::npos ? std::string_view() : field.substr(start));
+  return start == std::string_view::npos ? std::string_view() : field.substr(start);
+}
+
+// A name field as text for other programs: trimmed, code page 437 as UTF-8.
+void putName(JsonText& json, std::string_view field) {
+  appendCp437JsonString(json.out, trimmedName(field));
 }
 
 void putNameMember(JsonText& json, std::string_view field) {
@@ -155,11 +158,7 @@ void topUsersPart(JsonText& json, const BoardBasics& basics) {
     openArray(json);
     putElements(pool, json, ranking.size(), [&](JsonText& piece, std::size_t i) {
       const UserRecord& user = table[ranking[i]];
-      putElement(piece);
-      openObject(piece);
-      putNameMember(piece, user.nameField);
-      putMember(piece, "value", user.counts[k]);
-      close(piece);
+      putNamedElement(piece, trimmedName(user.nameField), {{"value", user.counts[k]}});
     });
     close(json);
     std::vector<std::uint32_t>().swap(rankings[k]);
@@ -172,12 +171,12 @@ void putItems(WorkPool& pool, JsonText& json, const std::vector<ItemRecord>& ran
   openArray(json);
   putElements(pool, json, ranking.size(), [&](JsonText& piece, std::size_t i) {
     const ItemRecord& entry = ranking[i];
-    putElement(piece);
-    openObject(piece);
-    putNameMember(piece, entry.nameField);
-    putMember(piece, "count", entry.count);
-    if (withMinutes) putMember(piece, "minutes", entry.minutes);
-    close(piece);
+    std::string_view name = trimmedName(entry.nameField);
+    if (withMinutes) {
+      putNamedElement(piece, name, {{"count", entry.count}, {"minutes", entry.minutes}});
+    } else {
+      putNamedElement(piece, name, {{"count", entry.count}});
+    }
   });
   close(json);
 }

@@ -156,6 +156,27 @@ void putMember(JsonText& json, std::string_view key, std::string_view text) {
   putString(json, text);
 }
 
+void putNamedElement(JsonText& json, std::string_view name,
+                     std::initializer_list<JsonNumber> numbers) {
+  nextValue(json);
+  // The members are one step further in than the element.
+  std::size_t indent = 2 * (json.closers.size() + 1);
+  json.out += "{\n";
+  json.out.append(indent, ' ');
+  json.out += "\"name\": ";
+  appendCp437JsonString(json.out, name);
+  for (const JsonNumber& number : numbers) {
+    json.out += ",\n";
+    json.out.append(indent, ' ');
+    appendJsonString(json.out, number.key);
+    json.out += ": ";
+    putNumber(json, number.value);
+  }
+  json.out += '\n';
+  json.out.append(indent - 2, ' ');
+  json.out += '}';
+}
+
 JsonText continuedIn(const JsonText& json, bool filled) {
   JsonText piece;
   piece.closers = json.closers;

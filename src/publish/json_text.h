@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,17 @@ void close(JsonText& json);
 // Members of the innermost object whose value is a number or a string.
 void putMember(JsonText& json, std::string_view key, std::int64_t value);
 void putMember(JsonText& json, std::string_view key, std::string_view text);
+
+// An element of the innermost array that is an object of the member
+// "name", code page 437 text written as its UTF-8 (appendCp437JsonString()),
+// and members of whole numbers: what putElement(), openObject(), the
+// putMember()s and close() write, without their steps.
+struct JsonNumber {
+  std::string_view key;
+  std::int64_t value;
+};
+void putNamedElement(JsonText& json, std::string_view name,
+                     std::initializer_list<JsonNumber> numbers);
 
 // A piece of the innermost array of `json`, to be appended in order after
 // the elements it holds (`filled`: the array holds an element before it).

@@ -51,8 +51,15 @@ TEST(JsonText, AStreamIsTheLibrarysLayout) {
                    {"after", "end"}};
   // Enough elements for the text to pass the bound of what is held.
   const int kElements = 40000;
+  // The odd ones by putNamedElement(), with two numbers and a name of code
+  // page 437.
   for (int i = 0; i < kElements; ++i) {
-    expected["numbers"].push_back({{"name", "entry " + std::to_string(i)}, {"value", -i}});
+    if (i % 2 == 0) {
+      expected["numbers"].push_back({{"name", "entry " + std::to_string(i)}, {"value", -i}});
+    } else {
+      expected["numbers"].push_back(
+          {{"name", "\xc3\xbc " + std::to_string(i)}, {"count", i}, {"minutes", -i}});
+    }
   }
   auto write = [&](JsonText& json) {
     openObject(json);
@@ -74,6 +81,10 @@ TEST(JsonText, AStreamIsTheLibrarysLayout) {
     for (int p = 0; p + 1 < static_cast<int>(std::size(bounds)); ++p) {
       JsonText piece = continuedIn(json, bounds[p] > 0);
       for (int i = bounds[p]; i < bounds[p + 1]; ++i) {
+        if (i % 2 != 0) {
+          putNamedElement(piece, "\x81 " + std::to_string(i), {{"count", i}, {"minutes", -i}});
+          continue;
+        }
         putElement(piece);
         openObject(piece);
         putMember(piece, "name", "entry " + std::to_string(i));
