@@ -248,7 +248,8 @@ void insertNight(HistoryStore& store, NightInserts& in, const HistoryNight& n) {
 HistoryStore::HistoryStore(HistoryStore&& other) noexcept
     : path(std::move(other.path)),
       db(std::exchange(other.db, nullptr)),
-      writing(std::exchange(other.writing, false)) {}
+      writing(std::exchange(other.writing, false)),
+      begun(other.begun) {}
 
 HistoryStore::~HistoryStore() {
   if (db == nullptr) return;
