@@ -651,12 +651,12 @@ std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bo
     for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
     totals.users.push_back(std::move(entry));
   }
-  totals.downloads = itemsOf(
-      readUnlessDamagedAndLeftOut(leftOut.downloads, [&] { return downloadsRanking(stage); }));
-  totals.doors = itemsOf(
-      readUnlessDamagedAndLeftOut(leftOut.doors, [&] { return doorRankings(stage).byMinutes; }));
-  totals.conferences = itemsOf(
-      readUnlessDamagedAndLeftOut(leftOut.conferences, [&] { return conferencesRanking(stage); }));
+  totals.downloads = itemsOf(readUnlessDamagedAndLeftOut(
+      leftOut.downloads, [&] { return itemRanking(stage, kDownloadsPhase, RankKey::kCount); }));
+  totals.doors = itemsOf(readUnlessDamagedAndLeftOut(
+      leftOut.doors, [&] { return itemRanking(stage, kDoorsPhase, RankKey::kMinutes); }));
+  totals.conferences = itemsOf(readUnlessDamagedAndLeftOut(
+      leftOut.conferences, [&] { return itemRanking(stage, kConferencesPhase, RankKey::kCount); }));
   for (const RankedBulletin& bulletin : readUnlessDamagedAndLeftOut(
            leftOut.bulletins, [&] { return bulletinsReadRanking(stage); })) {
     totals.bulletins.push_back({bulletin.number, bulletin.entry.count});

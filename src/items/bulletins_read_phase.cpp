@@ -23,15 +23,9 @@ namespace {
 
 constexpr std::size_t kBulletinNumbers = kMenuBulletins;  // numbers 1 to 99
 
-const ItemPhase kBulletinsPhase = {
-    .heading = "Bulletins Related Statistics",
-    .missingMessage = "Bulletin Data file not found...  Creating new data",
-    .lines = &kBulletinReadLines,
-};
-
 constexpr const char* kDataFile = dataFileOf(kBulletinReadLines);
 
-const RankedSection kTopBulletins = {
+const RankedSection kTopBulletinsSection[] = {{
     .searchMessage = "Searching Top Bulletin(s) Read",
     .stemLine = 20,
     .titleBlanks = 31,
@@ -42,7 +36,8 @@ const RankedSection kTopBulletins = {
     .cellsPerLine = 1,
     .putEntry = putCountShareLine,
     .form = &kBulletinsReadData,
-};
+}};
+const RankedSection& kTopBulletins = kTopBulletinsSection[0];
 
 // Adds this run's reads: line k of "Tem5.pas" holds the reads of bulletin k.
 void addThisRun(Stage& stage, ItemTable& table) {
@@ -72,7 +67,7 @@ void addTotals(PhaseContext& context, ItemTable& table) {
   Stage& stage = context.stage;
   ItemTable stored(table.size());
   if (!readTotals(stage, stored)) {
-    console::writeLine(kBulletinsPhase.missingMessage, context.console);
+    console::writeLine(kBulletinsReadPhase.missingMessage, context.console);
     replaceFile(stage, hostPath(stage, kDataFile), "");
     return;
   }
@@ -81,39 +76,12 @@ void addTotals(PhaseContext& context, ItemTable& table) {
   }
 }
 
-}  // namespace
-
-std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory) {
-  return menuPath +
-         ": bulletin menu not found (configuration line 5 names the TriBBS directory \"" +
-         tribbsDirectory + "\")";
-}
-
-void endRunForMissingMenu(PhaseContext& context, const std::string& message) {
-  console::writeLine("BULLETIN.MNU not found!!!!", context.console);
-  console::flush(context.console);
-  endRunForMissingFile(message);
-}
-
-std::vector<RankedBulletin> bulletinsReadRanking(Stage& stage) {
-  ItemTable table(kBulletinNumbers);
-  readTotals(stage, table);
-  // The numbers are sorted rather than the entries: the same exchanges as
-  // rankItems() makes, so the same order.
-  std::vector<std::size_t> order(table.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  exchangeSort(order, [&table](std::size_t k) { return table[k].count; });
-  std::vector<RankedBulletin> ranking;
-  for (std::size_t i = order.size(); i > 0; --i) {
-    const ItemRecord& entry = table[order[i - 1]];
-    if (entry.count > 0) ranking.push_back({static_cast<int>(order[i - 1]) + 1, entry});
-  }
-  return ranking;
-}
-
-void runBulletinsReadPhase(PhaseContext& context) {
+// The phase's run: it takes no table merged ahead and makes none of the
+// night (the history reads "Tem5.pas" itself).
+void runBulletinsReadPhase(PhaseContext& context, const ItemPhase& phase,
+                           std::optional<ItemTableAhead>, std::optional<ItemTable>*) {
   Stage& stage = context.stage;
-  announcePhase(context, kBulletinsPhase.heading);
+  announcePhase(context, phase.heading);
   Count base = counter(readSavedStats(stage), kTopBulletins.percentCounter);
   SectionFiles files = readSectionFiles(stage, kTopBulletins.stemLine);
   std::string tribbsDirectory = configurationLine(stage, 5);
@@ -144,9 +112,48 @@ void runBulletinsReadPhase(PhaseContext& context) {
   writeItemSection(context, kTopBulletins, shown, base, files);
 }
 
-void checkBulletinsReadData(Stage& stage) {
+void checkBulletinsReadData(Stage& stage, const ItemPhase&) {
   ItemTable stored(kBulletinNumbers);
   readTotals(stage, stored);
+}
+
+}  // namespace
+
+const ItemPhase kBulletinsReadPhase = {
+    .heading = "Bulletins Related Statistics",
+    .missingMessage = "Bulletin Data file not found...  Creating new data",
+    .lines = &kBulletinReadLines,
+    .sections = kTopBulletinsSection,
+    .run = runBulletinsReadPhase,
+    .check = checkBulletinsReadData,
+};
+
+std::string missingMenuMessage(const std::string& menuPath, const std::string& tribbsDirectory) {
+  return menuPath +
+         ": bulletin menu not found (configuration line 5 names the TriBBS directory \"" +
+         tribbsDirectory + "\")";
+}
+
+void endRunForMissingMenu(PhaseContext& context, const std::string& message) {
+  console::writeLine("BULLETIN.MNU not found!!!!", context.console);
+  console::flush(context.console);
+  endRunForMissingFile(message);
+}
+
+std::vector<RankedBulletin> bulletinsReadRanking(Stage& stage) {
+  ItemTable table(kBulletinNumbers);
+  readTotals(stage, table);
+  // The numbers are sorted rather than the entries: the same exchanges as
+  // rankItems() makes, so the same order.
+  std::vector<std::size_t> order(table.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  exchangeSort(order, [&table](std::size_t k) { return table[k].count; });
+  std::vector<RankedBulletin> ranking;
+  for (std::size_t i = order.size(); i > 0; --i) {
+    const ItemRecord& entry = table[order[i - 1]];
+    if (entry.count > 0) ranking.push_back({static_cast<int>(order[i - 1]) + 1, entry});
+  }
+  return ranking;
 }
 
 }  // namespace quorvale

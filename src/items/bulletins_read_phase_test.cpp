@@ -41,7 +41,7 @@ TEST(BulletinsReadPhase, NamesByTheMenuAndKeepsTotalsByNumber) {
   earlier[1] = aligned("Old News", 41) + aligned("6", 5);
   earlier.push_back("not a bulletin line");
   board.writeLines("DAT5.pas", earlier);
-  runBulletinsReadPhase(context);
+  runItemPhase(context, kBulletinsReadPhase);
 
   std::vector<std::string> saved(99, spaces(41) + "    0");
   saved[0] = aligned("Rules", 41) + "    4";
@@ -78,7 +78,7 @@ TEST(BulletinsReadPhase, SortsAll99EntriesZeroCountsIncluded) {
     std::map<int, int> thisRun;
     for (int k : numbers) thisRun[k] = 10;
     board.write("Tem5.pas", reads(thisRun));
-    runBulletinsReadPhase(context);
+    runItemPhase(context, kBulletinsReadPhase);
     std::string body;
     for (const char* name : order) body += line(name, 10, "(00.00%)");
     EXPECT_EQ(board.appended("MAIN.BBS"), kOpening + kTitle + "\r\n" + body + "\r\n\r\n");
@@ -91,7 +91,7 @@ TEST(BulletinsReadPhase, MissingMenuEndsTheRunWithExitCodeOne) {
   board.write("Tem5.pas", reads({{1, 3}}));
   board.writeLines("DAT5.pas", {aligned("Rules", 41) + aligned("5", 5)});
   try {
-    runBulletinsReadPhase(context);
+    runItemPhase(context, kBulletinsReadPhase);
     FAIL() << "the phase went on without its menu";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.exitCode, 1);

@@ -1,7 +1,5 @@
 // Conferences: one entry per message conference, ranked by messages
 // entered; the section shows the first 30 with their shares of counter 6.
-#include <utility>
-
 #include "board/general_stats.h"
 #include "board/item_lines.h"
 #include "fs/phase_context.h"
@@ -12,13 +10,7 @@ namespace quorvale {
 
 namespace {
 
-const ItemPhase kConferences = {
-    .heading = "Conferences Related Statistics",
-    .missingMessage = "Conference Data file not found...  Creating new data",
-    .lines = &kConferenceLines,
-};
-
-const RankedSection kTopConferences = {
+const RankedSection kTopConferences[] = {{
     .searchMessage = "Searching Top Confernece(s)",
     .stemLine = 19,
     .titleBlanks = 31,
@@ -29,30 +21,17 @@ const RankedSection kTopConferences = {
     .cellsPerLine = 1,
     .putEntry = putCountShareLine,
     .form = &kConferencesData,
-};
+}};
 
 }  // namespace
 
-void runConferencesPhase(PhaseContext& context) {
-  runConferencesPhase(context, std::nullopt);
-}
-
-void runConferencesPhase(PhaseContext& context, std::optional<ItemTableAhead> ahead,
-                         std::optional<ItemTable>* night) {
-  runItemPhase(context, kConferences, kTopConferences, std::move(ahead), night);
-}
-
-void startConferenceMerge(Stage& stage, BlockStream& blocks, WorkPool& pool,
-                          ItemTableAhead& ahead) {
-  startItemMerge(stage, kConferences, blocks, pool, ahead);
-}
-
-std::vector<ItemRecord> conferencesRanking(Stage& stage) {
-  return rankingOf(readItemTableIfAny(stage, kConferences), RankKey::kCount);
-}
-
-void checkConferencesData(Stage& stage) {
-  checkItemDataFile(stage, kConferences);
-}
+const ItemPhase kConferencesPhase = {
+    .heading = "Conferences Related Statistics",
+    .missingMessage = "Conference Data file not found...  Creating new data",
+    .lines = &kConferenceLines,
+    .sections = kTopConferences,
+    .run = runOneRanking,
+    .check = checkItemDataFile,
+};
 
 }  // namespace quorvale

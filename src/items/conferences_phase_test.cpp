@@ -20,7 +20,7 @@ TEST(ConferencesPhase, RanksConferencesWithTheirShareOfMessages) {
   thisRun.insert(thisRun.begin() + 3, 3, aligned("main", 41));
   thisRun.push_back(aligned("Local", 41));
   board.writeLines("Tem4.pas", thisRun);
-  runConferencesPhase(context);
+  runItemPhase(context, kConferencesPhase);
 
   EXPECT_EQ(board.read("DAT4.pas"),
             dosLines({spaces(20) + "Conf Name|Count", spaces(20) + std::string(15, '-'),

@@ -17,12 +17,6 @@ namespace quorvale {
 
 namespace {
 
-const ItemPhase kDoors = {
-    .heading = "Doors Related Statistics",
-    .missingMessage = "Door Data file not found...  Creating new data",
-    .lines = &kDoorLines,
-};
-
 // CYAN, the name field in 43, 4 blanks, YELLOW, the time of use, the
 // percentage cell of the minutes.
 void putUsageTimeLine(BulletinText& out, const ItemRecord& entry, Count base) {
@@ -34,75 +28,68 @@ void putUsageTimeLine(BulletinText& out, const ItemRecord& entry, Count base) {
   putPercentCell(out, entry.minutes, base);
 }
 
-const RankedSection kTopDoorsOpened = {
-    .searchMessage = "Searching Top Door(s) used by Opened Times",
-    .stemLine = 17,
-    .titleBlanks = 31,
-    .title = "-= Top Doors Opened =-",
-    .key = RankKey::kCount,
-    .percentCounter = kDoorsUsed,
-    .limit = 30,
-    .cellsPerLine = 1,
-    .putEntry = putCountShareLine,
-    .form = &kDoorsRankingData,
-};
+// Opened times, then duration of use.
+const RankedSection kDoorSections[] = {
+    {
+        .searchMessage = "Searching Top Door(s) used by Opened Times",
+        .stemLine = 17,
+        .titleBlanks = 31,
+        .title = "-= Top Doors Opened =-",
+        .key = RankKey::kCount,
+        .percentCounter = kDoorsUsed,
+        .limit = 30,
+        .cellsPerLine = 1,
+        .putEntry = putCountShareLine,
+        .form = &kDoorsRankingData,
+    },
+    {
+        .searchMessage = "Searching Top Door(s) used by Duration of Useage",
+        .stemLine = 18,
+        .titleBlanks = 28,
+        .title = "-= Top Doors by Usage Time =-",
+        .key = RankKey::kMinutes,
+        .percentCounter = kDoorMinutesTotal,
+        .limit = 30,
+        .cellsPerLine = 1,
+        .putEntry = putUsageTimeLine,
+        .form = &kDoorsRankingData,
+    }};
 
-const RankedSection kTopDoorsByUsage = {
-    .searchMessage = "Searching Top Door(s) used by Duration of Useage",
-    .stemLine = 18,
-    .titleBlanks = 28,
-    .title = "-= Top Doors by Usage Time =-",
-    .key = RankKey::kMinutes,
-    .percentCounter = kDoorMinutesTotal,
-    .limit = 30,
-    .cellsPerLine = 1,
-    .putEntry = putUsageTimeLine,
-    .form = &kDoorsRankingData,
-};
+const RankedSection& kTopDoorsOpened = kDoorSections[0];
+const RankedSection& kTopDoorsByUsage = kDoorSections[1];
 
-}  // namespace
-
-void runDoorsPhase(PhaseContext& context) {
-  runDoorsPhase(context, std::nullopt);
-}
-
-void runDoorsPhase(PhaseContext& context, std::optional<ItemTableAhead> ahead,
-                   std::optional<ItemTable>* night) {
+void runDoorsPhase(PhaseContext& context, const ItemPhase& doors,
+                   std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
   Stage& stage = context.stage;
-  announcePhase(context, kDoors.heading);
+  announcePhase(context, doors.heading);
   GeneralStats stats = readSavedStats(stage);
   Count doorsUsed = counter(stats, kTopDoorsOpened.percentCounter);
   Count doorMinutes = counter(stats, kTopDoorsByUsage.percentCounter);
   SectionFiles files = readSectionFiles(stage, kTopDoorsOpened.stemLine);
-  ItemTable table = loadAndMerge(context, kDoors, std::move(ahead), night);
+  ItemTable table = loadAndMerge(context, doors, std::move(ahead), night);
 
   rankItems(table, RankKey::kCount);
-  publishRanking(context, kDoors, kTopDoorsOpened, table, doorsUsed, files);
+  publishRanking(context, doors, kTopDoorsOpened, table, doorsUsed, files);
 
   files = readSectionFiles(stage, kTopDoorsByUsage.stemLine);
   console::writeLine(kTopDoorsByUsage.searchMessage, context.console);
   rankItems(table, RankKey::kMinutes);
-  saveRanking(stage, kDoors, kDoorsRankingData, table);
-  writeItemSection(context, kTopDoorsByUsage, readBackRanking(stage, kDoors, kTopDoorsByUsage),
+  saveRanking(stage, doors, kDoorsRankingData, table);
+  writeItemSection(context, kTopDoorsByUsage, readBackRanking(stage, doors, kTopDoorsByUsage),
                    doorMinutes, files);
 
-  saveRanking(stage, kDoors, kDoorsRestingData, table);
+  saveRanking(stage, doors, kDoorsRestingData, table);
 }
 
-void startDoorMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, ItemTableAhead& ahead) {
-  startItemMerge(stage, kDoors, blocks, pool, ahead);
-}
+}  // namespace
 
-DoorRankings doorRankings(Stage& stage) {
-  ItemTable table = readItemTableIfAny(stage, kDoors);
-  DoorRankings rankings;
-  rankings.byCount = rankingOf(table, RankKey::kCount);
-  rankings.byMinutes = rankingOf(std::move(table), RankKey::kMinutes);
-  return rankings;
-}
-
-void checkDoorsData(Stage& stage) {
-  checkItemDataFile(stage, kDoors);
-}
+const ItemPhase kDoorsPhase = {
+    .heading = "Doors Related Statistics",
+    .missingMessage = "Door Data file not found...  Creating new data",
+    .lines = &kDoorLines,
+    .sections = kDoorSections,
+    .run = runDoorsPhase,
+    .check = checkItemDataFile,
+};
 
 }  // namespace quorvale

@@ -32,7 +32,7 @@ TEST(DoorsPhase, ShowsSharesOfDoorsUsedAndDoorMinutes) {
   board.writeLines("Tem3.pas",
                    {use("Alpha", 5), use("Alpha", 5), use("Beta", 9), use("Alpha", 5),
                     use("Alpha", 5), use("Alpha", 5), use("Alpha", 5), use("Alpha", 15)});
-  runDoorsPhase(context);
+  runItemPhase(context, kDoorsPhase);
 
   const std::string opened = spaces(31) + "-= Top Doors Opened =-\r\n";
   const std::string usage = spaces(28) + "-= Top Doors by Usage Time =-\r\n";
@@ -71,7 +71,7 @@ TEST(DoorsPhase, RanksMinutesFromTheCountRanking) {
   ItemBoard board({{17, "OPENED"}, {18, "USAGE"}});
   board.write("DAT3.pas",
               kRestingHeader + resting("A", 5, 30) + resting("B", 2, 30) + resting("C", 3, 10));
-  runDoorsPhase(context);
+  runItemPhase(context, kDoorsPhase);
   const std::string share = "   (00.00%)\r\n";
   EXPECT_EQ(listed(board, "OPENED"), aligned("A", 43) + aligned("5", 12) + share +
                                          aligned("C", 43) + aligned("3", 12) + share +
@@ -86,14 +86,14 @@ TEST(DoorsPhase, RanksMinutesFromTheCountRanking) {
 TEST(DoorsPhase, RestsByMinutesAndReloadsInThatOrder) {
   ItemBoard board({{17, "OPENED"}});
   board.writeLines("Tem3.pas", {use("X", 5), use("Y", 20), use("Z", 10)});
-  runDoorsPhase(context);
+  runItemPhase(context, kDoorsPhase);
   EXPECT_EQ(board.read("DAT3.pas"),
             kRestingHeader + resting("Y", 1, 20) + resting("Z", 1, 10) + resting("X", 1, 5));
 
   // All counts equal: no exchange, so the next count ranking is the reverse
   // of the order the data file was loaded in.
   board.write("Tem3.pas", "");
-  runDoorsPhase(context);
+  runItemPhase(context, kDoorsPhase);
   const std::string share = "   (00.00%)\r\n";
   EXPECT_EQ(listed(board, "OPENED"), aligned("X", 43) + aligned("1", 12) + share +
                                          aligned("Z", 43) + aligned("1", 12) + share +

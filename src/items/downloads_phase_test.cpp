@@ -51,7 +51,7 @@ TEST(DownloadsPhase, MergesThisRunAndSavesTheRanking) {
     ItemBoard board;
     board.writeLines("DAT2.pas", withHeader(c.stored));
     board.writeLines("Tem2.pas", c.thisRun);
-    runDownloadsPhase(context);
+    runItemPhase(context, kDownloadsPhase);
     EXPECT_EQ(board.read("DAT2.pas"), dosLines(withHeader(c.saved)));
   }
 }
@@ -79,7 +79,7 @@ TEST(DownloadsPhase, WritesThreeCellsToALine) {
     SCOPED_TRACE(cell.stored.size());
     ItemBoard board;
     board.writeLines("DAT2.pas", withHeader(cell.stored));
-    runDownloadsPhase(context);
+    runItemPhase(context, kDownloadsPhase);
     EXPECT_EQ(board.appended("MAIN.BBS"), kOpening + kTitle + "\r\n" + cell.body);
   }
 }
@@ -88,7 +88,7 @@ TEST(DownloadsPhase, WritesTheAnsiAndListBulletinTwins) {
   ItemBoard board({{16, "DL"}});
   board.writeLines("DAT2.pas", withHeader({"       A.ZIP 12", "       B.ZIP 3"}));
   board.writeLines("Tem2.pas", {"       B.ZIP"});
-  runDownloadsPhase(context);
+  runItemPhase(context, kDownloadsPhase);
   const std::string ansiBody = kYellow + kTitle + "\r\n" + spaces(6) + kCyan + "       A.ZIP" +
                                kRed + "    12" + spaces(6) + kCyan + "       B.ZIP" + kRed +
                                "     4" + "\r\n\r\n";

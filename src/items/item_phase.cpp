@@ -106,6 +106,10 @@ std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key) {
   return table;
 }
 
+std::vector<ItemRecord> itemRanking(Stage& stage, const ItemPhase& phase, RankKey key) {
+  return rankingOf(readItemTableIfAny(stage, phase), key);
+}
+
 void checkItemDataFile(Stage& stage, const ItemPhase& phase) {
   readItemTableIfAny(stage, phase);
 }
@@ -257,9 +261,10 @@ void publishRanking(PhaseContext& context, const ItemPhase& phase, const RankedS
   writeItemSection(context, section, readBackRanking(stage, phase, section), base, files);
 }
 
-void runItemPhase(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
-                  std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
+void runOneRanking(PhaseContext& context, const ItemPhase& phase,
+                   std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
   Stage& stage = context.stage;
+  const RankedSection& section = phase.sections.front();
   announcePhase(context, phase.heading);
   Count base =
       section.percentCounter == 0 ? 0 : counter(readSavedStats(stage), section.percentCounter);
@@ -267,6 +272,11 @@ void runItemPhase(PhaseContext& context, const ItemPhase& phase, const RankedSec
   ItemTable table = loadAndMerge(context, phase, std::move(ahead), night);
   rankItems(table, section.key);
   publishRanking(context, phase, section, table, base, files);
+}
+
+void runItemPhase(PhaseContext& context, const ItemPhase& phase,
+                  std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
+  phase.run(context, phase, std::move(ahead), night);
 }
 
 void putCountShareLine(BulletinText& out, const ItemRecord& entry, Count base) {

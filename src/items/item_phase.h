@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +29,6 @@
 #include "fs/text_reader.h"
 
 namespace quorvale {
-
-// The parameters of one item phase.
-struct ItemPhase {
-  const char* heading;         // console heading
-  const char* missingMessage;  // console line when the data file is missing
-  const ItemLines* lines;      // the layout of its extract and data file, and their names
-};
 
 enum class RankKey { kCount, kMinutes };
 
@@ -55,6 +49,37 @@ struct RankedSection {
   const DataFileForm* form;  // form of the data file the section reads back
 };
 
+// The entries a merge of item lines touched, with their count and minutes
+// before (common/first_touches.h).
+using ItemTouches = FirstTouches<std::array<Count, 2>>;
+
+// A phase's table loaded and merged beside the analysis.
+struct ItemTableAhead {
+  ItemTable table;
+  bool dataFileMissing = false;  // the phase's data file was not there
+  ItemTouches touches;           // what the merge touched
+};
+
+struct ItemPhase;
+
+// An item phase's run: load, merge this run's extract (or take `ahead`),
+// rank, save and write its sections; with `night`, the table of the
+// extract alone goes there (touchedDifference()).
+using ItemPhaseRun = void (*)(PhaseContext& context, const ItemPhase& phase,
+                              std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night);
+
+// One item phase: its parameters, its sections and what it does with them.
+struct ItemPhase {
+  const char* heading;         // console heading
+  const char* missingMessage;  // console line when the data file is missing
+  const ItemLines* lines;      // the layout of its extract and data file, and their names
+  std::span<const RankedSection> sections = {};  // in the order written
+  ItemPhaseRun run = nullptr;
+  // Reads its data file as `run` will, changing nothing: a missing file
+  // passes, a damaged one stops the run naming the file and line.
+  void (*check)(Stage& stage, const ItemPhase& phase) = nullptr;
+};
+
 // Loads the phase's table from its data file; a missing file is reported,
 // created empty and gives an empty table.
 ItemTable loadItemTable(PhaseContext& context, const ItemPhase& phase);
@@ -73,13 +98,14 @@ bool holdsRanking(const ItemTable& table, RankKey key);
 // and read from its last entry back, as a phase does.
 std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key);
 
-// Reads the phase's data file as loadItemTable() does, changing nothing: a
-// missing file passes, a damaged one stops the run naming the file and line.
-void checkItemDataFile(Stage& stage, const ItemPhase& phase);
+// The ranking by `key` of the phase's data file as it stands, for the
+// exports: read by readItemTableIfAny(), ranked by rankingOf().
+std::vector<ItemRecord> itemRanking(Stage& stage, const ItemPhase& phase, RankKey key);
 
-// The entries a merge of item lines touched, with their count and minutes
-// before (common/first_touches.h).
-using ItemTouches = FirstTouches<std::array<Count, 2>>;
+// Reads the phase's data file as loadItemTable() does, changing nothing: a
+// missing file passes, a damaged one stops the run naming the file and line
+// (the `check` of a phase whose data file holds a ranking).
+void checkItemDataFile(Stage& stage, const ItemPhase& phase);
 
 // Adds the lines of the phase's extract file to the table: 1 (and the
 // line's minutes) to every entry whose name field equals the line's name,
@@ -93,13 +119,6 @@ void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table,
 // first line, with its uses (and minutes); nothing when the merge met a
 // name held twice (then merge the lines into an empty table).
 std::optional<ItemTable> touchedDifference(const ItemTable& after, const ItemTouches& touches);
-
-// A phase's table loaded and merged beside the analysis.
-struct ItemTableAhead {
-  ItemTable table;
-  bool dataFileMissing = false;  // the phase's data file was not there
-  ItemTouches touches;           // what the merge touched
-};
 
 // Starts reading the phase's data file as `stage` shows it into `ahead`,
 // creating nothing (a missing file gives an empty table), and merging into
@@ -158,9 +177,14 @@ std::vector<ItemRecord> readBackRanking(Stage& stage, const ItemPhase& phase,
 void publishRanking(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
                     const ItemTable& table, Count base, const SectionFiles& files);
 
-// The phase pattern for a phase with one ranking: heading, share base,
-// load, merge (or what `ahead` holds), rank, save, section.
-void runItemPhase(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
+// The phase pattern for a phase with one ranking, its first section:
+// heading, share base, load, merge (or what `ahead` holds), rank, save,
+// section.
+void runOneRanking(PhaseContext& context, const ItemPhase& phase,
+                   std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night);
+
+// Runs the item phase (its `run`).
+void runItemPhase(PhaseContext& context, const ItemPhase& phase,
                   std::optional<ItemTableAhead> ahead = std::nullopt,
                   std::optional<ItemTable>* night = nullptr);
 

@@ -66,7 +66,7 @@ std::size_t occurrences(const std::string& bytes, const std::string& text) {
 
 struct LimitCase {
   const char* what;
-  void (*run)(PhaseContext& context);
+  const ItemPhase* phase;
   const char* dataFile;
   std::string stored;
   std::size_t shown;  // names in the main bulletin, all sections of the phase
@@ -75,15 +75,15 @@ struct LimitCase {
 
 TEST(ItemPhases, SectionsShowTheTopAndTheDataFileKeepsAll) {
   const LimitCase cases[] = {
-      {"downloads", runDownloadsPhase, "DAT2.pas", storedDownloads(65), 60, "I060.ZIP"},
-      {"doors", runDoorsPhase, "DAT3.pas", storedDoors(35), 2 * 30, "I030"},
-      {"conferences", runConferencesPhase, "DAT4.pas", storedConferences(35), 30, "I030"},
+      {"downloads", &kDownloadsPhase, "DAT2.pas", storedDownloads(65), 60, "I060.ZIP"},
+      {"doors", &kDoorsPhase, "DAT3.pas", storedDoors(35), 2 * 30, "I030"},
+      {"conferences", &kConferencesPhase, "DAT4.pas", storedConferences(35), 30, "I030"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.what);
     ItemBoard board;
     board.write(c.dataFile, c.stored);
-    c.run(context);
+    runItemPhase(context, *c.phase);
     std::string section = board.appended("MAIN.BBS");
     EXPECT_EQ(occurrences(section, "I0"), c.shown);
     EXPECT_EQ(occurrences(section, c.firstLeftOut), 0u);
@@ -93,7 +93,7 @@ TEST(ItemPhases, SectionsShowTheTopAndTheDataFileKeepsAll) {
 }
 
 struct MissingCase {
-  void (*run)(PhaseContext& context);
+  const ItemPhase* phase;
   const char* dataFile;
   std::string console;  // with the message for a missing data file
   std::string message;
@@ -102,20 +102,20 @@ struct MissingCase {
 
 TEST(ItemPhases, MissingDataFileIsReportedAndCreated) {
   const MissingCase cases[] = {
-      {runDownloadsPhase, "DAT2.pas", "Downloads Related Statistics\n#Searching Top Download(s)\n",
+      {&kDownloadsPhase, "DAT2.pas", "Downloads Related Statistics\n#Searching Top Download(s)\n",
        "Download Data file not found...  Creating new data\n",
        "   File Name|Count\r\n   ---------------\r\n"},
-      {runDoorsPhase, "DAT3.pas",
+      {&kDoorsPhase, "DAT3.pas",
        "Doors Related Statistics\n#Searching Top Door(s) used by Opened Times\n"
        "Searching Top Door(s) used by Duration of Useage\n",
        "Door Data file not found...  Creating new data\n",
        spaces(16) + "Door Name" + spaces(8) + "Count" + spaces(4) + "Min Used\r\n" + spaces(14) +
            std::string(36, '-') + "\r\n"},
-      {runConferencesPhase, "DAT4.pas",
+      {&kConferencesPhase, "DAT4.pas",
        "Conferences Related Statistics\n#Searching Top Confernece(s)\n",
        "Conference Data file not found...  Creating new data\n",
        spaces(20) + "Conf Name|Count\r\n" + spaces(20) + std::string(15, '-') + "\r\n"},
-      {runBulletinsReadPhase, "DAT5.pas",
+      {&kBulletinsReadPhase, "DAT5.pas",
        "Bulletins Related Statistics\n#Searching Top Bulletin(s) Read\n",
        "Bulletin Data file not found...  Creating new data\n",
        dosLines(std::vector<std::string>(99, spaces(41) + "    0"))},
@@ -125,7 +125,7 @@ TEST(ItemPhases, MissingDataFileIsReportedAndCreated) {
       SCOPED_TRACE(std::string(c.dataFile) + (missing ? " missing" : " empty"));
       ItemBoard board;
       if (missing) board.remove(c.dataFile);
-      c.run(context);
+      runItemPhase(context, *c.phase);
       std::string expected = c.console;
       expected.replace(expected.find('#'), 1, missing ? c.message : "");
       EXPECT_EQ(board.console(), expected);
@@ -135,7 +135,7 @@ TEST(ItemPhases, MissingDataFileIsReportedAndCreated) {
 }
 
 struct DamagedCase {
-  void (*run)(PhaseContext& context);
+  const ItemPhase* phase;
   const char* file;
   std::string bytes;
   std::string message;
@@ -144,19 +144,19 @@ struct DamagedCase {
 TEST(ItemPhases, LineThatDoesNotParseStopsTheRunAndKeepsTheFile) {
   const std::string doorsHeader = storedDoors(0);
   const DamagedCase cases[] = {
-      {runDownloadsPhase, "DAT2.pas", storedDownloads(1) + "       A.ZIP 3x\r\n",
+      {&kDownloadsPhase, "DAT2.pas", storedDownloads(1) + "       A.ZIP 3x\r\n",
        "DAT2.pas: line 4: \"3x\" is not a number in the range of a count"},
-      {runDownloadsPhase, "DAT2.pas", storedDownloads(0) + "     A.ZIP\r\n" + "       B.ZIP 2\r\n",
+      {&kDownloadsPhase, "DAT2.pas", storedDownloads(0) + "     A.ZIP\r\n" + "       B.ZIP 2\r\n",
        "DAT2.pas: line 3: a number is missing after the 12-character name field"},
-      {runDoorsPhase, "DAT3.pas",
+      {&kDoorsPhase, "DAT3.pas",
        doorsHeader + aligned("Door", 41) + " " + aligned("4", 12) + "\r\n",
        "DAT3.pas: line 3: a number is missing after the 41-character name field"},
-      {runDoorsPhase, "Tem3.pas", aligned("Door", 41) + "      abc\r\n",
+      {&kDoorsPhase, "Tem3.pas", aligned("Door", 41) + "      abc\r\n",
        "Tem3.pas: line 1: \"abc\" is not a number in the range of a count"},
-      {runConferencesPhase, "DAT4.pas",
+      {&kConferencesPhase, "DAT4.pas",
        storedConferences(0) + aligned("Main", 41) + " 99999999999\r\n",
        "DAT4.pas: line 3: \"99999999999\" is not a number in the range of a count"},
-      {runBulletinsReadPhase, "DAT5.pas",
+      {&kBulletinsReadPhase, "DAT5.pas",
        dosLines({spaces(41) + "    1", aligned("News", 41) + "  two"}),
        "DAT5.pas: line 2: \"two\" is not a number in the range of a count"},
   };
@@ -166,7 +166,7 @@ TEST(ItemPhases, LineThatDoesNotParseStopsTheRunAndKeepsTheFile) {
     board.write(c.file, c.bytes);
     board.write("DAT3.pas", c.file == std::string("DAT3.pas") ? c.bytes : storedDoors(2));
     try {
-      c.run(context);
+      runItemPhase(context, *c.phase);
       ADD_FAILURE() << "the phase went on";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.exitCode, kFailureExitCode);

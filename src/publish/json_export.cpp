@@ -182,21 +182,20 @@ void putItems(WorkPool& pool, JsonText& json, const std::vector<ItemRecord>& ran
 }
 
 void downloadsPart(JsonText& json, const BoardBasics& basics) {
-  putItems(basics.pool, json, downloadsRanking(basics.stage), false);
+  putItems(basics.pool, json, itemRanking(basics.stage, kDownloadsPhase, RankKey::kCount), false);
 }
 
 void doorsPart(JsonText& json, const BoardBasics& basics) {
-  DoorRankings rankings = doorRankings(basics.stage);
   openObject(json);
   putKey(json, "by_count");
-  putItems(basics.pool, json, rankings.byCount, true);
+  putItems(basics.pool, json, itemRanking(basics.stage, kDoorsPhase, RankKey::kCount), true);
   putKey(json, "by_minutes");
-  putItems(basics.pool, json, rankings.byMinutes, true);
+  putItems(basics.pool, json, itemRanking(basics.stage, kDoorsPhase, RankKey::kMinutes), true);
   close(json);
 }
 
 void conferencesPart(JsonText& json, const BoardBasics& basics) {
-  putItems(basics.pool, json, conferencesRanking(basics.stage), false);
+  putItems(basics.pool, json, itemRanking(basics.stage, kConferencesPhase, RankKey::kCount), false);
 }
 
 void bulletinsReadPart(JsonText& json, const BoardBasics& basics) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -21,10 +22,9 @@
 #include "fs/paths.h"
 #include "fs/phase_context.h"
 #include "items/item_phases.h"
+#include "run/phases.h"
 #include "run/run_driver.h"
 #include "run/run_record.h"
-#include "users/user_bulletins.h"
-#include "users/user_store.h"
 
 namespace quorvale {
 
@@ -61,40 +61,6 @@ static const PathRule kPathRules[] = {
     {5, kLastCallFile, "the last-call work file", PathUse::kReplaced, nullptr},
     {5, kMainCallerLog, "the main caller log", PathUse::kAppended, nullptr},
     {5, kBulletinMenu, "the bulletin menu", PathUse::kMenu, &RunSwitches::excludeBulletins},
-};
-
-// Lines 6 to 20: the list bulletin of each ranked list, the line's text
-// followed by ".ANS" and ".BBS"; an empty line writes none. Lines 6 to 15
-// are those of the user sections (userSections()), 16 to 20 these.
-struct ListBulletin {
-  int line;
-  const char* title;
-  bool RunSwitches::*excludedBy;
-};
-
-static const ListBulletin kItemListBulletins[] = {
-    {16, "-= Top Downloads! =-", &RunSwitches::excludeDownloads},
-    {17, "-= Top Doors Opened =-", &RunSwitches::excludeDoors},
-    {18, "-= Top Doors by Usage Time =-", &RunSwitches::excludeDoors},
-    {19, "-= Top Conferences =-", &RunSwitches::excludeConferences},
-    {20, "-= Top Bulletins =-", &RunSwitches::excludeBulletins},
-};
-
-// The data files a run with "/A" reads before it writes them, each checked
-// by reading it as its phase will (without "/A" the reset empties them).
-struct DataFileCheck {
-  bool RunSwitches::*excludedBy;
-  void (*check)(Stage& stage);
-};
-
-static const DataFileCheck kDataFileChecks[] = {
-    {nullptr, checkStore},
-    {&RunSwitches::excludeUsers, checkUserData},
-    {&RunSwitches::excludeDownloads, checkDownloadsData},
-    {&RunSwitches::excludeDoors, checkDoorsData},
-    {&RunSwitches::excludeConferences, checkConferencesData},
-    {&RunSwitches::excludeBulletins, checkBulletinsReadData},
-    {nullptr, checkNewUsersFile},
 };
 
 bool excluded(const RunSwitches& switches, bool RunSwitches::*excludedBy) {
@@ -448,7 +414,7 @@ std::string emptyLineMessage(int line) {
 // The files of the data directory that a run reads.
 std::vector<std::string> dataDirectoryInputs() {
   std::vector<std::string> names = {kConfigurationFile, kStoreFile};
-  names.insert(names.end(), std::begin(kDataFiles), std::end(kDataFiles));
+  for (const char* name : phaseDataFiles()) names.push_back(name);
   names.insert(names.end(), {kNewUsersFile, kRunRecordFile});
   names.insert(names.end(), std::begin(kExclusionListFiles), std::end(kExclusionListFiles));
   return names;
@@ -495,14 +461,23 @@ void checkDataFiles(Stage& stage, Checker& checker, const RunSwitches& switches)
       checker.problem(host + ": cannot open for reading");
   }
   if (!switches.appendData) return;
-  for (const DataFileCheck& file : kDataFileChecks) {
-    if (excluded(switches, file.excludedBy)) continue;
+  // The data files a run with "/A" reads before it writes them, each read
+  // as its phase will (without "/A" the reset empties them): the store and
+  // "NewUsers.dat", which the analysis reads, around those of the phases.
+  auto check = [&checker](const std::function<void()>& read) {
     try {
-      file.check(stage);
+      read();
     } catch (const Failure& failure) {
       checker.problem(failure.what());
     }
+  };
+  check([&] { checkStore(stage); });
+  for (const PhaseSpec& phase : runPhases()) {
+    if (phase.check != nullptr && !leftOut(phase, switches)) {
+      check([&] { phase.check(phase, stage); });
+    }
   }
+  check([&] { checkNewUsersFile(stage); });
 }
 
 // Resolves and checks the paths that the configuration names.
@@ -531,17 +506,18 @@ void checkConfiguredPaths(Checker& checker, const std::vector<std::string>& conf
                          PathUse::kRotated, false});
     }
   }
-  std::vector<ListBulletin> lists;
-  for (const UserSection& section : userSections())
-    lists.push_back({section.configurationLine, section.title, &RunSwitches::excludeUsers});
-  lists.insert(lists.end(), std::begin(kItemListBulletins), std::end(kItemListBulletins));
-  for (const ListBulletin& list : lists) {
-    const std::string& stem = lineText(list.line);
-    if (stem.empty()) continue;
-    std::string what = std::string("the list bulletin of \"") + list.title + "\"";
-    for (const char* suffix : {".ANS", ".BBS"}) {
-      checker.checkPath({list.line, stem, stem + suffix, what.c_str(), PathUse::kReplaced,
-                         excluded(switches, list.excludedBy)});
+  // Lines 6 to 20: the list bulletin of each ranked list, the line's text
+  // followed by ".ANS" and ".BBS"; an empty line writes none.
+  for (const PhaseSpec& phase : runPhases()) {
+    if (phase.lists == nullptr) continue;
+    for (const ListLine& list : phase.lists(phase)) {
+      const std::string& stem = lineText(list.line);
+      if (stem.empty()) continue;
+      std::string what = "the list bulletin of \"" + list.title + "\"";
+      for (const char* suffix : {".ANS", ".BBS"}) {
+        checker.checkPath({list.line, stem, stem + suffix, what.c_str(), PathUse::kReplaced,
+                           leftOut(phase, switches)});
+      }
     }
   }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "fs/files.h"
 #include "fs/paths.h"
 #include "fs/text_reader.h"
+#include "run/phases.h"
 #include "run/run_record.h"
 
 namespace quorvale {
@@ -25,14 +25,14 @@ namespace {
 
 // The data files, then the run record, whose attribute follows theirs.
 void setDataFileAttributes(Stage& stage, int value) {
-  for (const char* name : kDataFiles) setDosAttribute(stage, hostPath(stage, name), value);
+  for (const char* name : phaseDataFiles()) setDosAttribute(stage, hostPath(stage, name), value);
   setDosAttribute(stage, hostPath(stage, kRunRecordFile), value);
 }
 
 // The files with totals that a reset empties, in the order they are kept.
 std::vector<const char*> filesWithTotals() {
   std::vector<const char*> names = {kStoreFile};
-  names.insert(names.end(), std::begin(kDataFiles), std::end(kDataFiles));
+  for (const char* name : phaseDataFiles()) names.push_back(name);
   names.push_back(kNewUsersFile);
   return names;
 }
@@ -98,7 +98,7 @@ void resetAccumulatedData(Stage& stage, const Configuration& config, GeneralStat
   keepTotalsBeforeReset(stage);
   writeInitialStats(stage);
   stats = GeneralStats{};
-  for (const char* name : kDataFiles) {
+  for (const char* name : phaseDataFiles()) {
     std::string path = hostPath(stage, name);
     setDosAttribute(stage, path, kArchiveAttribute);
     replaceFile(stage, path, "");

@@ -39,8 +39,10 @@
 #include "run/board_check.h"
 #include "run/housekeeping.h"
 #include "run/merges_ahead.h"
+#include "run/phases.h"
 #include "run/run_record.h"
 #include "run/switches.h"
+#include "users/user_bulletins.h"
 #include "users/user_phase.h"
 
 namespace quorvale {
@@ -132,6 +134,8 @@ std::string pinCallerLog(Stage& stage, const Configuration& config) {
   return stage.state(path) == StagedState::kUntouched ? pinFile(stage, path) : std::string();
 }
 
+}  // namespace
+
 // What the phases are handed: the analysis reads the open log with the
 // configuration and fills the statistics; the later phases read their
 // files again themselves.
@@ -174,6 +178,8 @@ struct PhaseInputs {
     for (TaskLine& line : listing) waitForLine(pool, line);
   }
 };
+
+namespace {
 
 // Starts hashing the bytes of the log that the analysis counted: a second
 // pass over them through a fixed buffer, beside the phases that follow.
@@ -303,57 +309,149 @@ HistoryNight nightOfRun(PhaseInputs& in, const GeneralStats& statsBefore,
   return night;
 }
 
-struct RunPhase {
-  const char* name;  // as --timings shows it
-  void (*run)(PhaseInputs& inputs, PhaseContext& context);
-  bool RunSwitches::*excludedBy;  // the switch that leaves the phase out; nullptr: none
-};
+// An item phase: what its merge beside the analysis gave, and its table of
+// the night.
+void runItem(const PhaseSpec& phase, PhaseInputs& in, PhaseContext& context) {
+  std::optional<ItemTableAhead> ahead;
+  if (phase.itemMerge != nullptr) ahead = takeAhead(in.ahead, phase.itemMerge);
+  runItemPhase(context, *phase.item, std::move(ahead),
+               phase.itemNight != nullptr ? &(in.made.*phase.itemNight) : nullptr);
+}
+
+void startItem(const PhaseSpec& phase, Stage& stage, MergesAhead& ahead, WorkPool& pool) {
+  MergeAhead<ItemTableAhead>& merge = ahead.*phase.itemMerge;
+  startItemMerge(stage, *phase.item, merge.stream, pool, merge.table);
+  ahead.taps.*phase.tap = &merge.stream;
+}
+
+void checkItem(const PhaseSpec& phase, Stage& stage) {
+  phase.item->check(stage, *phase.item);
+}
+
+// The list bulletins of an item phase's sections, their titles without the
+// blanks that pad them.
+std::vector<ListLine> itemLists(const PhaseSpec& phase) {
+  std::vector<ListLine> lists;
+  for (const RankedSection& section : phase.item->sections) {
+    std::string title = section.title;
+    title.erase(title.find_last_not_of(' ') + 1);
+    lists.push_back({section.stemLine, std::move(title)});
+  }
+  return lists;
+}
+
+std::vector<ListLine> userLists(const PhaseSpec&) {
+  std::vector<ListLine> lists;
+  for (const UserSection& section : userSections())
+    lists.push_back({section.configurationLine, section.title});
+  return lists;
+}
 
 // The phases of a run, in their fixed order (steps 11 to 18).
-static const RunPhase kRunPhases[] = {
-    {"caller-log analysis",
-     [](PhaseInputs& in, PhaseContext& context) {
-       analyseCallerLog(context, in.log, in.config, in.stats, {in.pieceBytes, mergesBeside(in)},
-                        in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
-                        RegionStart{in.region.begin, in.region.preamble}, &in.logons);
-       startHashOfCountedBytes(in);
-       startLogonLists(in);
-       startReadingNight(in);
-     },
-     nullptr},
-    {"general usage", [](PhaseInputs&, PhaseContext& context) { runGeneralUsagePhase(context); },
-     nullptr},
-    {"user statistics",
-     [](PhaseInputs& in, PhaseContext& context) {
-       runUserStatisticsPhase(context, takeAhead(in.ahead, &MergesAhead::userTable),
-                              &in.made.users);
-       startNightList(in, 0);
-     },
-     &RunSwitches::excludeUsers},
-    {"downloads",
-     [](PhaseInputs& in, PhaseContext& context) {
-       runDownloadsPhase(context, takeAhead(in.ahead, &MergesAhead::downloadTable),
-                         &in.made.downloads);
-       startNightList(in, 1);
-     },
-     &RunSwitches::excludeDownloads},
-    {"doors",
-     [](PhaseInputs& in, PhaseContext& context) {
-       runDoorsPhase(context, takeAhead(in.ahead, &MergesAhead::doorTable), &in.made.doors);
-       startNightList(in, 2);
-     },
-     &RunSwitches::excludeDoors},
-    {"conferences",
-     [](PhaseInputs& in, PhaseContext& context) {
-       runConferencesPhase(context, takeAhead(in.ahead, &MergesAhead::conferenceTable),
-                           &in.made.conferences);
-       startNightList(in, 3);
-     },
-     &RunSwitches::excludeConferences},
-    {"bulletins read", [](PhaseInputs&, PhaseContext& context) { runBulletinsReadPhase(context); },
-     &RunSwitches::excludeBulletins},
-    {"clean-up", [](PhaseInputs&, PhaseContext& context) { runCleanUp(context); }, nullptr},
+const PhaseSpec kPhases[] = {
+    {.name = "caller-log analysis",
+     .run =
+         [](const PhaseSpec&, PhaseInputs& in, PhaseContext& context) {
+           analyseCallerLog(context, in.log, in.config, in.stats, {in.pieceBytes, mergesBeside(in)},
+                            in.lineReport, in.ahead != nullptr ? in.ahead->taps : ExtractTaps{},
+                            RegionStart{in.region.begin, in.region.preamble}, &in.logons);
+           startHashOfCountedBytes(in);
+           startLogonLists(in);
+           startReadingNight(in);
+         }},
+    {.name = "general usage",
+     .run = [](const PhaseSpec&, PhaseInputs&,
+               PhaseContext& context) { runGeneralUsagePhase(context); }},
+    {.name = "user statistics",
+     .excludedBy = &RunSwitches::excludeUsers,
+     .dataFile = kUserDataFile,
+     .lists = userLists,
+     .check = [](const PhaseSpec&, Stage& stage) { checkUserData(stage); },
+     .startMerge =
+         [](const PhaseSpec& phase, Stage& stage, MergesAhead& ahead, WorkPool& pool) {
+           startUserMerge(stage, ahead.userTable.stream, pool, ahead.userTable.table);
+           ahead.taps.*phase.tap = &ahead.userTable.stream;
+         },
+     .tap = &ExtractTaps::users,
+     .run =
+         [](const PhaseSpec&, PhaseInputs& in, PhaseContext& context) {
+           runUserStatisticsPhase(context, takeAhead(in.ahead, &MergesAhead::userTable),
+                                  &in.made.users);
+         },
+     .nightTable = 0},
+    {.name = "downloads",
+     .excludedBy = &RunSwitches::excludeDownloads,
+     .dataFile = dataFileOf(kDownloadLines),
+     .item = &kDownloadsPhase,
+     .lists = itemLists,
+     .check = checkItem,
+     .startMerge = startItem,
+     .itemMerge = &MergesAhead::downloadTable,
+     .tap = &ExtractTaps::downloads,
+     .run = runItem,
+     .itemNight = &NightTables::downloads,
+     .nightTable = 1},
+    {.name = "doors",
+     .excludedBy = &RunSwitches::excludeDoors,
+     .dataFile = dataFileOf(kDoorLines),
+     .item = &kDoorsPhase,
+     .lists = itemLists,
+     .check = checkItem,
+     .startMerge = startItem,
+     .itemMerge = &MergesAhead::doorTable,
+     .tap = &ExtractTaps::doors,
+     .run = runItem,
+     .itemNight = &NightTables::doors,
+     .nightTable = 2},
+    {.name = "conferences",
+     .excludedBy = &RunSwitches::excludeConferences,
+     .dataFile = dataFileOf(kConferenceLines),
+     .item = &kConferencesPhase,
+     .lists = itemLists,
+     .check = checkItem,
+     .startMerge = startItem,
+     .itemMerge = &MergesAhead::conferenceTable,
+     .tap = &ExtractTaps::conferences,
+     .run = runItem,
+     .itemNight = &NightTables::conferences,
+     .nightTable = 3},
+    {.name = "bulletins read",
+     .excludedBy = &RunSwitches::excludeBulletins,
+     .dataFile = dataFileOf(kBulletinReadLines),
+     .item = &kBulletinsReadPhase,
+     .lists = itemLists,
+     .check = checkItem,
+     .run = runItem},
+    {.name = "clean-up",
+     .run = [](const PhaseSpec&, PhaseInputs&, PhaseContext& context) { runCleanUp(context); }},
 };
+
+// Runs one phase on `context`; once a phase with a table of the night has
+// ended, a task of the pool makes its list.
+void runPhase(const PhaseSpec& phase, PhaseInputs& inputs, PhaseContext& context) {
+  phase.run(phase, inputs, context);
+  if (phase.nightTable >= 0) startNightList(inputs, static_cast<std::size_t>(phase.nightTable));
+}
+
+}  // namespace
+
+std::span<const PhaseSpec> runPhases() {
+  return kPhases;
+}
+
+bool leftOut(const PhaseSpec& phase, const RunSwitches& switches) {
+  return phase.excludedBy != nullptr && switches.*phase.excludedBy;
+}
+
+std::vector<const char*> phaseDataFiles() {
+  std::vector<const char*> names;
+  for (const PhaseSpec& phase : kPhases) {
+    if (phase.dataFile != nullptr) names.push_back(phase.dataFile);
+  }
+  return names;
+}
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -373,7 +471,7 @@ void endStep(const char* name, Clock::time_point& stepStart, std::vector<StepTim
 // adopts them in their fixed order. The first phase in that order that
 // fails stops the run with its message, as on one thread; what the phases
 // after it did is discarded with their child stages.
-void runBesideEachOther(const std::vector<const RunPhase*>& phases, PhaseInputs& inputs,
+void runBesideEachOther(const std::vector<const PhaseSpec*>& phases, PhaseInputs& inputs,
                         std::vector<StepTime>* timings) {
   std::size_t count = phases.size();
   std::vector<std::unique_ptr<BesidePhase>> beside;
@@ -386,7 +484,7 @@ void runBesideEachOther(const std::vector<const RunPhase*>& phases, PhaseInputs&
     Clock::time_point start = Clock::now();
     PhaseContext context = beside[i]->context();
     try {
-      phases[i]->run(inputs, context);
+      runPhase(*phases[i], inputs, context);
     } catch (...) {
       failures[i] = std::current_exception();
     }
@@ -402,15 +500,15 @@ void runBesideEachOther(const std::vector<const RunPhase*>& phases, PhaseInputs&
 
 void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_point& stepStart,
                std::vector<StepTime>* timings) {
-  std::vector<const RunPhase*> later;
-  for (const RunPhase& phase : kRunPhases) {
-    if (phase.excludedBy != nullptr && switches.*phase.excludedBy) continue;
-    if (&phase != &kRunPhases[0] && inputs.pool.jobs > 1) {
+  std::vector<const PhaseSpec*> later;
+  for (const PhaseSpec& phase : kPhases) {
+    if (leftOut(phase, switches)) continue;
+    if (&phase != &kPhases[0] && inputs.pool.jobs > 1) {
       later.push_back(&phase);
       continue;
     }
     PhaseContext context{inputs.stage, inputs.pool};
-    phase.run(inputs, context);
+    runPhase(phase, inputs, context);
     endStep(phase.name, stepStart, timings);
   }
   if (later.empty()) return;

@@ -9,10 +9,6 @@
 
 namespace quorvale {
 
-void runUserStatisticsPhase(PhaseContext& context) {
-  runUserStatisticsPhase(context, std::nullopt);
-}
-
 void runUserStatisticsPhase(PhaseContext& context, std::optional<UserTableAhead> ahead,
                             std::optional<UserTable>* night) {
   UserTouches touches;

@@ -15,8 +15,8 @@ namespace quorvale {
 // is made before "DAT1.pas" is replaced. With `ahead`, the load and the
 // merge were done beside the analysis (mergeUserBlocks()). With `night`,
 // the table of this run's "Tem1.pas" alone goes there (touchedDifference()).
-void runUserStatisticsPhase(PhaseContext& context);
-void runUserStatisticsPhase(PhaseContext& context, std::optional<UserTableAhead> ahead,
+void runUserStatisticsPhase(PhaseContext& context,
+                            std::optional<UserTableAhead> ahead = std::nullopt,
                             std::optional<UserTable>* night = nullptr);
 
 }  // namespace quorvale
