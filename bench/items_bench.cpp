@@ -150,13 +150,13 @@ int main() {
   double build = seconds(buildBoard);
   std::printf("%-34s %8.3f s\n", "board built", build);
   std::printf("%-34s %8.3f s\n", "downloads (100,000 + 300,000 lines)",
-              seconds([] { runDownloadsPhase(context); }));
+              seconds([] { runItemPhase(context, kDownloadsPhase); }));
   std::printf("%-34s %8.3f s\n", "doors (5,000 + 60,000 lines)",
-              seconds([] { runDoorsPhase(context); }));
+              seconds([] { runItemPhase(context, kDoorsPhase); }));
   std::printf("%-34s %8.3f s\n", "conferences (500 + 100,000 lines)",
-              seconds([] { runConferencesPhase(context); }));
+              seconds([] { runItemPhase(context, kConferencesPhase); }));
   std::printf("%-34s %8.3f s\n", "bulletins read (99)",
-              seconds([] { runBulletinsReadPhase(context); }));
+              seconds([] { runItemPhase(context, kBulletinsReadPhase); }));
   std::printf("%-34s %8.3f s\n", "clean-up", seconds([] { runCleanUp(context); }));
 
   // The exchange sort alone, on the saved downloads (loaded highest first,
