@@ -111,36 +111,24 @@ void writeInitialStats(Stage& stage) {
   replaceFile(stage, hostPath(stage, kStoreFile), formatStats(GeneralStats{}));
 }
 
-GeneralStats loadStats(PhaseContext& context) {
+GeneralStats readStats(PhaseContext& context, DataRead mode) {
   Stage& stage = context.stage;
   std::string path = hostPath(stage, kStoreFile);
-  if (!fileExists(stage, path)) {
+  if (mode == DataRead::kOrCreate && !fileExists(stage, path)) {
     console::writeLine("Quorvale.DAT not found.   Creating new fil..", context.console);
     writeInitialStats(stage);
   }
-  TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
-  return parseStats(reader);
+  if (mode == DataRead::kOrFail || mode == DataRead::kOrCreate) {
+    TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
+    return parseStats(reader);
+  }
+  std::optional<TextReader> reader =
+      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
+  return reader ? parseStats(*reader) : GeneralStats{};
 }
 
 void saveStats(Stage& stage, const GeneralStats& stats) {
   replaceFile(stage, hostPath(stage, kStoreFile), formatStats(stats));
-}
-
-void checkStore(Stage& stage) {
-  readStatsIfAny(stage);
-}
-
-GeneralStats readSavedStats(Stage& stage) {
-  std::string path = hostPath(stage, kStoreFile);
-  TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
-  return parseStats(reader);
-}
-
-GeneralStats readStatsIfAny(Stage& stage) {
-  std::string path = hostPath(stage, kStoreFile);
-  std::optional<TextReader> reader =
-      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
-  return reader ? parseStats(*reader) : GeneralStats{};
 }
 
 }  // namespace quorvale

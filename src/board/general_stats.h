@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "board/run_files.h"
 #include "common/count.h"
 #include "fs/phase_context.h"
 #include "fs/text_reader.h"
@@ -123,28 +124,18 @@ std::string formatStats(const GeneralStats& stats);
 // that ends before its 78th line stops the run naming the file and line.
 GeneralStats parseStats(TextReader& reader);
 
-// Loads "Quorvale.Dat"; a missing store is first created as the initial file
-// with the console line "Quorvale.DAT not found.   Creating new fil..".
-GeneralStats loadStats(PhaseContext& context);
+// Reads "Quorvale.Dat" as `context`'s stage shows it. A missing store gives
+// the initial values, zeros and empty dates (kIfAny, kChecked), stops the
+// run (kOrFail: the bulletin phases read the saved store again), or is
+// first created as the initial file with the console line "Quorvale.DAT not
+// found.   Creating new fil.." (kOrCreate). One that cannot be read or is
+// damaged stops the run naming the file and line.
+GeneralStats readStats(PhaseContext& context, DataRead mode);
 
 // Replaces "Quorvale.Dat" by the layout of `stats`.
 void saveStats(Stage& stage, const GeneralStats& stats);
 
 // Replaces "Quorvale.Dat" by the initial file: 28 "0", two empty lines, 48 "0".
 void writeInitialStats(Stage& stage);
-
-// Reads "Quorvale.Dat" as loadStats() does, changing nothing: a missing
-// store passes; one that cannot be read or is damaged stops the run naming
-// the file and line.
-void checkStore(Stage& stage);
-
-// Reads the saved store again (as the bulletin phases do); a store that has
-// gone stops the run.
-GeneralStats readSavedStats(Stage& stage);
-
-// Reads "Quorvale.Dat" as it stands, creating and changing nothing: a
-// missing store gives the initial values (zeros and empty dates), a damaged
-// one stops the run naming the file and the line.
-GeneralStats readStatsIfAny(Stage& stage);
 
 }  // namespace quorvale

@@ -117,7 +117,7 @@ TEST(GeneralStatsStore, AMissingStoreIsCreatedAsTheInitialFile) {
   testing::ScopedCurrentDirectory here(dir.path());
   std::string out;
   console::captureInto(&out);
-  GeneralStats stats = loadStats(context);
+  GeneralStats stats = readStats(context, DataRead::kOrCreate);
   console::captureInto(nullptr);
   EXPECT_EQ(out, "Quorvale.DAT not found.   Creating new fil..\n");
   EXPECT_EQ(dir.read("Quorvale.Dat"), initialStore());

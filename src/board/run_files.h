@@ -17,6 +17,15 @@ enum class DataSet : std::size_t { kUsers, kDownloads, kDoors, kConferences, kBu
 
 inline constexpr std::size_t kDataSets = 5;
 
+// How a reader of a data file or of the store meets the file: what a
+// missing one gives, and whether what it holds is kept.
+enum class DataRead {
+  kIfAny,     // as it stands: a missing file gives nothing
+  kOrFail,    // as a phase saved it: a missing file stops the run
+  kOrCreate,  // the phase's load: a missing file is reported on the console and created
+  kChecked,   // as kIfAny, but only checked: a damaged file stops the run, nothing is kept
+};
+
 // What a reset over totals keeps of each file it empties, under the file's
 // name followed by this: "DAT1.pas.before-reset" and so on (one generation,
 // replaced by the next such reset).

@@ -87,7 +87,7 @@ void runGeneralUsagePhase(PhaseContext& context) {
   const std::string sysopName = configurationLine(stage, 2);
   const std::string ansiLine = configurationLine(stage, 3);
   const std::string asciiLine = configurationLine(stage, 4);
-  const GeneralStats stats = readSavedStats(stage);
+  const GeneralStats stats = readStats(context, DataRead::kOrFail);
 
   // The new-users file is read afresh for each file of the bulletin.
   createMainBulletin(context, ansiLine, asciiLine, [&](BulletinText& out) {

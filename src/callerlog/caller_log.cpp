@@ -427,7 +427,7 @@ void analyseCallerLog(PhaseContext& context, TextReader& log, const Configuratio
                       GeneralStats& stats, const AnalysisSpread& spread, LineReport* report,
                       const ExtractTaps& taps, const RegionStart& start, NightLogons* logons) {
   Stage& files = context.stage;
-  stats = loadStats(context);
+  stats = readStats(context, DataRead::kOrCreate);
   DoorTitleIndex titles = indexDoorTitles(config);
   ExclusionLists lists = loadExclusionLists(files);
   CallerLogAnalysis analysis{config, stats, titles, lists, openExtracts(files, taps)};

@@ -19,6 +19,7 @@
 #include "common/parallel.h"
 #include "fs/files.h"
 #include "fs/paths.h"
+#include "fs/phase_context.h"
 #include "fs/text_reader.h"
 #include "items/item_phase.h"
 #include "items/item_phases.h"
@@ -627,7 +628,8 @@ std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bo
   }
   HistoryNight totals;
   totals.beforeHistory = true;
-  GeneralStats stats = readStatsIfAny(stage);
+  PhaseContext context{stage, pool};
+  GeneralStats stats = readStats(context, DataRead::kIfAny);
   bool any = false;
   for (std::size_t k = 0; k < stats.counters.size(); ++k) {
     totals.counters[k] = stats.counters[k];
@@ -645,18 +647,20 @@ std::optional<HistoryNight> totalsBeforeHistory(Stage& stage, WorkPool& pool, bo
     anyHour = anyHour || stats.hourCounts[h] != 0;
   }
   if (anyHour) totals.dates.push_back(hours);
-  for (const UserRecord& user :
-       readUnlessDamagedAndLeftOut(leftOut.users, [&] { return readUserDataIfAny(stage, pool); })) {
+  for (const UserRecord& user : readUnlessDamagedAndLeftOut(leftOut.users, [&] {
+         return readUserData(context, DataRead::kIfAny).value_or(UserTable{});
+       })) {
     NightUser entry{historyName(user.nameField), {}};
     for (std::size_t k = 0; k < kNightTallies; ++k) entry.tallies[k] = user.counts[k];
     totals.users.push_back(std::move(entry));
   }
   totals.downloads = itemsOf(readUnlessDamagedAndLeftOut(
-      leftOut.downloads, [&] { return itemRanking(stage, kDownloadsPhase, RankKey::kCount); }));
+      leftOut.downloads, [&] { return itemRanking(context, kDownloadsPhase, RankKey::kCount); }));
   totals.doors = itemsOf(readUnlessDamagedAndLeftOut(
-      leftOut.doors, [&] { return itemRanking(stage, kDoorsPhase, RankKey::kMinutes); }));
-  totals.conferences = itemsOf(readUnlessDamagedAndLeftOut(
-      leftOut.conferences, [&] { return itemRanking(stage, kConferencesPhase, RankKey::kCount); }));
+      leftOut.doors, [&] { return itemRanking(context, kDoorsPhase, RankKey::kMinutes); }));
+  totals.conferences = itemsOf(readUnlessDamagedAndLeftOut(leftOut.conferences, [&] {
+    return itemRanking(context, kConferencesPhase, RankKey::kCount);
+  }));
   for (const RankedBulletin& bulletin : readUnlessDamagedAndLeftOut(
            leftOut.bulletins, [&] { return bulletinsReadRanking(stage); })) {
     totals.bulletins.push_back({bulletin.number, bulletin.entry.count});

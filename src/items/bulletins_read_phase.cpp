@@ -82,7 +82,7 @@ void runBulletinsReadPhase(PhaseContext& context, const ItemPhase& phase,
                            std::optional<ItemTableAhead>, std::optional<ItemTable>*) {
   Stage& stage = context.stage;
   announcePhase(context, phase.heading);
-  Count base = counter(readSavedStats(stage), kTopBulletins.percentCounter);
+  Count base = counter(readStats(context, DataRead::kOrFail), kTopBulletins.percentCounter);
   SectionFiles files = readSectionFiles(stage, kTopBulletins.stemLine);
   std::string tribbsDirectory = configurationLine(stage, 5);
 
@@ -112,14 +112,14 @@ void runBulletinsReadPhase(PhaseContext& context, const ItemPhase& phase,
   writeItemSection(context, kTopBulletins, shown, base, files);
 }
 
-void checkBulletinsReadData(Stage& stage, const ItemPhase&) {
+void checkBulletinsReadData(PhaseContext& context, const ItemPhase&) {
   ItemTable stored(kBulletinNumbers);
-  readTotals(stage, stored);
+  readTotals(context.stage, stored);
 }
 
 }  // namespace
 
-const ItemPhase kBulletinsReadPhase = {
+constinit const ItemPhase kBulletinsReadPhase = {
     .heading = "Bulletins Related Statistics",
     .missingMessage = "Bulletin Data file not found...  Creating new data",
     .lines = &kBulletinReadLines,

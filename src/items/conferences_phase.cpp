@@ -25,7 +25,7 @@ const RankedSection kTopConferences[] = {{
 
 }  // namespace
 
-const ItemPhase kConferencesPhase = {
+constinit const ItemPhase kConferencesPhase = {
     .heading = "Conferences Related Statistics",
     .missingMessage = "Conference Data file not found...  Creating new data",
     .lines = &kConferenceLines,

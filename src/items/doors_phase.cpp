@@ -62,7 +62,7 @@ void runDoorsPhase(PhaseContext& context, const ItemPhase& doors,
                    std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night) {
   Stage& stage = context.stage;
   announcePhase(context, doors.heading);
-  GeneralStats stats = readSavedStats(stage);
+  GeneralStats stats = readStats(context, DataRead::kOrFail);
   Count doorsUsed = counter(stats, kTopDoorsOpened.percentCounter);
   Count doorMinutes = counter(stats, kTopDoorsByUsage.percentCounter);
   SectionFiles files = readSectionFiles(stage, kTopDoorsOpened.stemLine);
@@ -75,7 +75,8 @@ void runDoorsPhase(PhaseContext& context, const ItemPhase& doors,
   console::writeLine(kTopDoorsByUsage.searchMessage, context.console);
   rankItems(table, RankKey::kMinutes);
   saveRanking(stage, doors, kDoorsRankingData, table);
-  writeItemSection(context, kTopDoorsByUsage, readBackRanking(stage, doors, kTopDoorsByUsage),
+  writeItemSection(context, kTopDoorsByUsage,
+                   *readItemTable(context, doors, DataRead::kOrFail, kTopDoorsByUsage.limit),
                    doorMinutes, files);
 
   saveRanking(stage, doors, kDoorsRestingData, table);
@@ -83,7 +84,7 @@ void runDoorsPhase(PhaseContext& context, const ItemPhase& doors,
 
 }  // namespace
 
-const ItemPhase kDoorsPhase = {
+constinit const ItemPhase kDoorsPhase = {
     .heading = "Doors Related Statistics",
     .missingMessage = "Door Data file not found...  Creating new data",
     .lines = &kDoorLines,

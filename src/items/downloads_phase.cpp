@@ -34,7 +34,7 @@ const RankedSection kTopDownloads[] = {{
 
 }  // namespace
 
-const ItemPhase kDownloadsPhase = {
+constinit const ItemPhase kDownloadsPhase = {
     .heading = "Downloads Related Statistics",
     .missingMessage = "Download Data file not found...  Creating new data",
     .lines = &kDownloadLines,

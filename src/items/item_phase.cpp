@@ -78,19 +78,25 @@ void mergeUses(const ItemLines& lines, TextReader& extract, ItemTable& table, Na
 
 }  // namespace
 
-ItemTable loadItemTable(PhaseContext& context, const ItemPhase& phase) {
+std::optional<ItemTable> readItemTable(PhaseContext& context, const ItemPhase& phase, DataRead mode,
+                                       std::size_t limit) {
   Stage& stage = context.stage;
-  std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
-  if (!reader) {
-    createItemDataFile(context, phase);
-    return {};
+  const char* dataFile = dataFileOf(*phase.lines);
+  std::optional<TextReader> reader;
+  if (mode == DataRead::kOrFail) {
+    reader =
+        TextReader::openOrFail(stage, hostPath(stage, dataFile), dataFile, TextSource::kOwnFile);
+  } else {
+    reader = openItemDataFile(stage, *phase.lines);
   }
-  return readItemEntries(*reader, *phase.lines);
-}
-
-ItemTable readItemTableIfAny(Stage& stage, const ItemPhase& phase) {
-  std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
-  return reader ? readItemEntries(*reader, *phase.lines) : ItemTable{};
+  if (!reader) {
+    if (mode != DataRead::kOrCreate) return std::nullopt;
+    createItemDataFile(context, phase);
+    return ItemTable{};
+  }
+  ItemTable table = readItemEntries(*reader, *phase.lines, limit);
+  if (mode == DataRead::kChecked) return std::nullopt;
+  return table;
 }
 
 bool holdsRanking(const ItemTable& table, RankKey key) {
@@ -106,12 +112,12 @@ std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key) {
   return table;
 }
 
-std::vector<ItemRecord> itemRanking(Stage& stage, const ItemPhase& phase, RankKey key) {
-  return rankingOf(readItemTableIfAny(stage, phase), key);
+std::vector<ItemRecord> itemRanking(PhaseContext& context, const ItemPhase& phase, RankKey key) {
+  return rankingOf(readItemTable(context, phase, DataRead::kIfAny).value_or(ItemTable{}), key);
 }
 
-void checkItemDataFile(Stage& stage, const ItemPhase& phase) {
-  readItemTableIfAny(stage, phase);
+void checkItemDataFile(PhaseContext& context, const ItemPhase& phase) {
+  readItemTable(context, phase, DataRead::kChecked);
 }
 
 void mergeExtract(const ItemPhase& phase, TextReader& extract, ItemTable& table,
@@ -171,10 +177,11 @@ void startItemMerge(Stage& stage, const ItemPhase& phase, BlockStream& blocks, W
     std::vector<BlockUse> uses;
   };
   auto merge = std::make_shared<Merge>();
-  auto load = [&stage, &phase, &ahead, merge] {
-    std::optional<TextReader> reader = openItemDataFile(stage, *phase.lines);
-    ahead.dataFileMissing = !reader;
-    if (reader) ahead.table = readItemEntries(*reader, *phase.lines);
+  auto load = [&stage, &pool, &phase, &ahead, merge] {
+    PhaseContext context{stage, pool};
+    std::optional<ItemTable> table = readItemTable(context, phase, DataRead::kIfAny);
+    ahead.dataFileMissing = !table;
+    if (table) ahead.table = std::move(*table);
     merge->index = indexOf(ahead.table);
   };
   auto fold = [&phase, &ahead, merge](TextReader& lines) {
@@ -191,7 +198,7 @@ ItemTable loadAndMerge(PhaseContext& context, const ItemPhase& phase,
     if (night != nullptr) *night = touchedDifference(ahead->table, ahead->touches);
     return std::move(ahead->table);
   }
-  ItemTable table = loadItemTable(context, phase);
+  ItemTable table = std::move(*readItemTable(context, phase, DataRead::kOrCreate));
   const char* extractFile = extractFileOf(*phase.lines);
   TextReader extract = TextReader::openOrFail(stage, hostPath(stage, extractFile), extractFile);
   ItemTouches touches;
@@ -245,20 +252,13 @@ void writeItemSection(PhaseContext& context, const RankedSection& section,
                [&](BulletinText& out) { putItemSection(out, section, shown, base); });
 }
 
-std::vector<ItemRecord> readBackRanking(Stage& stage, const ItemPhase& phase,
-                                        const RankedSection& section) {
-  const char* dataFile = dataFileOf(*phase.lines);
-  TextReader reader =
-      TextReader::openOrFail(stage, hostPath(stage, dataFile), dataFile, TextSource::kOwnFile);
-  return readItemEntries(reader, *phase.lines, section.limit);
-}
-
 void publishRanking(PhaseContext& context, const ItemPhase& phase, const RankedSection& section,
                     const ItemTable& table, Count base, const SectionFiles& files) {
   Stage& stage = context.stage;
   saveRanking(stage, phase, *section.form, table);
   console::writeLine(section.searchMessage, context.console);
-  writeItemSection(context, section, readBackRanking(stage, phase, section), base, files);
+  writeItemSection(context, section,
+                   *readItemTable(context, phase, DataRead::kOrFail, section.limit), base, files);
 }
 
 void runOneRanking(PhaseContext& context, const ItemPhase& phase,
@@ -266,8 +266,9 @@ void runOneRanking(PhaseContext& context, const ItemPhase& phase,
   Stage& stage = context.stage;
   const RankedSection& section = phase.sections.front();
   announcePhase(context, phase.heading);
-  Count base =
-      section.percentCounter == 0 ? 0 : counter(readSavedStats(stage), section.percentCounter);
+  Count base = section.percentCounter == 0
+                   ? 0
+                   : counter(readStats(context, DataRead::kOrFail), section.percentCounter);
   SectionFiles files = readSectionFiles(stage, section.stemLine);
   ItemTable table = loadAndMerge(context, phase, std::move(ahead), night);
   rankItems(table, section.key);

@@ -21,6 +21,7 @@
 
 #include "board/general_stats.h"
 #include "board/item_lines.h"
+#include "board/run_files.h"
 #include "bulletin/bulletin_writer.h"
 #include "common/count.h"
 #include "common/first_touches.h"
@@ -60,33 +61,30 @@ struct ItemTableAhead {
   ItemTouches touches;           // what the merge touched
 };
 
-struct ItemPhase;
-
-// An item phase's run: load, merge this run's extract (or take `ahead`),
-// rank, save and write its sections; with `night`, the table of the
-// extract alone goes there (touchedDifference()).
-using ItemPhaseRun = void (*)(PhaseContext& context, const ItemPhase& phase,
-                              std::optional<ItemTableAhead> ahead, std::optional<ItemTable>* night);
-
 // One item phase: its parameters, its sections and what it does with them.
 struct ItemPhase {
   const char* heading;         // console heading
   const char* missingMessage;  // console line when the data file is missing
   const ItemLines* lines;      // the layout of its extract and data file, and their names
   std::span<const RankedSection> sections = {};  // in the order written
-  ItemPhaseRun run = nullptr;
+  // Loads, merges this run's extract (or takes `ahead`), ranks, saves and
+  // writes its sections; with `night`, the table of the extract alone goes
+  // there (touchedDifference()).
+  void (*run)(PhaseContext& context, const ItemPhase& phase, std::optional<ItemTableAhead> ahead,
+              std::optional<ItemTable>* night) = nullptr;
   // Reads its data file as `run` will, changing nothing: a missing file
   // passes, a damaged one stops the run naming the file and line.
-  void (*check)(Stage& stage, const ItemPhase& phase) = nullptr;
+  void (*check)(PhaseContext& context, const ItemPhase& phase) = nullptr;
 };
 
-// Loads the phase's table from its data file; a missing file is reported,
-// created empty and gives an empty table.
-ItemTable loadItemTable(PhaseContext& context, const ItemPhase& phase);
-
-// Reads the phase's data file as it stands, creating and changing nothing:
-// a missing file gives an empty table.
-ItemTable readItemTableIfAny(Stage& stage, const ItemPhase& phase);
+// Reads the phase's data file as `context`'s stage shows it, at most
+// `limit` entries (0: all). A missing file gives nothing (kIfAny,
+// kChecked), stops the run (kOrFail: the ranking a section reads back), or
+// is reported by the phase's console line, created empty and gives an
+// empty table (kOrCreate). One that is there but cannot be read, or is
+// damaged, stops the run naming the file and line; kChecked keeps nothing.
+std::optional<ItemTable> readItemTable(PhaseContext& context, const ItemPhase& phase, DataRead mode,
+                                       std::size_t limit = 0);
 
 // True when the entries run from the largest key down (equal keys in any
 // order), as a data file holds the ranking that a run saved.
@@ -98,14 +96,13 @@ bool holdsRanking(const ItemTable& table, RankKey key);
 // and read from its last entry back, as a phase does.
 std::vector<ItemRecord> rankingOf(ItemTable table, RankKey key);
 
-// The ranking by `key` of the phase's data file as it stands, for the
-// exports: read by readItemTableIfAny(), ranked by rankingOf().
-std::vector<ItemRecord> itemRanking(Stage& stage, const ItemPhase& phase, RankKey key);
+// The ranking by `key` of the phase's data file as it stands (a missing
+// file gives none), for the exports: ranked by rankingOf().
+std::vector<ItemRecord> itemRanking(PhaseContext& context, const ItemPhase& phase, RankKey key);
 
-// Reads the phase's data file as loadItemTable() does, changing nothing: a
-// missing file passes, a damaged one stops the run naming the file and line
-// (the `check` of a phase whose data file holds a ranking).
-void checkItemDataFile(Stage& stage, const ItemPhase& phase);
+// readItemTable() with kChecked: the `check` of a phase whose data file
+// holds a ranking.
+void checkItemDataFile(PhaseContext& context, const ItemPhase& phase);
 
 // Adds the lines of the phase's extract file to the table: 1 (and the
 // line's minutes) to every entry whose name field equals the line's name,
@@ -167,10 +164,6 @@ void putItemSection(BulletinText& out, const RankedSection& section,
 // to its list bulletin pair.
 void writeItemSection(PhaseContext& context, const RankedSection& section,
                       const std::vector<ItemRecord>& shown, Count base, const SectionFiles& files);
-
-// The entries a section shows, read back from the phase's data file.
-std::vector<ItemRecord> readBackRanking(Stage& stage, const ItemPhase& phase,
-                                        const RankedSection& section);
 
 // Saves the ranking just made in the section's form, announces the search
 // and writes the section from the saved file.

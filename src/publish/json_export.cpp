@@ -14,6 +14,7 @@
 #include "common/cp437.h"
 #include "common/parallel.h"
 #include "fs/files.h"
+#include "fs/phase_context.h"
 #include "history/history_night.h"
 #include "history/history_report.h"
 #include "history/history_store.h"
@@ -140,7 +141,8 @@ void newUsersPart(JsonText& json, const BoardBasics& basics) {
 // side by side, then each list is written in pieces side by side.
 void topUsersPart(JsonText& json, const BoardBasics& basics) {
   WorkPool& pool = basics.pool;
-  UserTable table = readUserDataIfAny(basics.stage, pool);
+  PhaseContext context{basics.stage, pool};
+  UserTable table = readUserData(context, DataRead::kIfAny).value_or(UserTable{});
   std::vector<std::vector<std::uint32_t>> rankings(kUserCounts);
   runInOrder(
       pool, kUserCounts, pool.jobs, kUserCounts,
@@ -182,20 +184,23 @@ void putItems(WorkPool& pool, JsonText& json, const std::vector<ItemRecord>& ran
 }
 
 void downloadsPart(JsonText& json, const BoardBasics& basics) {
-  putItems(basics.pool, json, itemRanking(basics.stage, kDownloadsPhase, RankKey::kCount), false);
+  PhaseContext context{basics.stage, basics.pool};
+  putItems(basics.pool, json, itemRanking(context, kDownloadsPhase, RankKey::kCount), false);
 }
 
 void doorsPart(JsonText& json, const BoardBasics& basics) {
+  PhaseContext context{basics.stage, basics.pool};
   openObject(json);
   putKey(json, "by_count");
-  putItems(basics.pool, json, itemRanking(basics.stage, kDoorsPhase, RankKey::kCount), true);
+  putItems(basics.pool, json, itemRanking(context, kDoorsPhase, RankKey::kCount), true);
   putKey(json, "by_minutes");
-  putItems(basics.pool, json, itemRanking(basics.stage, kDoorsPhase, RankKey::kMinutes), true);
+  putItems(basics.pool, json, itemRanking(context, kDoorsPhase, RankKey::kMinutes), true);
   close(json);
 }
 
 void conferencesPart(JsonText& json, const BoardBasics& basics) {
-  putItems(basics.pool, json, itemRanking(basics.stage, kConferencesPhase, RankKey::kCount), false);
+  PhaseContext context{basics.stage, basics.pool};
+  putItems(basics.pool, json, itemRanking(context, kConferencesPhase, RankKey::kCount), false);
 }
 
 void bulletinsReadPart(JsonText& json, const BoardBasics& basics) {
@@ -387,7 +392,9 @@ void logLinesPart(JsonText& json, const LineReport& lines) {
 
 // Writes the whole document into `json`.
 void writeBoardTotals(Stage& stage, WorkPool& pool, JsonText& json, const LineReport* lines) {
-  BoardBasics basics{stage, pool, readConfigurationQuietly(stage), readStatsIfAny(stage)};
+  PhaseContext context{stage, pool};
+  BoardBasics basics{stage, pool, readConfigurationQuietly(stage),
+                     readStats(context, DataRead::kIfAny)};
   // The history's sums are made while the other members are written.
   TaskLine historyLine{1};
   std::optional<JsonText> history;

@@ -471,10 +471,12 @@ void checkDataFiles(Stage& stage, Checker& checker, const RunSwitches& switches)
       checker.problem(failure.what());
     }
   };
-  check([&] { checkStore(stage); });
+  WorkPool onCaller(1);
+  PhaseContext context{stage, onCaller};
+  check([&] { readStats(context, DataRead::kChecked); });
   for (const PhaseSpec& phase : runPhases()) {
     if (phase.check != nullptr && !leftOut(phase, switches)) {
-      check([&] { phase.check(phase, stage); });
+      check([&] { phase.check(phase, context); });
     }
   }
   check([&] { checkNewUsersFile(stage); });

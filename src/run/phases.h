@@ -41,7 +41,7 @@ struct PhaseSpec {
   std::vector<ListLine> (*lists)(const PhaseSpec& phase) = nullptr;
   // Reads its data file as the phase will, changing nothing: a missing file
   // passes, a damaged one stops the run naming the file and line.
-  void (*check)(const PhaseSpec& phase, Stage& stage) = nullptr;
+  void (*check)(const PhaseSpec& phase, PhaseContext& context) = nullptr;
   // Starts its load and merge beside the analysis, tapping its extract.
   void (*startMerge)(const PhaseSpec& phase, Stage& stage, MergesAhead& ahead,
                      WorkPool& pool) = nullptr;

@@ -324,8 +324,8 @@ void startItem(const PhaseSpec& phase, Stage& stage, MergesAhead& ahead, WorkPoo
   ahead.taps.*phase.tap = &merge.stream;
 }
 
-void checkItem(const PhaseSpec& phase, Stage& stage) {
-  phase.item->check(stage, *phase.item);
+void checkItem(const PhaseSpec& phase, PhaseContext& context) {
+  phase.item->check(context, *phase.item);
 }
 
 // The list bulletins of an item phase's sections, their titles without the
@@ -347,6 +347,27 @@ std::vector<ListLine> userLists(const PhaseSpec&) {
   return lists;
 }
 
+// The record of an item phase: its data file and list bulletins those of
+// `item`; its merge beside the analysis (nullptr: none) and its table of
+// the night (nullptr, -1: none).
+constexpr PhaseSpec itemPhase(const char* name, bool RunSwitches::*excludedBy,
+                              const ItemPhase& item, MergeAhead<ItemTableAhead> MergesAhead::*merge,
+                              BlockStream* ExtractTaps::*tap,
+                              std::optional<ItemTable> NightTables::*night, int nightTable) {
+  return {.name = name,
+          .excludedBy = excludedBy,
+          .dataFile = dataFileOf(*item.lines),
+          .item = &item,
+          .lists = itemLists,
+          .check = checkItem,
+          .startMerge = merge != nullptr ? startItem : nullptr,
+          .itemMerge = merge,
+          .tap = tap,
+          .run = runItem,
+          .itemNight = night,
+          .nightTable = nightTable};
+}
+
 // The phases of a run, in their fixed order (steps 11 to 18).
 const PhaseSpec kPhases[] = {
     {.name = "caller-log analysis",
@@ -366,7 +387,8 @@ const PhaseSpec kPhases[] = {
      .excludedBy = &RunSwitches::excludeUsers,
      .dataFile = kUserDataFile,
      .lists = userLists,
-     .check = [](const PhaseSpec&, Stage& stage) { checkUserData(stage); },
+     .check = [](const PhaseSpec&,
+                 PhaseContext& context) { readUserData(context, DataRead::kChecked); },
      .startMerge =
          [](const PhaseSpec& phase, Stage& stage, MergesAhead& ahead, WorkPool& pool) {
            startUserMerge(stage, ahead.userTable.stream, pool, ahead.userTable.table);
@@ -379,49 +401,15 @@ const PhaseSpec kPhases[] = {
                                   &in.made.users);
          },
      .nightTable = 0},
-    {.name = "downloads",
-     .excludedBy = &RunSwitches::excludeDownloads,
-     .dataFile = dataFileOf(kDownloadLines),
-     .item = &kDownloadsPhase,
-     .lists = itemLists,
-     .check = checkItem,
-     .startMerge = startItem,
-     .itemMerge = &MergesAhead::downloadTable,
-     .tap = &ExtractTaps::downloads,
-     .run = runItem,
-     .itemNight = &NightTables::downloads,
-     .nightTable = 1},
-    {.name = "doors",
-     .excludedBy = &RunSwitches::excludeDoors,
-     .dataFile = dataFileOf(kDoorLines),
-     .item = &kDoorsPhase,
-     .lists = itemLists,
-     .check = checkItem,
-     .startMerge = startItem,
-     .itemMerge = &MergesAhead::doorTable,
-     .tap = &ExtractTaps::doors,
-     .run = runItem,
-     .itemNight = &NightTables::doors,
-     .nightTable = 2},
-    {.name = "conferences",
-     .excludedBy = &RunSwitches::excludeConferences,
-     .dataFile = dataFileOf(kConferenceLines),
-     .item = &kConferencesPhase,
-     .lists = itemLists,
-     .check = checkItem,
-     .startMerge = startItem,
-     .itemMerge = &MergesAhead::conferenceTable,
-     .tap = &ExtractTaps::conferences,
-     .run = runItem,
-     .itemNight = &NightTables::conferences,
-     .nightTable = 3},
-    {.name = "bulletins read",
-     .excludedBy = &RunSwitches::excludeBulletins,
-     .dataFile = dataFileOf(kBulletinReadLines),
-     .item = &kBulletinsReadPhase,
-     .lists = itemLists,
-     .check = checkItem,
-     .run = runItem},
+    itemPhase("downloads", &RunSwitches::excludeDownloads, kDownloadsPhase,
+              &MergesAhead::downloadTable, &ExtractTaps::downloads, &NightTables::downloads, 1),
+    itemPhase("doors", &RunSwitches::excludeDoors, kDoorsPhase, &MergesAhead::doorTable,
+              &ExtractTaps::doors, &NightTables::doors, 2),
+    itemPhase("conferences", &RunSwitches::excludeConferences, kConferencesPhase,
+              &MergesAhead::conferenceTable, &ExtractTaps::conferences, &NightTables::conferences,
+              3),
+    itemPhase("bulletins read", &RunSwitches::excludeBulletins, kBulletinsReadPhase, nullptr,
+              nullptr, nullptr, -1),
     {.name = "clean-up",
      .run = [](const PhaseSpec&, PhaseInputs&, PhaseContext& context) { runCleanUp(context); }},
 };
@@ -636,7 +624,8 @@ int runQuorvale(WorkPool& pool, const std::vector<std::string>& args, const RunC
   }
   GeneralStats stats;
   if (!switches.appendData) resetAccumulatedData(stage, config, stats);
-  GeneralStats statsBefore = readStatsIfAny(stage);
+  PhaseContext onRun{stage, pool};
+  GeneralStats statsBefore = readStats(onRun, DataRead::kIfAny);
   TextReader log = openCallerLog(stage, config);
   std::string pinnedLog = pinCallerLog(stage, config);
   const LogPlan plan =

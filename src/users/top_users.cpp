@@ -105,7 +105,7 @@ void buildTopUserLists(PhaseContext& context) {
   // Every ranking starts from the saved file. The file does not change
   // while they are made, so it is read once, when the first one starts.
   announceFirstList(context);
-  buildFrom(context, reloadUserData(context));
+  buildFrom(context, std::move(*readUserData(context, DataRead::kOrFail)));
 }
 
 void buildTopUserLists(PhaseContext& context, const UserTable& saved) {

@@ -77,7 +77,7 @@ void putUserSection(BulletinText& out, const UserSection& section,
 void writeUserBulletins(PhaseContext& context) {
   Stage& stage = context.stage;
   announcePhase(context, "Updating Users Specific Bulletins");
-  Count totalMinutes = counter(readSavedStats(stage), kOnlineMinutesTotal);
+  Count totalMinutes = counter(readStats(context, DataRead::kOrFail), kOnlineMinutesTotal);
   std::string ansi = configurationLine(stage, 3);
   std::string ascii = configurationLine(stage, 4);
 

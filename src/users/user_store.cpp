@@ -273,40 +273,25 @@ void createUserData(PhaseContext& context, const std::string& path) {
 
 }  // namespace
 
-UserTable loadUserData(PhaseContext& context) {
+std::optional<UserTable> readUserData(PhaseContext& context, DataRead mode) {
   Stage& stage = context.stage;
   std::string path = hostPath(stage, kUserDataFile);
-  std::optional<TextReader> reader =
-      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
+  std::optional<TextReader> reader;
+  if (mode == DataRead::kOrFail) {
+    reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
+  } else {
+    reader = TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
+  }
+  if (!reader && mode != DataRead::kOrCreate) return std::nullopt;
   if (!reader) {
     createUserData(context, path);
     reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
   }
-  return readUserDataFile(*reader, context.pool);
-}
-
-void checkUserData(Stage& stage) {
-  std::string path = hostPath(stage, kUserDataFile);
-  std::optional<TextReader> reader =
-      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
-  if (!reader) return;
+  if (mode != DataRead::kChecked) return readUserDataFile(*reader, context.pool);
   reader->skipHeaderLines(2);
   UserRecord record;  // each record read in turn; no table is kept
   while (!reader->atEnd()) readUserRecord(*reader, record);
-}
-
-UserTable reloadUserData(PhaseContext& context) {
-  Stage& stage = context.stage;
-  std::string path = hostPath(stage, kUserDataFile);
-  TextReader reader = TextReader::openOrFail(stage, path, path, TextSource::kOwnFile);
-  return readUserDataFile(reader, context.pool);
-}
-
-UserTable readUserDataIfAny(Stage& stage, WorkPool& pool) {
-  std::string path = hostPath(stage, kUserDataFile);
-  std::optional<TextReader> reader =
-      TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
-  return reader ? readUserDataFile(*reader, pool) : UserTable{};
+  return UserTable{};
 }
 
 void mergeUserExtract(PhaseContext& context, UserTable& table, UserTouches* touches) {
@@ -373,11 +358,10 @@ void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTable
   };
   auto merge = std::make_shared<Merge>();
   auto load = [&stage, &pool, &ahead, merge] {
-    std::string path = hostPath(stage, kUserDataFile);
-    std::optional<TextReader> reader =
-        TextReader::openIfPresent(stage, path, path, TextSource::kOwnFile);
-    ahead.dataFileMissing = !reader;
-    if (reader) ahead.table = readUserDataFile(*reader, pool);
+    PhaseContext context{stage, pool};
+    std::optional<UserTable> table = readUserData(context, DataRead::kIfAny);
+    ahead.dataFileMissing = !table;
+    if (table) ahead.table = std::move(*table);
     merge->index = indexOf(ahead.table);
   };
   auto fold = [&ahead, merge](TextReader& lines) {
@@ -390,7 +374,7 @@ UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead>
                             UserTouches* touches) {
   Stage& stage = context.stage;
   if (!ahead) {
-    UserTable table = loadUserData(context);
+    UserTable table = std::move(*readUserData(context, DataRead::kOrCreate));
     mergeUserExtract(context, table, touches);
     return table;
   }

@@ -98,24 +98,14 @@ std::string savedUserDataHeader();
 // name field; formatted side by side on `pool`.
 std::string formatUserData(const UserTable& table, WorkPool& pool);
 
-// Loads "DAT1.pas". When it is missing, the console line "User Data file
-// not found...  Creating new data" is written and the file is created with
-// the header of a new file; one that is there but cannot be read stops the
-// run.
-UserTable loadUserData(PhaseContext& context);
-
-// Reads "DAT1.pas" as loadUserData() does, changing nothing: a missing file
-// passes; one that cannot be read or is damaged stops the run naming the
+// Reads "DAT1.pas" as `context`'s stage shows it, its records in pieces on
+// `context`'s pool (kChecked: one by one, none kept). A file that is
+// missing gives nothing (kIfAny, kChecked), stops the run (kOrFail), or is
+// reported by the console line "User Data file not found...  Creating new
+// data", created with the header of a new file and read (kOrCreate). One
+// that is there but cannot be read or is damaged stops the run naming the
 // file and line.
-void checkUserData(Stage& stage);
-
-// Reads the saved "DAT1.pas" again (two lines skipped, then the records).
-UserTable reloadUserData(PhaseContext& context);
-
-// Reads "DAT1.pas" as it stands, creating and changing nothing: a missing
-// file gives an empty table, a damaged one stops the run naming the line.
-// The records are read in pieces on `pool`.
-UserTable readUserDataIfAny(Stage& stage, WorkPool& pool);
+std::optional<UserTable> readUserData(PhaseContext& context, DataRead mode);
 
 // Merges "Tem1.pas" into the table; a missing extract stops the run. With
 // `touches`, as mergeUserLines().

@@ -310,7 +310,7 @@ TEST(UserStore, LoadCreatesAMissingFileWithTheNewHeader) {
   ScopedCurrentDirectory cd(dir.path());
   std::string console;
   console::captureInto(&console);
-  EXPECT_TRUE(loadUserData(context).empty());
+  EXPECT_TRUE(readUserData(context, DataRead::kOrCreate)->empty());
   console::captureInto(nullptr);
   EXPECT_EQ(dir.read("DAT1.pas"), kNewHeader);
   EXPECT_EQ(kNewHeader.size(), 67u + 2 + 66 + 2);
@@ -448,7 +448,7 @@ TEST(UserStore, LoadingInPiecesGivesWhatOneThreadGives) {
       PhaseContext inPool{stage, pool};
       std::string out;
       try {
-        out = formatUserData(loadUserData(inPool), pool);
+        out = formatUserData(*readUserData(inPool, DataRead::kOrCreate), pool);
       } catch (const Failure& f) {
         out = f.what();
       }
@@ -549,7 +549,7 @@ TEST(UserStore, ATableReadsBackAsItStandsOnlyWithWholeNameFields) {
     TempDir dir;
     ScopedCurrentDirectory here(dir.path());
     saveUserData(context, table);
-    UserTable back = reloadUserData(context);
+    UserTable back = *readUserData(context, DataRead::kOrFail);
     ASSERT_EQ(back.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       EXPECT_EQ(back[i].nameField, table[i].nameField);
