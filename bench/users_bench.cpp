@@ -102,7 +102,7 @@ int main() {
     writeBoard();
 
     Clock::time_point start = Clock::now();
-    UserTable table = loadUserData(context);
+    UserTable table = std::move(*readUserData(context, DataRead::kOrCreate));
     mergeUserExtract(context, table);
     saveUserData(context, table);
     std::size_t users = table.size();

@@ -61,7 +61,9 @@ TextReader openExtract(const char* name) {
 const ItemLines* const kItemExtracts[] = {&kDownloadLines, &kDoorLines, &kConferenceLines};
 
 void checkHandOver(const GeneralStats& stats) {
-  FUZZ_CHECK(sameStats(readSavedStats(stage), stats));
+  WorkPool onCaller(1);
+  PhaseContext onStage{stage, onCaller};
+  FUZZ_CHECK(sameStats(readStats(onStage, DataRead::kOrFail), stats));
 
   TextReader users = openExtract(kUserExtractFile);
   UserTable table = readUserRecords(users);
@@ -70,7 +72,6 @@ void checkHandOver(const GeneralStats& stats) {
   }
   UserTable merged;
   TextReader again = openExtract(kUserExtractFile);
-  WorkPool onCaller(1);
   mergeUserLines(merged, again, onCaller);
 
   for (const ItemLines* lines : kItemExtracts) {

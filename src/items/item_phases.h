@@ -14,11 +14,11 @@ namespace quorvale {
 
 // The item phases, each one record (item_phase.h): runItemPhase() runs
 // it, startItemMerge() starts its merge beside the analysis, its `check`
-// reads its data file as the phase will, and readItemTableIfAny() and
-// rankingOf() give its rankings for the exports. The download, door and
-// conference phases load and merge on their own, or take the table loaded
-// and merged beside the analysis when given; with `night`, the table of
-// this run's extract alone goes there (touchedDifference()).
+// reads its data file as the phase will, and itemRanking() gives its
+// rankings for the exports. The download, door and conference phases load
+// and merge on their own, or take the table loaded and merged beside the
+// analysis when given; with `night`, the table of this run's extract alone
+// goes there (touchedDifference()).
 
 // Download totals per file: "DAT2.pas", "-= Top Downloads! =-".
 extern const ItemPhase kDownloadsPhase;

@@ -475,7 +475,7 @@ void checkDataFiles(Stage& stage, Checker& checker, const RunSwitches& switches)
   PhaseContext context{stage, onCaller};
   check([&] { readStats(context, DataRead::kChecked); });
   for (const PhaseSpec& phase : runPhases()) {
-    if (phase.check != nullptr && !leftOut(phase, switches)) {
+    if (phase.check != nullptr && !leftOutBy(phase, switches)) {
       check([&] { phase.check(phase, context); });
     }
   }
@@ -518,7 +518,7 @@ void checkConfiguredPaths(Checker& checker, const std::vector<std::string>& conf
       std::string what = "the list bulletin of \"" + list.title + "\"";
       for (const char* suffix : {".ANS", ".BBS"}) {
         checker.checkPath({list.line, stem, stem + suffix, what.c_str(), PathUse::kReplaced,
-                           leftOut(phase, switches)});
+                           leftOutBy(phase, switches)});
       }
     }
   }

@@ -7,7 +7,7 @@ namespace quorvale {
 void startMergesAhead(Stage& stage, MergesAhead& ahead, WorkPool& pool,
                       const RunSwitches& switches) {
   for (const PhaseSpec& phase : runPhases()) {
-    if (phase.startMerge != nullptr && !leftOut(phase, switches)) {
+    if (phase.startMerge != nullptr && !leftOutBy(phase, switches)) {
       phase.startMerge(phase, stage, ahead, pool);
     }
   }

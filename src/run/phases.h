@@ -57,7 +57,7 @@ struct PhaseSpec {
 std::span<const PhaseSpec> runPhases();
 
 // Whether `switches` leave the phase out.
-bool leftOut(const PhaseSpec& phase, const RunSwitches& switches);
+bool leftOutBy(const PhaseSpec& phase, const RunSwitches& switches);
 
 // The data files of the phases, in their order ("DAT1.pas" to "DAT5.pas").
 std::vector<const char*> phaseDataFiles();

@@ -427,7 +427,7 @@ std::span<const PhaseSpec> runPhases() {
   return kPhases;
 }
 
-bool leftOut(const PhaseSpec& phase, const RunSwitches& switches) {
+bool leftOutBy(const PhaseSpec& phase, const RunSwitches& switches) {
   return phase.excludedBy != nullptr && switches.*phase.excludedBy;
 }
 
@@ -490,7 +490,7 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
                std::vector<StepTime>* timings) {
   std::vector<const PhaseSpec*> later;
   for (const PhaseSpec& phase : kPhases) {
-    if (leftOut(phase, switches)) continue;
+    if (leftOutBy(phase, switches)) continue;
     if (&phase != &kPhases[0] && inputs.pool.jobs > 1) {
       later.push_back(&phase);
       continue;

@@ -128,9 +128,9 @@ struct UserTableAhead {
 // the merge.
 void startUserMerge(Stage& stage, BlockStream& blocks, WorkPool& pool, UserTableAhead& ahead);
 
-// loadUserData() and mergeUserExtract(); with `ahead`, its table, after the
-// console line and the new file of a missing "DAT1.pas". With `touches`,
-// what the merge touched.
+// readUserData() with kOrCreate and mergeUserExtract(); with `ahead`, its
+// table, after the console line and the new file of a missing "DAT1.pas".
+// With `touches`, what the merge touched.
 UserTable loadAndMergeUsers(PhaseContext& context, std::optional<UserTableAhead> ahead,
                             UserTouches* touches = nullptr);
 
