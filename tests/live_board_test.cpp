@@ -6,19 +6,28 @@
 // The writer is the test hook's "append" step (QUORVALE_FAULT), which adds
 // bytes to the log before a chosen file operation of the run: a call in
 // pieces, a line in two halves, a call whose logon comes before a night and
-// whose logoff after it. What the nights count is compared with one night
-// that reads the whole log at once.
+// whose logoff after it; the test itself, holding the log open across the
+// rotation; and a writer process that writes calls and lines at moments of
+// its own while nights run and are killed. What the nights count is
+// compared with one night that reads the whole log at once.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_fixture.h"
@@ -418,6 +427,271 @@ TEST(LiveBoard, ANightKilledWhileItCarriesOverLateBytesCarriesThemOnce) {
     }
   }
   EXPECT_TRUE(sawCarryingUnmarked) << "no kill fell between a carrying over and its mark";
+}
+
+// The random live board: a writer process of its own appends calls to the
+// analysed log and lines to the main caller log at moments of its own,
+// while nights on one job and on eight, with and without --rotate, run,
+// are killed at a random moment or at a chosen file operation, and run
+// again. The choices come from a seed (QUORVALE_LIVE_SEED gives one; the
+// seed is in every failure's trace), the moments from the machine.
+
+// What the writer is told through its command pipe, one byte each.
+constexpr char kHoldAfterLogon = 'h';  // stop after the next logon line, say so, wait
+constexpr char kRelease = 'r';         // go on after the logon
+constexpr char kStop = 's';            // end after the call under way
+constexpr char kHolding = 'H';         // its answer: a call's logon is written, the call waits
+
+// The writer process; killed, should the test end before it stops it.
+struct LiveWriter {
+  int pid = -1;
+  int commands = -1;  // the test writes
+  int replies = -1;   // the test reads
+  LiveWriter() = default;
+  LiveWriter(const LiveWriter&) = delete;
+  LiveWriter& operator=(const LiveWriter&) = delete;
+  ~LiveWriter() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (commands >= 0) ::close(commands);
+    if (replies >= 0) ::close(replies);
+  }
+};
+
+// Appends `bytes` to `path` (open, one write, close), as a DOS program that
+// flushes a piece does; false when the file cannot be opened.
+bool appendPiece(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return whole;
+}
+
+// The writer's loop, in the child process: call after call by callers
+// "LIVE CALLER N" (N from 0), each line written whole or in two pieces, or
+// the whole call in one write, each piece by an open, a write and a close;
+// now and then a line "FOREIGN LINE N" in the main caller log. Everything
+// it wrote to the analysed log is also appended to `records`/analysed, and
+// every foreign line to `records`/foreign.
+[[noreturn]] void writeLikeTriBBS(unsigned seed, bool separatorAfter, const std::string& board,
+                                  const std::string& records, int commands, int replies) {
+  std::mt19937 random(seed);
+  const std::string log = board + "/TRIBBS/MWORK/CALLERS.LOG";
+  const std::string main = board + "/TRIBBS/CALLERS.LOG";
+  bool hold = false;
+  bool stop = false;
+  auto take = [&](char command) {
+    if (command == kHoldAfterLogon) hold = true;
+    if (command == kStop) stop = true;
+  };
+  // Waits `ms` milliseconds, taking the commands that arrive meanwhile.
+  auto pause = [&](int ms) {
+    struct pollfd wait = {commands, POLLIN, 0};
+    if (::poll(&wait, 1, ms) <= 0) return;
+    char command;
+    if (::read(commands, &command, 1) == 1) take(command);
+  };
+  auto write = [&](const std::string& bytes) {
+    if (!appendPiece(log, bytes) || !appendPiece(records + "/analysed", bytes)) ::_exit(3);
+  };
+  for (int n = 0; !stop; ++n) {
+    const std::string name = "LIVE CALLER " + std::to_string(n);
+    std::string text = call(name, n % 24);
+    if (separatorAfter) text = text.substr(kSeparator.size() + 2) + kSeparator + "\r\n";
+    if (random() % 4 == 0) {
+      write(text);
+    } else {
+      for (const std::string& line : splitDosLines(text)) {
+        std::string bytes = line + "\r\n";
+        if (random() % 3 == 0) {
+          // In two pieces, as a DOS program that flushes half a line.
+          const std::size_t cut = 1 + random() % (bytes.size() - 1);
+          write(bytes.substr(0, cut));
+          pause(static_cast<int>(random() % 6));
+          write(bytes.substr(cut));
+        } else {
+          write(bytes);
+        }
+        if (hold && line.find(" logged on at ") != std::string::npos) {
+          if (::write(replies, &kHolding, 1) != 1) ::_exit(3);
+          char command = 0;
+          while (command != kRelease && ::read(commands, &command, 1) == 1) take(command);
+          hold = false;
+        }
+        pause(static_cast<int>(random() % 4));
+      }
+    }
+    if (random() % 3 == 0) {
+      const std::string foreign = "FOREIGN LINE " + std::to_string(n) + "\r\n";
+      if (!appendPiece(main, foreign) || !appendPiece(records + "/foreign", foreign)) ::_exit(3);
+    }
+    pause(static_cast<int>(random() % 8));
+  }
+  ::_exit(0);
+}
+
+// Starts the writer (writeLikeTriBBS()) on the board `board`.
+void startWriter(LiveWriter& writer, unsigned seed, bool separatorAfter, const TempDir& board,
+                 const TempDir& records) {
+  int commands[2];
+  int replies[2];
+  if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0) return;
+  records.write("analysed", "");
+  records.write("foreign", "");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    writeLikeTriBBS(seed, separatorAfter, board.path(), records.path(), commands[0], replies[1]);
+  }
+  ::close(commands[0]);
+  ::close(replies[1]);
+  writer.pid = pid;
+  writer.commands = commands[1];
+  writer.replies = replies[0];
+}
+
+bool tellWriter(const LiveWriter& writer, char command) {
+  return ::write(writer.commands, &command, 1) == 1;
+}
+
+// Tells the writer to end after its call under way and waits for it; its
+// exit status.
+int stopWriter(LiveWriter& writer) {
+  tellWriter(writer, kStop);
+  tellWriter(writer, kRelease);
+  int status = 0;
+  ::waitpid(writer.pid, &status, 0);
+  writer.pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The DOS lines of `text` that are not in `foreign`, joined again, and how
+// often each foreign line was met.
+std::string withoutForeignLines(const std::string& text, std::map<std::string, int>& foreign) {
+  std::string rest;
+  for (const std::string& line : splitDosLines(text)) {
+    auto found = foreign.find(line);
+    if (found != foreign.end()) {
+      ++found->second;
+    } else {
+      rest += line + "\r\n";
+    }
+  }
+  return rest;
+}
+
+TEST(LiveBoard, AWriterAtRandomMomentsLosesAndDoublesNothingOverKilledNights) {
+  const char* given = std::getenv("QUORVALE_LIVE_SEED");
+  const unsigned seed = given != nullptr ? static_cast<unsigned>(std::stoul(given))
+                                         : static_cast<unsigned>(std::random_device()());
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (QUORVALE_LIVE_SEED=" + std::to_string(seed) +
+               " makes the same choices again)");
+  constexpr int kNights = 10;
+  for (const bool separatorAfter : {false, true}) {
+    SCOPED_TRACE(separatorAfter ? "the separator after each call"
+                                : "the separator before each call");
+    std::mt19937 random(seed + (separatorAfter ? 1 : 0));
+    TempDir dir;
+    TempDir records;
+    const std::string head =
+        "TriBBS caller log\r\n" + (separatorAfter ? kSeparator + "\r\n" : std::string());
+    prepareLiveBoard(dir, head);
+    LiveWriter writer;
+    startWriter(writer, static_cast<unsigned>(random()), separatorAfter, dir, records);
+    ASSERT_GT(writer.pid, 0);
+    long operations = 300;  // of the last night that ran to its end
+    long milliseconds = 100;
+    std::string nights;
+    for (int night = 0; night < kNights; ++night) {
+      const std::string jobs = random() % 2 == 0 ? "--jobs=1" : "--jobs=8 --chunk-bytes=61";
+      const bool rotate = random() % 2 == 0;
+      std::vector<std::string> args = {"/A", "-q"};
+      if (rotate) args.push_back("--rotate");
+      for (std::size_t from = 0, space; from < jobs.size(); from = space + 1) {
+        space = std::min(jobs.find(' ', from), jobs.size());
+        args.push_back(jobs.substr(from, space - from));
+      }
+      const unsigned kind = random() % 4;
+      std::string fault = "QUORVALE_FAULT=nosync;count";
+      long killAt = 0;
+      if (kind == 1) {
+        killAt = random() % 2 == 0 ? 1 + static_cast<long>(random() % operations)
+                                   : std::max(1L, operations - static_cast<long>(random() % 40));
+        fault += ";" + std::to_string(killAt) + ":kill";
+      }
+      const long killAfter = kind == 2 ? static_cast<long>(random() % milliseconds) : -1;
+      nights += "night " + std::to_string(night) + ": " + jobs + (rotate ? " --rotate" : "") +
+                (kind == 1   ? ", killed at operation " + std::to_string(killAt)
+                 : kind == 2 ? ", killed after " + std::to_string(killAfter) + " ms"
+                 : kind == 3 ? ", a call's logon before it and its logoff after"
+                             : "") +
+                "\n";
+      SCOPED_TRACE(nights);
+      if (kind == 3) {
+        ASSERT_TRUE(tellWriter(writer, kHoldAfterLogon));
+        char answer = 0;
+        ASSERT_EQ(::read(writer.replies, &answer, 1), 1);
+        ASSERT_EQ(answer, kHolding);
+      }
+      const auto start = std::chrono::steady_clock::now();
+      RunningProgram running = startProgram(dir.path(), args, {fault});
+      if (killAfter >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfter));
+        ::kill(running.pid, SIGKILL);
+      }
+      ProgramResult result = finishProgram(running);
+      if (kind == 3) {
+        ASSERT_TRUE(tellWriter(writer, kRelease));
+      }
+      if (result.exitCode == 128 + SIGKILL) {
+        result = runProgram(dir.path(), args, {"QUORVALE_FAULT=nosync"});
+        nights += "  run again\n";
+      } else if (kind == 0 || kind == 3) {
+        operations = std::max(10L, operationsOf(result));
+        milliseconds =
+            std::max(10L, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count()));
+      }
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    SCOPED_TRACE(nights);
+    ASSERT_EQ(stopWriter(writer), 0);
+    // The last night, once the writer has ended its last call: every call
+    // is counted and handed over.
+    ProgramResult last = runProgram(dir.path(), {"/A", "-q", "--rotate"});
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    const std::string written = records.read("analysed");
+    std::map<std::string, int> foreign;
+    for (const std::string& line : splitDosLines(records.read("foreign"))) foreign[line] = 0;
+    const std::string main = dir.read("TRIBBS/CALLERS.LOG");
+    ASSERT_EQ(main.substr(0, kMainLog.size()), kMainLog);
+    EXPECT_EQ(withoutForeignLines(main.substr(kMainLog.size()), foreign), head + written);
+    for (const auto& [line, times] : foreign) EXPECT_EQ(times, 1) << line;
+    EXPECT_EQ(dir.read("TRIBBS/MWORK/CALLERS.LOG"), "");
+
+    // The totals: one night that counts the whole log at once.
+    long calls = 0;
+    for (std::size_t at = 0; (at = written.find(" logged on at ", at)) != std::string::npos; ++at)
+      ++calls;
+    ASSERT_GT(calls, 0);
+    const std::string stats = dir.read("Quorvale.Dat");
+    EXPECT_EQ(stats.substr(0, stats.find("\r\n")), std::to_string(calls));
+    const std::string users = dir.read("DAT1.pas");
+    for (long n = 0; n < calls; ++n) {
+      const std::string name = " LIVE CALLER " + std::to_string(n) + " ";
+      EXPECT_NE(users.find(name), std::string::npos) << name;
+      EXPECT_EQ(users.find(name), users.rfind(name)) << name;
+    }
+    TempDir reference;
+    prepareLiveBoard(reference, head + written);
+    ASSERT_EQ(runProgram(reference.path(), {"/A", "-q", "--rotate"}).exitCode, 0);
+    EXPECT_EQ(stats, reference.read("Quorvale.Dat"));
+    EXPECT_EQ(users, reference.read("DAT1.pas"));
+    if (HasFailure()) return;
+  }
 }
 
 // The analysed log a symbolic link to a file elsewhere on the board: the
