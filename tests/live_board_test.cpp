@@ -257,6 +257,64 @@ TEST(LiveBoard, LinesAnotherWriterAddsToTheMainLogDuringTheHandOverStay) {
   }
 }
 
+// The number of the first operation of a run traced to `trace` whose line
+// ends with `text` (followed by its line end); 0 when there is none.
+long tracedOperation(const std::string& trace, const std::string& text) {
+  const std::size_t at = trace.find(text + "\n");
+  if (at == std::string::npos) return 0;
+  const std::size_t line = trace.rfind('\n', at);
+  return std::stol(trace.substr(line == std::string::npos ? 0 : line + 1));
+}
+
+// The operation at which a traced --rotate night gives the rotated log the
+// analysed log's name.
+long rotatedAt(const std::string& trace) {
+  return tracedOperation(trace, "/CALLERS.LOG.qvtmp TRIBBS/MWORK/CALLERS.LOG");
+}
+
+// TriBBS appends two lines to the analysed log, opening and closing it for
+// each, two file operations apart, each pair in turn over the last
+// operations of a --rotate night (its rotation among them): the rotated log
+// holds both lines in the order they were written, and nothing else. (The
+// one place where they may come out in the other order is a first line
+// written in the instant before the rename, which the hook's append at the
+// rename itself stands for, and a second one written after it before the
+// rotation carries the first one over.)
+TEST(LiveBoard, LinesWrittenOneAfterTheOtherAcrossTheRotationStayInOrder) {
+  const std::string first = kNextCall.substr(0, kNextCall.size() / 2);
+  const std::string second = kNextCall.substr(first.size());
+  TempDir probe;
+  prepareLiveBoard(probe, kFirstNight);
+  const long operations = operationsOf(run(probe, "--jobs=1", "trace:" + probe.file("trace")));
+  // The rename of a night without lines written meanwhile is among the pairs.
+  const long rename = rotatedAt(probe.read("trace"));
+  ASSERT_GT(rename, operations - 20);
+  ASSERT_LT(rename, operations - 2);
+  for (long at = operations - 20; at + 2 <= operations; ++at) {
+    SCOPED_TRACE("lines at operations " + std::to_string(at) + " and " + std::to_string(at + 2));
+    TempDir dir;
+    prepareLiveBoard(dir, kFirstNight);
+    dir.write("first.txt", first);
+    dir.write("second.txt", second);
+    ProgramResult night =
+        run(dir, "--jobs=1",
+            std::to_string(at) + ":append:TRIBBS/MWORK/CALLERS.LOG:first.txt;" +
+                std::to_string(at + 2) +
+                ":append:TRIBBS/MWORK/CALLERS.LOG:second.txt;trace:" + dir.file("trace"));
+    ASSERT_EQ(night.exitCode, 0) << night.err;
+    const long renamed = rotatedAt(dir.read("trace"));
+    ASSERT_GT(renamed, 0);
+    EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+    const std::string log = dir.read("TRIBBS/MWORK/CALLERS.LOG");
+    if (at == renamed) {
+      EXPECT_TRUE(log == kNextCall || log == second + first) << log;
+    } else {
+      EXPECT_EQ(log, kNextCall);
+    }
+    if (HasFailure()) return;
+  }
+}
+
 // The inode of a file (0 when it is missing).
 ino_t inodeOf(const std::string& path) {
   struct stat info;
@@ -337,13 +395,9 @@ bool carryingUnmarked(const std::string& journal) {
   return carrying != std::string::npos && (carried == std::string::npos || carried < carrying);
 }
 
-// The number of the operation at which a run traced to `trace` deletes the
-// commit journal; 0 when it does not.
+// The operation at which a traced run deletes the commit journal.
 long journalDeletedAt(const std::string& trace) {
-  const std::size_t at = trace.find(" unlink Quorvale.Jnl\n");
-  if (at == std::string::npos) return 0;
-  const std::size_t line = trace.rfind('\n', at);
-  return std::stol(trace.substr(line == std::string::npos ? 0 : line + 1));
+  return tracedOperation(trace, " unlink Quorvale.Jnl");
 }
 
 // A writer that keeps the old log open writes half a call into it once the
@@ -475,7 +529,9 @@ bool appendPiece(const std::string& path, const std::string& bytes) {
 // the whole call in one write, each piece by an open, a write and a close;
 // now and then a line "FOREIGN LINE N" in the main caller log. Everything
 // it wrote to the analysed log is also appended to `records`/analysed, and
-// every foreign line to `records`/foreign.
+// every foreign line to `records`/foreign. It ends with status 3 when it
+// cannot append to the analysed log, 5 to the main log, 4 to its records
+// and 6 when it cannot answer.
 [[noreturn]] void writeLikeTriBBS(unsigned seed, bool separatorAfter, const std::string& board,
                                   const std::string& records, int commands, int replies) {
   std::mt19937 random(seed);
@@ -495,7 +551,8 @@ bool appendPiece(const std::string& path, const std::string& bytes) {
     if (::read(commands, &command, 1) == 1) take(command);
   };
   auto write = [&](const std::string& bytes) {
-    if (!appendPiece(log, bytes) || !appendPiece(records + "/analysed", bytes)) ::_exit(3);
+    if (!appendPiece(log, bytes)) ::_exit(3);
+    if (!appendPiece(records + "/analysed", bytes)) ::_exit(4);
   };
   for (int n = 0; !stop; ++n) {
     const std::string name = "LIVE CALLER " + std::to_string(n);
@@ -516,7 +573,7 @@ bool appendPiece(const std::string& path, const std::string& bytes) {
           write(bytes);
         }
         if (hold && line.find(" logged on at ") != std::string::npos) {
-          if (::write(replies, &kHolding, 1) != 1) ::_exit(3);
+          if (::write(replies, &kHolding, 1) != 1) ::_exit(6);
           char command = 0;
           while (command != kRelease && ::read(commands, &command, 1) == 1) take(command);
           hold = false;
@@ -526,7 +583,8 @@ bool appendPiece(const std::string& path, const std::string& bytes) {
     }
     if (random() % 3 == 0) {
       const std::string foreign = "FOREIGN LINE " + std::to_string(n) + "\r\n";
-      if (!appendPiece(main, foreign) || !appendPiece(records + "/foreign", foreign)) ::_exit(3);
+      if (!appendPiece(main, foreign)) ::_exit(5);
+      if (!appendPiece(records + "/foreign", foreign)) ::_exit(4);
     }
     pause(static_cast<int>(random() % 8));
   }
@@ -583,6 +641,8 @@ std::string withoutForeignLines(const std::string& text, std::map<std::string, i
 }
 
 TEST(LiveBoard, AWriterAtRandomMomentsLosesAndDoublesNothingOverKilledNights) {
+  // A writer that ended early shows in its exit status, not as SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   const char* given = std::getenv("QUORVALE_LIVE_SEED");
   const unsigned seed = given != nullptr ? static_cast<unsigned>(std::stoul(given))
                                          : static_cast<unsigned>(std::random_device()());

@@ -169,8 +169,9 @@ std::uint64_t carryOverLateBytes(int in, const std::string& path, std::uint64_t 
 
 // Removes the first `length` bytes of a file: the rest is copied to a
 // temporary file that takes its place. Bytes that reach the old file while
-// this happens are added to the new one; the journal's "carried" marks say
-// how far, so that a run that completes the commit carries over the rest.
+// this happens are added to the new one, before it takes the name and
+// after; the journal's "carried" marks say how far, so that a run that
+// completes the commit carries over the rest.
 std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length, const Mark& mark) {
   int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) failFile(path, reason("cannot open for reading"));
@@ -203,8 +204,19 @@ std::uint64_t removeLeadingBytes(const std::string& path, std::uint64_t length, 
     (void)::fchmod(out, info.st_mode & 07777);  // the umask left out
     copyDosAttribute(in, out);
     if (faultySync(out) != 0) failFile(path, reason("cannot sync"));
-    ::close(std::exchange(out, -1));
     mark(std::string(kCarriedMark) + "\t" + std::to_string(copied));
+    // What reached the old file meanwhile goes into the new one before it
+    // takes the name, so that it comes before what writers add to the new
+    // one; only bytes that arrive in the instant before the rename are
+    // carried over after it.
+    for (int rounds = 0; rounds < kWriterPolls; ++rounds) {
+      struct stat now;
+      if (::fstat(in, &now) != 0 || static_cast<std::uint64_t>(now.st_size) <= copied) break;
+      copied = copyFrom(out, copied);
+      if (faultySync(out) != 0) failFile(path, reason("cannot sync"));
+      mark(std::string(kCarriedMark) + "\t" + std::to_string(copied));
+    }
+    ::close(std::exchange(out, -1));
     if (faultyRename(temporary.c_str(), path.c_str()) != 0)
       failFile(path, reason("cannot replace"));
     unmarkPlaced(path);
