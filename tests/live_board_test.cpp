@@ -791,6 +791,32 @@ TEST(LiveBoard, ASymbolicLinkAsTheLogIsFollowed) {
   }
 }
 
+// The analysed log a symbolic link into a folder the sysop's account cannot
+// write: --rotate, which puts the rest of the log in a new file there,
+// stops the night before its commit point, naming the folder, with nothing
+// changed; once the folder can be written, the night runs.
+TEST(LiveBoard, ARotationIntoAFolderThatCannotBeWrittenChangesNothing) {
+  TempDir dir;
+  prepareLiveBoard(dir, "");
+  std::filesystem::create_directory(dir.file("LOGS"));
+  dir.write("LOGS/NODE1.LOG", kFirstNight);
+  std::filesystem::remove(dir.file("TRIBBS/MWORK/CALLERS.LOG"));
+  std::filesystem::create_symlink("../../LOGS/NODE1.LOG", dir.file("TRIBBS/MWORK/CALLERS.LOG"));
+  ASSERT_EQ(::chmod(dir.file("LOGS").c_str(), 0555), 0);
+  const FileSnapshot before = snapshotFiles(dir);
+  ProgramResult night = runProgramUnprivileged(dir, {"/A", "-q", "--rotate"});
+  EXPECT_NE(night.exitCode, 0);
+  EXPECT_NE(night.err.find(dir.file("LOGS") + ": cannot be written"), std::string::npos)
+      << night.err;
+  EXPECT_NE(night.err.find("nothing was changed"), std::string::npos) << night.err;
+  EXPECT_EQ(snapshotFiles(dir), before);
+  ASSERT_EQ(::chmod(dir.file("LOGS").c_str(), 0755), 0);
+  ProgramResult again = runProgramUnprivileged(dir, {"/A", "-q", "--rotate"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(dir.read("TRIBBS/CALLERS.LOG"), kMainLog + kFirstNight);
+  EXPECT_EQ(dir.read("LOGS/NODE1.LOG"), "");
+}
+
 // A log nobody empties is continued, not read again: a manual run during
 // the day and the nightly one count and hand over each call once, and so
 // does a night without /A (which counts the whole log, as always, but hands

@@ -355,7 +355,10 @@ CommitReport commitStage(Stage& stage, WorkPool& pool, const std::optional<Defer
                          const std::function<void()>& besidePlaced) {
   Journal journal;
   // The counted bytes are checked beside the syncs.
-  BesideStep check(pool, append ? std::function<void()>([&append] { requireCountedBytes(*append); })
+  BesideStep check(pool, append ? std::function<void()>([&append] {
+                     requireRotatableSource(*append);
+                     requireCountedBytes(*append);
+                   })
                                 : std::function<void()>());
   stage.withEntries([&](std::vector<StagedEntry>& entries) {
     syncStagedFiles(pool, entries);

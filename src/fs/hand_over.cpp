@@ -364,6 +364,14 @@ void requireCountedBytes(const DeferredAppend& a) {
                          "it); nothing was changed, and the next run counts it again");
 }
 
+void requireRotatableSource(const DeferredAppend& a) {
+  if (!a.removeFromSource) return;
+  const std::string folder = parentDirectory(a.source);
+  if (::access(folder.c_str(), W_OK) == 0) return;
+  failFile(folder, reason("cannot be written") + " (--rotate puts the rest of " + a.source +
+                       " in a new file there); nothing was changed");
+}
+
 std::string pinFile(Stage& stage, const std::string& path) {
   std::string pinned = path + kPinnedSuffix;
   if (faultyUnlink(pinned.c_str()) != 0 && errno != ENOENT) {

@@ -105,6 +105,11 @@ std::uint64_t handOver(WorkPool& pool, const HandOverStep& step, const std::stri
 // the append.
 void requireCountedBytes(const DeferredAppend& append);
 
+// Stops the run when the counted bytes are to be removed from the source
+// and the folder that holds its file (the one a symbolic link names) cannot
+// be written: the rotation puts a new file there, after the commit point.
+void requireRotatableSource(const DeferredAppend& append);
+
 // Gives a file a second name beside it, "<path>.qvlog" (a hard link), so
 // that what it held stays readable when a new file takes its name; empty
 // when the file system has no hard links. The name goes with `stage` when
