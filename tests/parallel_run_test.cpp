@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "fs/files.h"
 #include "fs/phase_context.h"
@@ -275,18 +276,21 @@ constexpr std::size_t kRuntimeThreads = 0;
 constexpr std::size_t kRuntimeThreads = 0;
 #endif
 
-// The threads of a process as /proc lists them.
-std::size_t threadsOf(int pid) {
+// The threads of a process as /proc lists them: their ids.
+std::vector<std::string> threadsOf(int pid) {
   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::size_t threads = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator(tasks)) ++threads;
+  std::vector<std::string> threads;
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    threads.push_back(task.path().filename().string());
+  }
   return threads;
 }
 
 // --jobs=N: a run and the exports after it have N threads at most, and N
-// while they work. The run is stopped before every file operation it makes
-// (the extracts written while the pieces of the log are analysed, the
-// phases side by side, the commit, the exports) and its threads counted.
+// while they work, and they are the same N from the start to the end (one
+// pool). The run is stopped before every file operation it makes (the
+// extracts written while the pieces of the log are analysed, the phases
+// side by side, the commit, the exports) and its threads counted.
 TEST(ParallelRun, NoMoreThreadsThanJobs) {
   for (unsigned jobs : {1u, 3u}) {
     TempDir dir;
@@ -305,17 +309,21 @@ TEST(ParallelRun, NoMoreThreadsThanJobs) {
     for (long n = 1; n <= operations; ++n) stops += std::to_string(n) + ":stop;";
     RunningProgram running = startProgram(dir.path(), args, {stops});
     std::size_t most = 0;
+    std::set<std::string> ever;  // every thread seen
     long stopped = 0;
     int status = 0;
     while (::waitpid(running.pid, &status, WUNTRACED) == running.pid && WIFSTOPPED(status)) {
       ++stopped;
-      most = std::max(most, threadsOf(running.pid));
+      std::vector<std::string> threads = threadsOf(running.pid);
+      most = std::max(most, threads.size());
+      ever.insert(threads.begin(), threads.end());
       ::kill(running.pid, SIGCONT);
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << jobs << " " << status;
     // Stops of two threads at once count once.
     EXPECT_GT(stopped, operations / 2) << jobs;
     EXPECT_EQ(most, jobs + (jobs > 1 ? kRuntimeThreads : 0));
+    EXPECT_EQ(ever.size(), most) << jobs;
   }
 }
 
