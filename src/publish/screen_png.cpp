@@ -353,6 +353,7 @@ Band compressBand(const std::vector<unsigned char>& pixels, bool last) {
   int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
   band.failed = last ? result != Z_STREAM_END : (result != Z_OK || stream.avail_in != 0);
   band.deflated.resize(band.deflated.size() - stream.avail_out);
+  band.deflated.shrink_to_fit();  // what waits to be taken is the compressed band alone
   deflateEnd(&stream);
   return band;
 }
@@ -373,7 +374,7 @@ std::string screenPng(const AnsiGrid& grid, const ScreenFont& font, WorkPool& po
   png += font.chunks;
   uLong adler = 1;
   runInOrder(
-      pool, count, pool.jobs, 2 * static_cast<std::size_t>(pool.jobs),
+      pool, count, pool.jobs, static_cast<std::size_t>(pool.jobs) + 2,
       [&](std::size_t i) {
         std::size_t first = i * kBandRows;
         std::size_t end = std::min(grid.rows.size(), first + kBandRows);
