@@ -1,23 +1,21 @@
 #include "fs/fault_hook.h"
 
+// The portable part of the hook: the plan, the count, the trace and the
+// counted operations of fs/host_file.h; its POSIX calls and the kill and
+// stop of the process are in fault_hook_posix.cpp and fault_hook_win32.cpp.
 // Only a build with the hook (QUORVALE_FAULT_HOOK) has anything here.
 #if QUORVALE_FAULT_HOOK
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fs/fault_plan.h"
+#include "fs/host_file.h"
 
 namespace quorvale {
 
@@ -38,7 +36,7 @@ struct FaultPlan {
   bool report = false;
   bool noSync = false;   // "nosync": syncs are counted but not done
   bool noLinks = false;  // "nolinks": every link fails as without hard links
-  int trace = -1;        // "trace:PATH": the open file of the trace
+  host::File trace;      // "trace:PATH": the open file of the trace
   std::vector<FaultStep> steps;
   std::atomic<long> count{0};
   std::atomic<long> appendsDone{0};
@@ -65,7 +63,7 @@ FaultPlan& plan() {
     p->active = true;
     for (const std::string& item : split(text, ';')) {
       if (item.starts_with("trace:")) {
-        p->trace = ::open(item.c_str() + 6, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        p->trace = host::openForAppending(item.c_str() + 6, true);
         continue;
       }
       if (item == "nolinks") {
@@ -109,54 +107,23 @@ void reportCount() {
 }
 
 void appendBytes(const std::string& target, const std::string& source) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  host::File in = host::openForReading(source);
+  host::File out = host::openForAppending(target, false);
   char chunk[4096];
-  ssize_t n;
-  while (in >= 0 && out >= 0 && (n = ::read(in, chunk, sizeof chunk)) > 0) {
-    if (::write(out, chunk, static_cast<std::size_t>(n)) != n) break;
+  std::uint64_t offset = 0;
+  std::int64_t n;
+  while (in.isOpen() && out.isOpen() && (n = host::readAt(in, offset, chunk, sizeof chunk)) > 0) {
+    if (!host::append(out, chunk, static_cast<std::size_t>(n))) break;
+    offset += static_cast<std::uint64_t>(n);
   }
-  if (in >= 0) ::close(in);
-  if (out >= 0) ::close(out);
 }
 
 // Read at start-up, so that "count" reports even a run that changed nothing.
 [[maybe_unused]] const FaultPlan& startUp = plan();
 
 bool failed() {
-  errno = EIO;
+  host::setIoError();
   return true;
-}
-
-// The name an open file descriptor stands for, as the kernel gives it; for
-// a file made without a name (O_TMPFILE) and linked in later, which the
-// kernel still calls "#INODE (deleted)", the entry of its directory that
-// is that file.
-std::string nameOf(int fd) {
-  char name[4096];
-  std::string link = "/proc/self/fd/" + std::to_string(fd);
-  ssize_t n = ::readlink(link.c_str(), name, sizeof name);
-  if (n <= 0) return "fd" + std::to_string(fd);
-  std::string path(name, static_cast<std::size_t>(n));
-  struct stat file;
-  std::size_t slash = path.rfind('/');
-  if (!path.ends_with(" (deleted)") || slash == std::string::npos || ::fstat(fd, &file) != 0) {
-    return path;
-  }
-  std::string directory = path.substr(0, slash);
-  DIR* entries = ::opendir(directory.c_str());
-  if (entries == nullptr) return path;
-  while (const dirent* entry = ::readdir(entries)) {
-    std::string candidate = directory + "/" + entry->d_name;
-    struct stat info;
-    if (::lstat(candidate.c_str(), &info) == 0 && info.st_ino == file.st_ino &&
-        info.st_dev == file.st_dev) {
-      path = candidate;
-      break;
-    }
-  }
-  ::closedir(entries);
-  return path;
 }
 
 // Writes "N KIND NAME [OTHER]" as one line of the trace (one write, so that
@@ -173,17 +140,20 @@ void traceOperation(const FaultPlan& p, long n, const char* kind, const std::str
     line += other;
   }
   line += '\n';
-  ssize_t ignored = ::write(p.trace, line.data(), line.size());
-  (void)ignored;
+  (void)host::append(p.trace, line.data(), line.size());
 }
+
+}  // namespace
+
+namespace fault_plan {
 
 // faultAtFileOperation() for an operation of `kind` on the file `name`
 // (and `other`, the target of a rename or link), which the trace names.
-bool faultAt(const char* kind, const char* name, const char* other = nullptr) {
+bool faultAt(const char* kind, const char* name, const char* other) {
   FaultPlan& p = plan();
   if (!p.active) return false;
   long n = ++p.count;
-  if (p.trace >= 0) traceOperation(p, n, kind, name, other);
+  if (p.trace.isOpen()) traceOperation(p, n, kind, name, other);
   bool fail = false;
   for (const FaultStep& step : p.steps) {
     if (step.operation != n) continue;
@@ -193,10 +163,10 @@ bool faultAt(const char* kind, const char* name, const char* other = nullptr) {
         // kill of this one does not stop: with several threads the append
         // of an earlier operation may still be under way, and lands first.
         while (p.appendsDone.load() < step.appendsBefore) std::this_thread::yield();
-        std::raise(SIGKILL);
+        killProcess();
         break;
       case FaultAction::kStop:
-        std::raise(SIGSTOP);
+        stopProcess();
         break;
       case FaultAction::kAppend:
         appendBytes(step.target, step.source);
@@ -210,76 +180,35 @@ bool faultAt(const char* kind, const char* name, const char* other = nullptr) {
   return fail && failed();
 }
 
-// An open that may create the file is traced as "create" when it does; one
-// that makes a file without a name in a directory (O_TMPFILE), as
-// "create-unnamed" with the directory.
-bool faultAtOpen(const char* path, int flags) {
-  FaultPlan& p = plan();
-  if (!p.active) return false;
-  if ((flags & O_TMPFILE) == O_TMPFILE) return faultAt("create-unnamed", path);
-  bool creates = p.trace >= 0 && (flags & O_CREAT) != 0 && ::access(path, F_OK) != 0;
-  return faultAt(creates ? "create" : "open", path);
+bool active() {
+  return plan().active;
 }
 
-bool faultAtFd(const char* kind, int fd) {
-  FaultPlan& p = plan();
-  if (!p.active) return false;
-  return faultAt(kind, p.trace >= 0 ? nameOf(fd).c_str() : "");
+bool tracing() {
+  return plan().trace.isOpen();
 }
 
-}  // namespace
+bool noSync() {
+  return plan().noSync;
+}
+
+bool noLinks() {
+  return plan().noLinks;
+}
+
+}  // namespace fault_plan
 
 bool faultAtFileOperation() {
-  return faultAt("operation", "");
+  return fault_plan::faultAt("operation", "");
 }
 
-int faultyOpen(const char* path, int flags, mode_t mode) {
-  return faultAtOpen(path, flags) ? -1 : ::open(path, flags, mode);
+bool faultyRemove(const std::string& path) {
+  return fault_plan::faultAt("unlink", path.c_str()) ? false : host::removeFile(path);
 }
 
-ssize_t faultyWrite(int fd, const void* data, size_t size) {
-  return faultAtFd("write", fd) ? -1 : ::write(fd, data, size);
-}
-
-ssize_t faultyWriteAt(int fd, const void* data, size_t size, off_t offset) {
-  return faultAtFd("write", fd) ? -1 : ::pwrite(fd, data, size, offset);
-}
-
-ssize_t faultyCopyRange(int fromFd, off_t* from, int toFd, size_t size) {
-  return faultAtFd("write", toFd) ? -1 : ::copy_file_range(fromFd, from, toFd, nullptr, size, 0);
-}
-
-int faultySync(int fd) {
-  if (faultAtFd("sync", fd)) return -1;
-  return plan().noSync ? 0 : ::fsync(fd);
-}
-
-int faultyRename(const char* from, const char* to) {
-  return faultAt("rename", from, to) ? -1 : ::rename(from, to);
-}
-
-int faultyUnlink(const char* path) {
-  return faultAt("unlink", path) ? -1 : ::unlink(path);
-}
-
-int faultyLink(const char* from, const char* to) {
-  if (plan().noLinks) {
-    if (!faultAt("refused-link", from, to)) errno = EPERM;
-    return -1;
-  }
-  return faultAt("link", from, to) ? -1 : ::link(from, to);
-}
-
-int faultyTruncate(int fd, off_t length) {
-  return faultAtFd("truncate", fd) ? -1 : ::ftruncate(fd, length);
-}
-
-int faultySetAttribute(const char* path, const char* name, const void* value, size_t size) {
-  return faultAt("attribute", path) ? -1 : ::setxattr(path, name, value, size, 0);
-}
-
-int faultyChmod(const char* path, mode_t mode) {
-  return faultAt("chmod", path) ? -1 : ::chmod(path, mode);
+bool faultyReplace(const std::string& from, const std::string& to) {
+  return fault_plan::faultAt("rename", from.c_str(), to.c_str()) ? false
+                                                                 : host::replaceByRename(from, to);
 }
 
 }  // namespace quorvale

@@ -24,13 +24,20 @@
 // truncate, attribute, chmod; NAME the file as given or, for an operation
 // on an open file, as the kernel names it; OTHER the new name of a rename
 // or link). Without the variable nothing is counted or changed.
+//
+// The operations of the host interface (fs/host_file.h) are counted by
+// faultyRemove() and faultyReplace() on every system; the POSIX calls
+// beside them exist only on POSIX systems.
 #pragma once
 
 #include <sys/types.h>
 
-#include "fs/fault_hook_build.h"
+#include <string>
 
-#if !QUORVALE_FAULT_HOOK
+#include "fs/fault_hook_build.h"
+#include "fs/host_file.h"
+
+#if !QUORVALE_FAULT_HOOK && !defined(_WIN32)
 // The system calls that stand for the hook's operations (the hook itself
 // needs none of them here, so that its declarations build on every system).
 #include <fcntl.h>
@@ -49,6 +56,13 @@ namespace quorvale {
 // QUORVALE_FAULT asks for at it; true when the operation must fail.
 bool faultAtFileOperation();
 
+// host::removeFile() and host::replaceByRename(), counted as "unlink" and
+// "rename"; a failed one leaves an I/O error (host::setIoError()) and
+// returns false.
+bool faultyRemove(const std::string& path);
+bool faultyReplace(const std::string& from, const std::string& to);
+
+#ifndef _WIN32
 // The system calls of the file layer that change files, each counted by
 // faultAtFileOperation(); a failed one sets errno to EIO and returns -1.
 int faultyOpen(const char* path, int flags, mode_t mode);
@@ -62,6 +76,7 @@ int faultyLink(const char* from, const char* to);
 int faultyTruncate(int fd, off_t length);
 int faultySetAttribute(const char* path, const char* name, const void* value, size_t size);
 int faultyChmod(const char* path, mode_t mode);
+#endif
 
 #else
 
@@ -70,6 +85,13 @@ int faultyChmod(const char* path, mode_t mode);
 inline bool faultAtFileOperation() {
   return false;
 }
+inline bool faultyRemove(const std::string& path) {
+  return host::removeFile(path);
+}
+inline bool faultyReplace(const std::string& from, const std::string& to) {
+  return host::replaceByRename(from, to);
+}
+#ifndef _WIN32
 inline int faultyOpen(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
@@ -103,6 +125,7 @@ inline int faultySetAttribute(const char* path, const char* name, const void* va
 inline int faultyChmod(const char* path, mode_t mode) {
   return ::chmod(path, mode);
 }
+#endif
 
 #endif
 

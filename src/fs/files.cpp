@@ -18,6 +18,7 @@
 #include "common/failure.h"
 #include "common/text.h"
 #include "fs/fault_hook.h"
+#include "fs/host_file.h"
 
 namespace quorvale {
 
@@ -226,12 +227,7 @@ std::uint64_t appendPosition(const std::string& hostPath) {
 }
 
 std::string currentDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
+  return host::currentDirectory();
 }
 
 std::string parentDirectory(const std::string& hostPath) {

@@ -60,6 +60,14 @@ std::string lastErrorText();
 // Whether that failure was a missing file or directory.
 bool lastErrorWasMissing();
 
+// "what: " and lastErrorText(), the reason of a failed call of this
+// interface as a failure message gives it.
+std::string failureReason(const char* what);
+
+// Makes the last error of this thread an I/O error (EIO; ERROR_IO_DEVICE on
+// Windows), as a disk that fails an operation would leave it.
+void setIoError();
+
 // Opens an existing regular file for reading; what is not a regular file
 // (a directory, a FIFO, a device) is never waited for and not opened.
 File openForReading(const std::string& path);
@@ -75,6 +83,16 @@ enum class Create {
 // Opens a file for reading and writing; a new file gets `mode` (POSIX
 // permission bits, less the umask; Windows ignores them).
 File openForWriting(const std::string& path, Create create, unsigned mode = 0644);
+
+// Opens a file for appending: every write goes to its end as the file then
+// stands, whatever other writers have added (O_APPEND, FILE_APPEND_DATA).
+// A missing file is created (`mode` as for openForWriting()) when
+// `createIfMissing`, else the open fails.
+File openForAppending(const std::string& path, bool createIfMissing, unsigned mode = 0644);
+
+// Writes all `size` bytes at the end of a file opened by
+// openForAppending(), in one call of the system where it takes them all.
+bool append(const File& file, const char* data, std::size_t size);
 
 // Reads up to `size` bytes at `offset`: how many were read (0 at the end of
 // the file), or -1.
@@ -113,12 +131,21 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> identity(const File& file);
 
+// The absolute path of the current directory, "." when it cannot be told.
+std::string currentDirectory();
+
 // Makes `path` the current directory.
 bool changeDirectory(const std::string& path);
 
 // Whether anything is at `path`: a file, a directory, or a link (itself,
 // wherever it leads).
 bool entryExists(const std::string& path);
+
+// The last component of `path` as its directory stores it, when something
+// is there: on POSIX systems the name as given (names are exact there); on
+// Windows, whose names match whatever their case, the stored spelling
+// ("CALLERS.LOG" for "callers.log").
+std::optional<std::string> storedName(const std::string& path);
 
 // The names in a directory as they are stored (their own case), without
 // "." and ".."; empty when it cannot be read.

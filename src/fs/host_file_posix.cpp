@@ -7,8 +7,30 @@
 #include <cstring>
 
 #include "fs/host_file.h"
+#include "fs/path_rules.h"
 
 namespace quorvale::host {
+
+namespace {
+
+// Writes all `size` bytes by calls of `put` (one write of the system, which
+// may take fewer bytes), again where a signal broke one off.
+template <typename Put>
+bool putAll(const char* data, std::size_t size, Put put) {
+  while (size > 0) {
+    ssize_t n = put(data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
 
 void File::close() {
   if (native_ != kNoFile) ::close(native_);
@@ -22,6 +44,14 @@ std::string lastErrorText() {
 
 bool lastErrorWasMissing() {
   return errno == ENOENT || errno == ENOTDIR;
+}
+
+std::string failureReason(const char* what) {
+  return std::string(what) + ": " + lastErrorText();
+}
+
+void setIoError() {
+  errno = EIO;
 }
 
 File openForReading(const std::string& path) {
@@ -43,6 +73,17 @@ File openForWriting(const std::string& path, Create create, unsigned mode) {
   return File(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
 }
 
+File openForAppending(const std::string& path, bool createIfMissing, unsigned mode) {
+  int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (createIfMissing ? O_CREAT : 0);
+  return File(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+}
+
+bool append(const File& file, const char* data, std::size_t size) {
+  return putAll(data, size, [&](const char* part, std::size_t length) {
+    return ::write(file.native(), part, length);
+  });
+}
+
 std::int64_t readAt(const File& file, std::uint64_t offset, char* data, std::size_t size) {
   while (true) {
     ssize_t n = ::pread(file.native(), data, size, static_cast<off_t>(offset));
@@ -51,18 +92,11 @@ std::int64_t readAt(const File& file, std::uint64_t offset, char* data, std::siz
 }
 
 bool writeAt(const File& file, std::uint64_t offset, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(file.native(), data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
+  return putAll(data, size, [&](const char* part, std::size_t length) {
+    ssize_t n = ::pwrite(file.native(), part, length, static_cast<off_t>(offset));
+    if (n > 0) offset += static_cast<std::uint64_t>(n);
+    return n;
+  });
 }
 
 std::optional<std::uint64_t> fileSize(const File& file) {
@@ -98,6 +132,15 @@ std::optional<FileIdentity> identity(const File& file) {
                       static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::string currentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
 bool changeDirectory(const std::string& path) {
   return ::chdir(path.c_str()) == 0;
 }
@@ -105,6 +148,11 @@ bool changeDirectory(const std::string& path) {
 bool entryExists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> storedName(const std::string& path) {
+  if (!entryExists(path)) return std::nullopt;
+  return std::string(lastComponent(path, PathStyle::kPosix));
 }
 
 std::optional<std::vector<std::string>> listDirectory(const std::string& path) {

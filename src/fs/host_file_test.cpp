@@ -50,6 +50,49 @@ void writeFile(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(writeAt(file, 0, bytes.data(), bytes.size())) << lastErrorText();
 }
 
+TEST(HostFile, AppendsAtTheEndWhateverAnotherWriterAdded) {
+  ScratchDirectory dir;
+  std::string path = dir.path("CALLERS.LOG");
+  EXPECT_FALSE(openForAppending(path, false).isOpen());
+  EXPECT_TRUE(lastErrorWasMissing()) << lastErrorText();
+  File log = openForAppending(path, true);
+  ASSERT_TRUE(log.isOpen()) << lastErrorText();
+  ASSERT_TRUE(append(log, "ab", 2));
+  File other = openForWriting(path, Create::kExisting);
+  ASSERT_TRUE(other.isOpen()) << lastErrorText();
+  ASSERT_TRUE(writeAt(other, 2, "cd", 2));
+  ASSERT_TRUE(append(log, "ef", 2));
+  EXPECT_EQ(contentOf(path), "abcdef");
+}
+
+TEST(HostFile, TheCurrentDirectoryAndTheReasonOfAFailure) {
+  ScratchDirectory dir;
+  std::string before = currentDirectory();
+  ASSERT_TRUE(isAbsolutePath(before, kHostPathStyle)) << before;
+  ASSERT_TRUE(changeDirectory(dir.root())) << lastErrorText();
+  std::string here = currentDirectory();
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(here),
+                                          std::filesystem::u8path(dir.root())))
+      << here;
+  ASSERT_TRUE(changeDirectory(before));
+  EXPECT_FALSE(openForReading(dir.path("MISSING")).isOpen());
+  EXPECT_EQ(failureReason("cannot open"), "cannot open: " + lastErrorText());
+  setIoError();
+  EXPECT_FALSE(lastErrorWasMissing());
+  EXPECT_NE(lastErrorText(), "");
+}
+
+TEST(HostFile, TheStoredNameOfAnEntry) {
+  ScratchDirectory dir;
+  writeFile(dir.path("Callers.Log"), "");
+  EXPECT_EQ(storedName(dir.path("Callers.Log")), "Callers.Log");
+  EXPECT_EQ(storedName(dir.path("NONE")), std::nullopt);
+  // Only Windows finds the entry under another case, in its own spelling.
+  EXPECT_EQ(storedName(dir.path("CALLERS.LOG")), kHostPathStyle == PathStyle::kWindows
+                                                     ? std::optional<std::string>("Callers.Log")
+                                                     : std::nullopt);
+}
+
 TEST(HostFile, WritesReadsResizesAndSyncsAtOffsets) {
   ScratchDirectory dir;
   File file = openForWriting(dir.path("DATA.DAT"), Create::kNew);

@@ -88,6 +88,14 @@ bool lastErrorWasMissing() {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+std::string failureReason(const char* what) {
+  return std::string(what) + ": " + lastErrorText();
+}
+
+void setIoError() {
+  ::SetLastError(ERROR_IO_DEVICE);
+}
+
 File openForReading(const std::string& path) {
   File file(::CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -106,6 +114,28 @@ File openForWriting(const std::string& path, Create create, unsigned /*mode*/) {
                           kDisposition[static_cast<int>(create)], FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.isOpen() && create == Create::kEmpty && !resize(file, 0)) return File();
   return file;
+}
+
+File openForAppending(const std::string& path, bool createIfMissing, unsigned /*mode*/) {
+  // Without FILE_WRITE_DATA every write goes to the end of the file.
+  return File(::CreateFileW(wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                            createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+bool append(const File& file, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD put = 0;
+    DWORD want = static_cast<DWORD>(size < kMostAtOnce ? size : kMostAtOnce);
+    if (!::WriteFile(file.native(), data, want, &put, nullptr)) return false;
+    if (put == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data += put;
+    size -= put;
+  }
+  return true;
 }
 
 std::int64_t readAt(const File& file, std::uint64_t offset, char* data, std::size_t size) {
@@ -178,12 +208,35 @@ std::optional<FileIdentity> identity(const File& file) {
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+std::string currentDirectory() {
+  DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return ".";
+  std::wstring buffer(length, L'\0');
+  length = ::GetCurrentDirectoryW(length, buffer.data());
+  if (length == 0 || length >= buffer.size()) return ".";
+  return utf8FromUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), length));
+}
+
 bool changeDirectory(const std::string& path) {
   return ::SetCurrentDirectoryW(wide(path).c_str()) != 0;
 }
 
 bool entryExists(const std::string& path) {
   return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> storedName(const std::string& path) {
+  // A name with wildcards would be a pattern to FindFirstFileW.
+  if (path.find_first_of("*?") != std::string::npos ||
+      lastComponent(path, PathStyle::kWindows).empty()) {
+    return std::nullopt;
+  }
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW(wide(path).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  ::FindClose(search);
+  return utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(entry.cFileName)));
 }
 
 std::optional<std::vector<std::string>> listDirectory(const std::string& path) {

@@ -1,13 +1,13 @@
 #include "fs/paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cctype>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "common/failure.h"
+#include "fs/host_file.h"
+#include "fs/path_rules.h"
 
 namespace quorvale {
 
@@ -41,32 +41,40 @@ bool exists(const Stage& stage, const std::string& path) {
     case StagedState::kUntouched:
       break;
   }
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+  return host::entryExists(path);
 }
+
+// The separator that host paths are joined with.
+constexpr char kSeparator = preferredSeparator(kHostPathStyle);
 
 // The entry of `directory` that matches `component` by the rule above, or
 // the component as written. A staged file counts under its own name.
 std::string matchComponent(const Stage& stage, const std::string& directory,
                            const std::string& component) {
-  std::string exact = directory.empty() ? component : directory + "/" + component;
-  if (component == "." || component == ".." || exists(stage, exact)) return component;
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return component;
+  std::string exact = directory.empty() ? component : directory + kSeparator + component;
+  if (component == "." || component == "..") return component;
+  if (kHostPathStyle == PathStyle::kWindows && stage.state(exact) == StagedState::kUntouched) {
+    // Windows finds the entry whatever the case: its stored spelling wins.
+    if (std::optional<std::string> stored = host::storedName(exact)) return *stored;
+  } else if (exists(stage, exact)) {
+    return component;
+  }
+  std::optional<std::vector<std::string>> entries =
+      host::listDirectory(directory.empty() ? "." : directory);
+  if (!entries) return component;
   std::string best;
   bool found = false;
   const std::string_view staged = kStagedSuffix;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
+  for (const std::string& entry : *entries) {
+    std::string_view name(entry);
     if (name.ends_with(staged)) name.remove_suffix(staged.size());
     if (!equalIgnoringCase(name, component) || (found && name >= best)) continue;
     std::string candidate(name);
-    if (exists(stage, directory.empty() ? candidate : directory + "/" + candidate)) {
+    if (exists(stage, directory.empty() ? candidate : directory + kSeparator + candidate)) {
       best = std::move(candidate);
       found = true;
     }
   }
-  ::closedir(dir);
   return found ? best : component;
 }
 
@@ -97,20 +105,26 @@ std::string hostPath(const Stage& stage, std::string_view dosPath) {
   std::string text(dosPath);
   std::string root;  // "" for relative paths, else the host directory to start from
   bool absolute = false;
+  bool confined = false;  // a drive mapped to a directory: ".." stays inside it
   if (text.size() >= 2 && text[1] == ':' &&
       ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
     char drive = text[0] >= 'a' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
     auto mapped = driveMap().find(drive);
-    if (mapped == driveMap().end()) {
+    if (mapped != driveMap().end()) {
+      root = mapped->second.empty() ? std::string(1, kSeparator) : mapped->second;
+      confined = root.size() != 1 || !isPathSeparator(root[0], kHostPathStyle);
+    } else if (kHostPathStyle == PathStyle::kWindows) {
+      // On Windows the drive is there itself: "C:\".
+      root = std::string(1, drive) + ':' + kSeparator;
+    } else {
       fail(std::string("path \"") + text + "\" names drive " + drive +
            ": which is not mapped; give it a host directory with --drive " + drive +
            ":=/path/to/dir");
     }
-    root = mapped->second.empty() ? std::string(1, '/') : mapped->second;
     absolute = true;
     text = text.substr(2);
   } else if (!text.empty() && (text[0] == '\\' || text[0] == '/')) {
-    root.assign(1, '/');
+    root.assign(1, kSeparator);
     absolute = true;
   }
 
@@ -132,7 +146,7 @@ std::string hostPath(const Stage& stage, std::string_view dosPath) {
   for (const std::string& component : components) {
     if (component == "..") --depth;
     if (component != "." && component != "..") ++depth;
-    if (depth < 0 && !root.empty() && root != "/") {
+    if (depth < 0 && confined) {
       fail("path \"" + std::string(dosPath) + "\" leaves the directory of drive " +
            static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0]))) + ": (" + root +
            ") by \"..\"");
@@ -143,10 +157,10 @@ std::string hostPath(const Stage& stage, std::string_view dosPath) {
     std::string matched = matchComponent(stage, path, component);
     if (path.empty()) {
       path = matched;
-    } else if (path.back() == '/') {
+    } else if (isPathSeparator(path.back(), kHostPathStyle)) {
       path += matched;
     } else {
-      path += "/" + matched;
+      path += kSeparator + matched;
     }
   }
   if (path.empty()) path = absolute ? root : ".";

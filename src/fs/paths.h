@@ -6,7 +6,9 @@
 // a-z: an exact-case entry wins, else the first matching entry in byte
 // order; a component with no match is used as written, so a new file gets
 // the spelling the program gives it. A path that begins with a drive letter
-// ("C:\TRIBBS") is looked up in the drive map (see setDriveMap).
+// ("C:\TRIBBS") is looked up in the drive map (see setDriveMap); on Windows
+// a drive that is not mapped is that drive itself. Host paths are joined
+// with the host's separator ('\\' on Windows).
 #pragma once
 
 #include <map>
@@ -28,8 +30,8 @@ bool parseDriveMapping(std::string_view text, char& drive, std::string& director
 
 // Resolves a DOS-style path text to a host path, the directory entries as
 // `stage` shows them (a file it has staged exists, one it has deleted does
-// not). A path with an unmapped drive letter stops the run with a message
-// that says how to map it; so does one whose ".." would leave the
+// not). A path with an unmapped drive letter stops the run (except on
+// Windows) with a message that says how to map it; so does one whose ".." would leave the
 // directory a drive is mapped to.
 std::string hostPath(const Stage& stage, std::string_view dosPath);
 

@@ -1,40 +1,36 @@
 #include "fs/stage.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "common/failure.h"
 #include "fs/fault_hook.h"
+#include "fs/host_file.h"
+#include "fs/path_rules.h"
 
 namespace quorvale {
 
-namespace {
-
-// The current directory, against which relative paths are normalised.
-std::string currentDirectoryOf() {
-  std::error_code error;
-  std::filesystem::path here = std::filesystem::current_path(error);
-  return error ? std::string(".") : here.string();
-}
-
-}  // namespace
-
 std::string normalisedPath(const std::string& directory, const std::string& path) {
-  std::string full = !path.empty() && path[0] == '/' ? path : directory + "/" + path;
+  constexpr PathStyle style = kHostPathStyle;
+  constexpr char separator = preferredSeparator(style);
+  std::string full;
+  if (isAbsolutePath(path, style)) {
+    full = path;
+  } else if (!path.empty() && isPathSeparator(path[0], style)) {
+    // Windows: "\X" is on the drive of the directory.
+    std::size_t root = pathRootLength(directory, style);
+    full = directory.substr(0, root > 0 ? root - 1 : 0) + path;
+  } else {
+    full = directory + separator + path;
+  }
+  std::size_t rootLength = pathRootLength(full, style);
   std::vector<std::string> parts;
-  std::size_t start = 0;
+  std::size_t start = rootLength;
   while (start <= full.size()) {
-    std::size_t stop = full.find('/', start);
-    if (stop == std::string::npos) stop = full.size();
+    std::size_t stop = start;
+    while (stop < full.size() && !isPathSeparator(full[stop], style)) ++stop;
     std::string part = full.substr(start, stop - start);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -43,9 +39,16 @@ std::string normalisedPath(const std::string& directory, const std::string& path
     }
     start = stop + 1;
   }
-  std::string out;
-  for (const std::string& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
+  std::string out = full.substr(0, rootLength);
+  for (char& c : out) {
+    if (isPathSeparator(c, style)) c = separator;
+  }
+  if (out.empty()) out.assign(1, separator);
+  for (const std::string& part : parts) {
+    if (!isPathSeparator(out.back(), style)) out += separator;
+    out += part;
+  }
+  return out;
 }
 
 Stage Stage::inPlace() {
@@ -58,7 +61,7 @@ Stage Stage::forRun(const std::string& journalPath, WorkPool& pool) {
   stage.journal_ = journalPath;
   stage.pool_ = &pool;
   stage.discards_ = std::make_unique<TaskLine>(std::size_t{1} << 10);
-  stage.directory_ = currentDirectoryOf();
+  stage.directory_ = host::currentDirectory();
   return stage;
 }
 
@@ -93,7 +96,7 @@ Stage::Stage(Stage&& other) noexcept
 Stage::~Stage() {
   if (kind_ == Kind::kChild) {
     for (const ChildStep& step : steps_) {
-      if (step.kind == ChildStep::kPlace) ::unlink(step.tempPath.c_str());
+      if (step.kind == ChildStep::kPlace) (void)host::removeFile(step.tempPath);
     }
     return;
   }
@@ -101,10 +104,10 @@ Stage::~Stage() {
   if (!committed_) {
     for (const StagedEntry& entry : entries_) {
       if (entry.state == StagedState::kStaged) {
-        (void)faultyUnlink(stagedName(entry.target).c_str());
+        (void)faultyRemove(stagedName(entry.target));
       }
     }
-    for (const std::string& name : pinned_) (void)faultyUnlink(name.c_str());
+    for (const std::string& name : pinned_) (void)faultyRemove(name);
   }
   if (discards_) waitForLine(*pool_, *discards_);
 }
@@ -189,12 +192,12 @@ void Stage::recordDeletion(const std::string& path) {
     // fail, the entry keeps it, so that ending the stage removes it.
     std::string staged = stagedName(e->target);
     std::string discarded = staged + kTemporarySuffix + std::to_string(++discarded_);
-    if (faultyRename(staged.c_str(), discarded.c_str()) != 0) {
-      if (errno != ENOENT) failFile(path, reason("cannot delete"));
+    if (!faultyReplace(staged, discarded)) {
+      if (!host::lastErrorWasMissing()) failFile(path, host::failureReason("cannot delete"));
     } else if (pool_->jobs <= 1) {
-      (void)::unlink(discarded.c_str());
+      (void)host::removeFile(discarded);
     } else {
-      handTask(*pool_, *discards_, [discarded] { (void)::unlink(discarded.c_str()); });
+      handTask(*pool_, *discards_, [discarded] { (void)host::removeFile(discarded); });
     }
   }
   e->state = StagedState::kDeleted;

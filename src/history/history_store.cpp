@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "common/failure.h"
 #include "fs/fault_hook.h"
 #include "fs/files.h"
+#include "fs/host_file.h"
 #include "users/user_store.h"
 
 namespace quorvale {
@@ -298,8 +298,8 @@ void writeNights(HistoryStore& store, const PendingNights& nights) {
 void writeCommittedNights(HistoryStore& store, const PendingNights& nights,
                           const std::string& pendingPath) {
   writeNights(store, nights);
-  if (faultyUnlink(pendingPath.c_str()) != 0 && errno != ENOENT) {
-    failFile(pendingPath, std::string("cannot delete: ") + std::strerror(errno));
+  if (!faultyRemove(pendingPath) && !host::lastErrorWasMissing()) {
+    failFile(pendingPath, host::failureReason("cannot delete"));
   }
   // The deletion reaches the disk before the commit's journal goes, so that
   // a power cut leaves the board as the commit left it. The same sync makes

@@ -1,9 +1,5 @@
 #include "run/run_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 #include <string_view>
@@ -12,6 +8,7 @@
 #include "common/failure.h"
 #include "common/local_time.h"
 #include "fs/files.h"
+#include "fs/host_file.h"
 #include "fs/paths.h"
 #include "fs/text_reader.h"
 
@@ -44,12 +41,7 @@ const char* const kHeads[] = {"log", "continued"};
 }  // namespace
 
 bool holdsOrdinaryFile(const std::string& hostPath) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
+  return host::openForReading(hostPath).isOpen();
 }
 
 std::string recordedSwitches(const RunSwitches& switches, bool rotate) {
