@@ -21,9 +21,9 @@ add_subdirectory(${QUORVALE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EX
 set(QUORVALE_WINDOWS_UNIT_TESTS
   bulletin/display_codes callerlog/event_state callerlog/log_words common/ansi_grid
   common/count common/cp437 common/exchange_sort common/html
-  common/local_time common/name_index common/text_fields common/text fs/host_file
-  fs/host_library fs/path_rules fs/paths publish/bulletin_screens publish/dashboard_page
-  publish/site_pages
+  common/local_time common/name_index common/text_fields common/text fs/directory_lock
+  fs/host_file fs/host_library fs/path_rules fs/paths publish/bulletin_screens
+  publish/dashboard_page publish/site_pages
   run/program_arguments show/ansi_sgr show/show_render)
 list(TRANSFORM QUORVALE_WINDOWS_UNIT_TESTS PREPEND "${CMAKE_SOURCE_DIR}/src/")
 list(TRANSFORM QUORVALE_WINDOWS_UNIT_TESTS APPEND "_test.cpp")

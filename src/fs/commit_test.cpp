@@ -12,7 +12,6 @@
 
 #include "common/failure.h"
 #include "common/parallel.h"
-#include "fs/directory_lock.h"
 #include "fs/files.h"
 #include "fs/paths.h"
 #include "fs/text_reader.h"
@@ -228,19 +227,6 @@ TEST(Transaction, StagingFromSeveralThreads) {
   EXPECT_EQ(snapshotFiles(dir).size(), 100u);
   EXPECT_EQ(dir.read("f3_49"), "f3_49");
   EXPECT_FALSE(dir.exists("f3_48"));
-}
-
-TEST(DirectoryLock, ASecondLockIsRefusedAndNamesItsHolder) {
-  TempDir dir;
-  DirectoryLock first = lockDirectory(dir.path());
-  ASSERT_GE(first.fd, 0);
-  DirectoryLock second = lockDirectory(dir.path());
-  EXPECT_EQ(second.fd, -1);
-  EXPECT_EQ(second.holder, ::getpid());
-  ::close(first.fd);
-  DirectoryLock third = lockDirectory(dir.path());
-  EXPECT_GE(third.fd, 0);
-  ::close(third.fd);
 }
 
 }  // namespace

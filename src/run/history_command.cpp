@@ -14,15 +14,11 @@ namespace quorvale {
 
 int printHistory(const std::string& unit, const std::string& since) {
   DirectoryLock lock = lockDirectory(".", true);
-  if (lock.fd < 0) {
+  if (!lock.taken()) {
     fail("a run is in progress on this board (pid " +
          (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) +
          "); ask again when it has ended");
   }
-  struct Unlock {
-    int fd;
-    ~Unlock() { ::close(fd); }
-  } unlock{lock.fd};
   HistoryUnit by = parseHistoryUnit(unit).value_or(HistoryUnit::kNight);
   std::optional<std::string> from;
   if (!since.empty()) from = parseSince(since, std::time(nullptr));

@@ -25,6 +25,7 @@
 #include "fs/files.h"
 #include "fs/host_file.h"
 #include "fs/paths.h"
+#include "fs/unique_fd.h"
 #include "publish/json_export.h"
 #include "publish/site_export.h"
 #include "run/board_check.h"
@@ -70,7 +71,7 @@ quorvale::RunRequests requestsOf(const quorvale::Options& options) {
 // under the board's lock shared with other readers; an unfinished commit,
 // or an export path that names a file of the board, is refused first.
 int exportWithoutRun(const quorvale::Options& options) {
-  quorvale::UniqueFd lock;  // held until the exports are made
+  quorvale::host::File lock;  // held until the exports are made
   try {
     lock = quorvale::lockBoardForReading();
     quorvale::Stage inPlace = quorvale::Stage::inPlace();
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
       // what is shown is then the file as it was opened.
       quorvale::UniqueFd file;
       {
-        quorvale::UniqueFd lock = quorvale::lockBoardForReading();
+        quorvale::host::File lock = quorvale::lockBoardForReading();
         file = quorvale::openBulletin(options.showFile);
       }
       return quorvale::showBulletin(file, options.showFile, options.colour);

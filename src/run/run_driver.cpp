@@ -508,7 +508,7 @@ void runPhases(const RunSwitches& switches, PhaseInputs& inputs, Clock::time_poi
 struct BoardLock {
   DirectoryLock lock = lockDirectory(".");
   BoardLock() {
-    if (lock.fd < 0) {
+    if (!lock.taken()) {
       std::string pid = lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown");
       if (lock.heldShared) {
         fail("the board is being read (pid " + pid +
@@ -517,7 +517,6 @@ struct BoardLock {
       fail("another run is in progress on this board (pid " + pid + ")");
     }
   }
-  ~BoardLock() { ::close(lock.fd); }
   BoardLock(const BoardLock&) = delete;
   BoardLock& operator=(const BoardLock&) = delete;
 };
@@ -700,17 +699,17 @@ int runQuorvale(WorkPool& pool, const std::vector<std::string>& args, const RunC
   return 0;
 }
 
-UniqueFd lockBoardForReading() {
+host::File lockBoardForReading() {
   // Before any run of its own: the board as it stands.
   Stage inPlace = Stage::inPlace();
-  if (!fileExists(inPlace, hostPath(inPlace, kConfigurationFile))) return UniqueFd();
+  if (!fileExists(inPlace, hostPath(inPlace, kConfigurationFile))) return host::File();
   DirectoryLock lock = lockDirectory(".", true);
-  if (lock.fd < 0) {
+  if (!lock.taken()) {
     fail("a run is in progress on this board (pid " +
          (lock.holder > 0 ? std::to_string(lock.holder) : std::string("unknown")) +
          "); try again when it ends");
   }
-  UniqueFd held(lock.fd);
+  host::File held = std::move(lock.file);
   if (notRegularFile(inPlace, kJournalFile) != nullptr || fileExists(inPlace, kJournalFile)) {
     fail(std::string(kJournalFile) +
          ": the commit of the last run is unfinished; the next run completes it");

@@ -8,7 +8,7 @@
 
 #include "callerlog/line_report.h"
 #include "common/parallel.h"
-#include "fs/unique_fd.h"
+#include "fs/host_file.h"
 
 namespace quorvale {
 
@@ -64,8 +64,8 @@ int runQuorvale(WorkPool& pool, const std::vector<std::string>& args,
 // no run changes the board meanwhile, and refuses a board whose last run
 // left its commit unfinished (Quorvale.Jnl), which the next run completes;
 // either stops with exit code 2. Elsewhere nothing is locked. The lock is
-// held while the returned descriptor is open.
-UniqueFd lockBoardForReading();
+// held while the returned file is open.
+host::File lockBoardForReading();
 
 // The report of --timings: a heading, one line per step with its seconds,
 // and the whole run.

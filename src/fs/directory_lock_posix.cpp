@@ -1,5 +1,3 @@
-#include "fs/directory_lock.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 #include <sstream>
 
 #include "common/failure.h"
+#include "fs/directory_lock.h"
 
 namespace quorvale {
 
@@ -46,7 +45,7 @@ DirectoryLock lockDirectory(const std::string& directory, bool shared) {
   if (fd < 0)
     failFile(directory, std::string("cannot open the directory: ") + std::strerror(errno));
   if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
-    lock.fd = fd;
+    lock.file = host::File(fd);
     return lock;
   }
   int error = errno;
