@@ -22,7 +22,7 @@ struct TerminalGuard {
   int keyboard = -1;
   ~TerminalGuard() {
     terminal::finishTerminal(coloursAreReset);
-    if (keyboard > STDERR_FILENO) ::close(keyboard);
+    terminal::closeKeyboard(keyboard);
   }
 };
 

@@ -6,7 +6,11 @@
 // after the key, by finishTerminal() and by the handlers of SIGINT, SIGTERM
 // and SIGHUP that startTerminal() installs, which also reset the colours
 // when colour was written and then end the program by the same signal.
-// This is the only part of --show that touches the operating system.
+// This is the only part of --show that touches the operating system:
+// terminal_posix.cpp (termios) and terminal_win32.cpp (the console's input
+// and screen buffer; Ctrl-C and the console's closing put it back through
+// a console handler). File numbers 0, 1 and 2 are the standard streams on
+// both.
 #pragma once
 
 #include <string_view>
@@ -28,9 +32,12 @@ Size windowSize(int fd);
 // to standard output, so every way out resets the colours.
 void startTerminal(bool colour);
 
-// The keyboard: standard input when it is a terminal, else /dev/tty; -1
-// when there is none.
+// The keyboard: standard input when it is a terminal, else /dev/tty (the
+// console's input, CONIN$, on Windows); -1 when there is none.
 int openKeyboard();
+
+// Closes a keyboard that openKeyboard() opened (not standard input).
+void closeKeyboard(int keyboard);
 
 // Writes `prompt` once the keyboard is in the prompt's mode, waits for one
 // key on `keyboard` and returns its first byte, dropping the rest of the

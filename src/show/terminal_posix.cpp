@@ -1,5 +1,3 @@
-#include "show/terminal.h"
-
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,6 +8,7 @@
 #include <cstring>
 
 #include "common/failure.h"
+#include "show/terminal.h"
 
 namespace quorvale::terminal {
 
@@ -73,6 +72,10 @@ int openKeyboard() {
     return -1;
   }
   return fd;
+}
+
+void closeKeyboard(int keyboard) {
+  if (keyboard > STDERR_FILENO) ::close(keyboard);
 }
 
 void writeOut(std::string_view bytes) {
