@@ -134,6 +134,28 @@ std::optional<FileIdentity> identity(const File& file);
 // The absolute path of the current directory, "." when it cannot be told.
 std::string currentDirectory();
 
+// What lies at `path` (links followed), as identity() tells an open file;
+// empty when nothing is there.
+std::optional<FileIdentity> identityAt(const std::string& path);
+
+// The absolute path of what `path` leads to, links resolved; empty when
+// nothing is there.
+std::string resolvedPath(const std::string& path);
+
+// Whether this process may read, or write, the file or directory at `path`
+// (on Windows: it is there, and for writing a file is not read-only).
+enum class Access { kRead, kWrite };
+bool mayAccess(const std::string& path, Access access);
+
+// Whether `path` is itself a symbolic link (on Windows any reparse point,
+// a junction too).
+bool isSymbolicLink(const std::string& path);
+
+// The longest name the file system of the existing directory `directory`
+// takes, in bytes (POSIX) or UTF-16 units (Windows); 255 where it is not
+// told.
+long longestName(const std::string& directory);
+
 // Makes `path` the current directory.
 bool changeDirectory(const std::string& path);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "fs/host_file.h"
@@ -130,6 +131,35 @@ std::optional<FileIdentity> identity(const File& file) {
   if (::fstat(file.native(), &info) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> identityAt(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string resolvedPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool mayAccess(const std::string& path, Access access) {
+  return ::access(path.c_str(), access == Access::kWrite ? W_OK : R_OK) == 0;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+long longestName(const std::string& directory) {
+  long max = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  return max > 0 ? max : 255;
 }
 
 std::string currentDirectory() {

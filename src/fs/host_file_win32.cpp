@@ -208,6 +208,66 @@ std::optional<FileIdentity> identity(const File& file) {
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+namespace {
+
+// What `path` leads to, opened for no more than asking about it (a
+// directory too).
+File openToAsk(const std::string& path) {
+  return File(::CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityAt(const std::string& path) {
+  File file = openToAsk(path);
+  if (!file.isOpen()) return std::nullopt;
+  return identity(file);
+}
+
+std::string resolvedPath(const std::string& path) {
+  File file = openToAsk(path);
+  if (!file.isOpen()) return "";
+  std::wstring buffer(1024, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(file.native(), buffer.data(),
+                                             static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(file.native(), buffer.data(),
+                                         static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+  }
+  if (length == 0 || length >= buffer.size()) return "";
+  std::string out =
+      utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), length));
+  // "\\?\C:\x" is "C:\x", "\\?\UNC\server\share" is "\\server\share".
+  if (out.starts_with("\\\\?\\UNC\\")) return "\\\\" + out.substr(8);
+  if (out.starts_with("\\\\?\\")) return out.substr(4);
+  return out;
+}
+
+bool mayAccess(const std::string& path, Access access) {
+  DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (access == Access::kRead || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+long longestName(const std::string& directory) {
+  wchar_t root[MAX_PATH + 1];
+  DWORD longest = 0;
+  if (!::GetVolumePathNameW(wide(directory).c_str(), root, MAX_PATH + 1) ||
+      !::GetVolumeInformationW(root, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) ||
+      longest == 0) {
+    return 255;
+  }
+  return static_cast<long>(longest);
+}
+
 std::string currentDirectory() {
   DWORD length = ::GetCurrentDirectoryW(0, nullptr);
   if (length == 0) return ".";

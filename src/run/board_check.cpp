@@ -1,12 +1,10 @@
 #include "run/board_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -19,6 +17,8 @@
 #include "common/failure.h"
 #include "common/text.h"
 #include "fs/files.h"
+#include "fs/host_file.h"
+#include "fs/path_rules.h"
 #include "fs/paths.h"
 #include "fs/phase_context.h"
 #include "items/item_phases.h"
@@ -72,16 +72,11 @@ bool pathExists(const Stage& stage, const std::string& host) {
 }
 
 bool mayWrite(const std::string& host) {
-  return ::access(host.c_str(), W_OK) == 0;
+  return host::mayAccess(host, host::Access::kWrite);
 }
 
 bool mayRead(const std::string& host) {
-  return ::access(host.c_str(), R_OK) == 0;
-}
-
-bool isSymbolicLink(const std::string& host) {
-  struct stat info;
-  return ::lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  return host::mayAccess(host, host::Access::kRead);
 }
 
 std::string lowerAscii(std::string text) {
@@ -95,29 +90,20 @@ std::string lowerAscii(std::string text) {
 // device and inode (links followed); one not there yet by its directory as
 // the kernel finds it and its name without case, as DOS finds it.
 std::string sameFileKey(const std::string& host) {
-  struct stat info;
-  if (::stat(host.c_str(), &info) == 0) {
-    return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  if (std::optional<host::FileIdentity> file = host::identityAt(host)) {
+    return "inode " + std::to_string(file->volume) + ":" + std::to_string(file->file);
   }
   std::string directory = parentDirectory(host);
-  std::size_t slash = host.find_last_of('/');
-  std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real != nullptr) {
-    directory = real;
-    std::free(real);
-  }
+  std::string name(lastComponent(host, kHostPathStyle));
+  std::string real = host::resolvedPath(directory);
+  if (!real.empty()) directory = real;
   return "name " + lowerAscii(directory) + "/" + lowerAscii(name);
 }
 
 // The absolute form of an existing directory, links resolved; empty when
 // it is not there.
 std::string realDirectory(const std::string& host) {
-  char* real = ::realpath(host.c_str(), nullptr);
-  if (real == nullptr) return "";
-  std::string out = real;
-  std::free(real);
-  return out;
+  return host::resolvedPath(host);
 }
 
 // The longest name the file system of the nearest existing directory of
@@ -129,15 +115,15 @@ long nameMax(const std::string& host) {
     if (parent == directory) break;
     directory = parent;
   }
-  long max = ::pathconf(directory.c_str(), _PC_NAME_MAX);
-  return max > 0 ? max : 255;
+  return host::longestName(directory);
 }
 
 // The first component of a host path longer than `max` bytes, or "".
 std::string overlongComponent(const std::string& host, long max) {
   std::size_t start = 0;
   while (start <= host.size()) {
-    std::size_t stop = std::min(host.find('/', start), host.size());
+    std::size_t stop = start;
+    while (stop < host.size() && !isPathSeparator(host[stop], kHostPathStyle)) ++stop;
     if (static_cast<long>(stop - start) > max) return host.substr(start, stop - start);
     start = stop + 1;
   }
@@ -390,7 +376,7 @@ struct Checker {
             break;
           }
         }
-      } else if (!e.directory && isSymbolicLink(e.path)) {
+      } else if (!e.directory && host::isSymbolicLink(e.path)) {
         // The export would put a file in the link's place (--json
         // /dev/stdout would replace the link in /dev), as --html refuses.
         problem(e.path + ": " + e.option +
