@@ -4,7 +4,7 @@
 # whole-program tests are left out with them.
 set(QUORVALE_WINDOWS_PENDING
   fs/commit fs/directory_swap fs/files fs/hand_over fs/text_copy
-  fs/text_reader fs/unique_fd)
+  fs/unique_fd)
 foreach(name ${QUORVALE_WINDOWS_PENDING})
   list(FILTER QUORVALE_ALL_SOURCES EXCLUDE REGEX "/src/${name}(_test)?\\.cpp$")
 endforeach()

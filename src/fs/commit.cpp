@@ -308,20 +308,15 @@ CommitReport applyJournal(WorkPool& pool, const std::string& journalPath, const 
 }
 
 std::string readWhole(const std::string& path) {
-  int fd = openRegularForReading(path, path);
-  if (fd < 0) failFile(path, reason("cannot open for reading"));
+  host::File file = openRegularForReading(path, path);
+  if (!file.isOpen()) failFile(path, host::failureReason("cannot open for reading"));
   std::string text;
   char chunk[4096];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      failFile(path, reason("read error"));
-    }
+  std::int64_t n;
+  while ((n = host::readAt(file, text.size(), chunk, sizeof chunk)) != 0) {
+    if (n < 0) failFile(path, host::failureReason("read error"));
     text.append(chunk, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return text;
 }
 

@@ -62,16 +62,14 @@ int openForAppending(const std::string& path, const std::string& name, int flags
 // Copies the content of `source` (up to a Ctrl-Z within its last 128
 // bytes) to the open file; a missing source copies nothing.
 void copyKeptContent(const std::string& source, const std::string& name, int to) {
-  int in = openRegularForReading(source, name);
-  if (in < 0) {
+  host::File file = openRegularForReading(source, name);
+  if (!file.isOpen()) {
     if (errno == ENOENT) return;
     failFile(name, reason("cannot open for reading"));
   }
+  int in = file.native();
   struct stat info;
-  if (::fstat(in, &info) != 0) {
-    ::close(in);
-    failFile(name, reason("cannot read"));
-  }
+  if (::fstat(in, &info) != 0) failFile(name, reason("cannot read"));
   off_t z = trailingCtrlZ(in);
   off_t keep = z >= 0 ? z : info.st_size;
   std::vector<char> chunk(kFlushSize);
@@ -80,14 +78,10 @@ void copyKeptContent(const std::string& source, const std::string& name, int to)
         static_cast<std::size_t>(std::min<off_t>(keep - done, static_cast<off_t>(chunk.size())));
     ssize_t n = ::pread(in, chunk.data(), want, done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(in);
-      failFile(name, reason("read error"));
-    }
+    if (n <= 0) failFile(name, reason("read error"));
     writeAll(to, name, chunk.data(), static_cast<std::size_t>(n));
     done += n;
   }
-  ::close(in);
 }
 
 void applyDosAttribute(const std::string& path, int value) {
@@ -192,17 +186,17 @@ const char* notRegularFile(const Stage& stage, const std::string& hostPath) {
   return notRegularReason(info.st_mode);
 }
 
-int openRegularForReading(const std::string& path, const std::string& name) {
+host::File openRegularForReading(const std::string& path, const std::string& name) {
   // Without waiting for a writer of a FIFO; what is not a regular file is
   // closed again unread.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fd;
+  host::File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.isOpen()) return file;
   struct stat info;
-  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(file.native(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    file.close();
     failFile(name, notRegularReason(info.st_mode));
   }
-  return fd;
+  return file;
 }
 
 bool fileExists(const Stage& stage, const std::string& hostPath) {
@@ -390,23 +384,17 @@ OutputFile OutputFile::appendAt(const std::string& hostPath, std::uint64_t lengt
 }
 
 std::string readWholeFile(const std::string& hostPath) {
-  int in = openRegularForReading(hostPath, hostPath);
-  if (in < 0) failFile(hostPath, reason("cannot open for reading"));
+  host::File in = openRegularForReading(hostPath, hostPath);
+  if (!in.isOpen()) failFile(hostPath, reason("cannot open for reading"));
   std::string bytes;
   std::vector<char> chunk(kFlushSize);
   for (;;) {
-    ssize_t n = ::read(in, chunk.data(), chunk.size());
+    ssize_t n = ::read(in.native(), chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) break;
-    if (n < 0) {
-      int error = errno;
-      ::close(in);
-      errno = error;
-      failFile(hostPath, reason("read error"));
-    }
+    if (n < 0) failFile(hostPath, reason("read error"));
     bytes.append(chunk.data(), static_cast<std::size_t>(n));
   }
-  ::close(in);
   return bytes;
 }
 
@@ -748,7 +736,8 @@ std::string followedLink(const std::string& hostPath) {
   return path;
 }
 
-std::string reopenName(int fd) {
+std::string reopenName(const host::File& file) {
+  int fd = file.native();
   std::string name = "/proc/self/fd/" + std::to_string(fd);
   struct stat viaName;
   struct stat open;

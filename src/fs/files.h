@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fs/host_file.h"
 #include "fs/stage.h"
 
 struct stat;
@@ -179,10 +180,11 @@ class OutputFile {
   bool committed_ = false;
 };
 
-// Opens a file for reading (open(2)'s result); what is not a regular file
-// (a FIFO, a device, a directory) is never waited for and stops the run
-// naming `name` and what it is.
-int openRegularForReading(const std::string& path, const std::string& name);
+// Opens a file for reading (not open when it cannot be, the reason left for
+// host::lastErrorText()); what is not a regular file (a FIFO, a device, a
+// directory) is never waited for and stops the run naming `name` and what
+// it is.
+host::File openRegularForReading(const std::string& path, const std::string& name);
 
 // All bytes of a file; a file that cannot be opened or read (missing, not
 // a regular file, no permission) stops the run naming it and the reason.
@@ -253,10 +255,10 @@ void syncDirectory(const std::string& directory);
 // given.
 std::string followedLink(const std::string& hostPath);
 
-// A name that opens the file open on `fd` again (a new open file of it,
+// A name that opens the open file `file` again (a new open file of it,
 // with a position of its own), whatever has become of the name it was
 // opened by: "/proc/self/fd/N"; empty where there is no /proc.
-std::string reopenName(int fd);
+std::string reopenName(const host::File& file);
 
 // Whether some process, this one included, holds the file open on `fd` open
 // for writing on another descriptor, as far as /proc shows (false without

@@ -60,6 +60,15 @@ std::string lastErrorText();
 // Whether that failure was a missing file or directory.
 bool lastErrorWasMissing();
 
+// Whether it was a missing entry alone (ENOENT), not also a path through
+// something that is no directory (ENOTDIR); on Windows as
+// lastErrorWasMissing().
+bool lastErrorWasNoEntry();
+
+// Makes the last error of this thread a missing entry (ENOENT;
+// ERROR_FILE_NOT_FOUND on Windows).
+void setNoEntryError();
+
 // "what: " and lastErrorText(), the reason of a failed call of this
 // interface as a failure message gives it.
 std::string failureReason(const char* what);

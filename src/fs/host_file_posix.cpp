@@ -47,6 +47,14 @@ bool lastErrorWasMissing() {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
+bool lastErrorWasNoEntry() {
+  return errno == ENOENT;
+}
+
+void setNoEntryError() {
+  errno = ENOENT;
+}
+
 std::string failureReason(const char* what) {
   return std::string(what) + ": " + lastErrorText();
 }

@@ -88,6 +88,14 @@ bool lastErrorWasMissing() {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool lastErrorWasNoEntry() {
+  return lastErrorWasMissing();
+}
+
+void setNoEntryError() {
+  ::SetLastError(ERROR_FILE_NOT_FOUND);
+}
+
 std::string failureReason(const char* what) {
   return std::string(what) + ": " + lastErrorText();
 }

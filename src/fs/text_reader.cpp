@@ -1,15 +1,10 @@
 #include "fs/text_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -77,13 +72,13 @@ std::optional<TextReader> TextReader::open(const Stage& stage, const std::string
                                            const std::string& name, TextSource source) {
   std::optional<std::string> path = stage.readablePath(hostPath);
   if (!path) {
-    errno = ENOENT;
+    host::setNoEntryError();
     return std::nullopt;
   }
-  int fd = openRegularForReading(*path, name);
-  if (fd < 0) return std::nullopt;
+  host::File file = openRegularForReading(*path, name);
+  if (!file.isOpen()) return std::nullopt;
   TextReader reader;
-  reader.fd_ = UniqueFd(fd);
+  reader.file_ = std::move(file);
   reader.hostPath_ = *path;
   reader.name_ = name;
   reader.source_ = source;
@@ -94,8 +89,8 @@ std::optional<TextReader> TextReader::open(const Stage& stage, const std::string
 std::optional<TextReader> TextReader::openIfPresent(const Stage& stage, const std::string& hostPath,
                                                     const std::string& name, TextSource source) {
   std::optional<TextReader> reader = open(stage, hostPath, name, source);
-  if (!reader && errno != ENOENT) {
-    failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
+  if (!reader && !host::lastErrorWasNoEntry()) {
+    failFile(name, host::failureReason("cannot open for reading"));
   }
   return reader;
 }
@@ -103,13 +98,13 @@ std::optional<TextReader> TextReader::openIfPresent(const Stage& stage, const st
 TextReader TextReader::openOrFail(const Stage& stage, const std::string& hostPath,
                                   const std::string& name, TextSource source) {
   std::optional<TextReader> reader = open(stage, hostPath, name, source);
-  if (!reader) failFile(name, std::string("cannot open for reading: ") + std::strerror(errno));
+  if (!reader) failFile(name, host::failureReason("cannot open for reading"));
   return std::move(*reader);
 }
 
 TextReader TextReader::another(std::optional<TextSource> source) const {
   // The file this reader opened, whatever stage showed it.
-  if (fd_) {
+  if (file_.isOpen()) {
     TextReader reader = openOrFail(Stage::inPlace(), reopenName(), name_, source.value_or(source_));
     reader.limit_ = limit_;
     return reader;
@@ -125,21 +120,20 @@ TextReader TextReader::another(std::optional<TextSource> source) const {
 }
 
 std::string TextReader::reopenName() const {
-  if (!fd_) return "";
-  std::string name = quorvale::reopenName(fd_.get());
+  if (!file_.isOpen()) return "";
+  std::string name = quorvale::reopenName(file_);
   return name.empty() ? hostPath_ : name;
 }
 
 std::uint64_t TextReader::byteSize() const {
-  if (!fd_) return buffer_.size();
-  struct stat info;
-  if (::fstat(fd_.get(), &info) != 0)
-    failFile(name_, std::string("cannot read: ") + std::strerror(errno));
-  return static_cast<std::uint64_t>(info.st_size);
+  if (!file_.isOpen()) return buffer_.size();
+  std::optional<std::uint64_t> size = host::fileSize(file_);
+  if (!size) failFile(name_, host::failureReason("cannot read"));
+  return *size;
 }
 
 std::string TextReader::rawBytes(std::uint64_t offset, std::size_t size) const {
-  if (!fd_) {
+  if (!file_.isOpen()) {
     if (offset >= buffer_.size()) return std::string();
     std::size_t at = static_cast<std::size_t>(offset);
     return std::string(buffer_.data() + at, std::min(size, buffer_.size() - at));
@@ -147,10 +141,8 @@ std::string TextReader::rawBytes(std::uint64_t offset, std::size_t size) const {
   std::string bytes(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    ssize_t n =
-        ::pread(fd_.get(), bytes.data() + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    std::int64_t n = host::readAt(file_, offset + got, bytes.data() + got, size - got);
+    if (n < 0) failFile(name_, host::failureReason("read error"));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -164,11 +156,11 @@ void TextReader::noteCtrlZ(std::size_t at, std::size_t filled) {
   if (source_ != TextSource::kOwnFile) return;
   textAfterCtrlZ_ = holdsText(buffer_.data() + at + 1, buffer_.data() + filled);
   char rest[4096];
-  while (!textAfterCtrlZ_ && fd_) {
-    ssize_t n = ::read(fd_.get(), rest, sizeof rest);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+  while (!textAfterCtrlZ_ && file_.isOpen()) {
+    std::int64_t n = host::readAt(file_, readAt_, rest, sizeof rest);
+    if (n < 0) failFile(name_, host::failureReason("read error"));
     if (n == 0) break;
+    readAt_ += static_cast<std::uint64_t>(n);
     textAfterCtrlZ_ = holdsText(rest, rest + n);
   }
 }
@@ -190,9 +182,9 @@ bool TextReader::fill() {
   std::size_t want = buffer_.size();
   if (limit_ - bufferStart_ < want) want = static_cast<std::size_t>(limit_ - bufferStart_);
   while (true) {
-    ssize_t n = want == 0 ? 0 : ::read(fd_.get(), buffer_.data(), want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failFile(name_, std::string("read error: ") + std::strerror(errno));
+    std::int64_t n = want == 0 ? 0 : host::readAt(file_, readAt_, buffer_.data(), want);
+    if (n < 0) failFile(name_, host::failureReason("read error"));
+    readAt_ += static_cast<std::uint64_t>(n);
     if (n == 0) {
       exhausted_ = true;
       noteEnd(false);
@@ -299,13 +291,11 @@ void TextReader::seek(std::uint64_t offset) {
     pos_ = static_cast<std::size_t>(offset - bufferStart_);
     return;
   }
-  if (!fd_) {
+  if (!file_.isOpen()) {
     pos_ = end_;  // text in memory lies whole in the buffer: past it is its end
     return;
   }
-  if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    failFile(name_, std::string("cannot seek: ") + std::strerror(errno));
-  }
+  readAt_ = offset;
   bufferStart_ = offset;
   pos_ = 0;
   end_ = 0;

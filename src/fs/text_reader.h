@@ -18,8 +18,8 @@
 
 #include "common/count.h"
 #include "common/text.h"
+#include "fs/host_file.h"
 #include "fs/stage.h"
-#include "fs/unique_fd.h"
 
 namespace quorvale {
 
@@ -159,8 +159,9 @@ class TextReader {
   void noteCtrlZ(std::size_t at, std::size_t filled);
   [[noreturn]] void failTextAfterCtrlZ() const;
 
-  UniqueFd fd_;
-  std::string hostPath_;  // of a file: the one opened
+  host::File file_;
+  std::uint64_t readAt_ = 0;  // of a file: where its next bytes are read
+  std::string hostPath_;      // of a file: the one opened
   std::string name_;
   std::vector<char> buffer_;
   std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]

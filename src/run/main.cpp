@@ -25,7 +25,6 @@
 #include "fs/files.h"
 #include "fs/host_file.h"
 #include "fs/paths.h"
-#include "fs/unique_fd.h"
 #include "publish/json_export.h"
 #include "publish/site_export.h"
 #include "run/board_check.h"
@@ -119,7 +118,7 @@ int main(int argc, char** argv) {
     try {
       // The file is opened under the board's lock (no run is committing);
       // what is shown is then the file as it was opened.
-      quorvale::UniqueFd file;
+      quorvale::host::File file;
       {
         quorvale::host::File lock = quorvale::lockBoardForReading();
         file = quorvale::openBulletin(options.showFile);

@@ -1,9 +1,5 @@
 #include "show/show_command.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -32,20 +28,20 @@ bool quitKey(int key) {
 
 }  // namespace
 
-UniqueFd openBulletin(const std::string& hostPath) {
-  int fd = openRegularForReading(hostPath, hostPath);
-  if (fd < 0) failFile(hostPath, std::string("cannot open for reading: ") + std::strerror(errno));
-  return UniqueFd(fd);
+host::File openBulletin(const std::string& hostPath) {
+  host::File file = openRegularForReading(hostPath, hostPath);
+  if (!file.isOpen()) failFile(hostPath, host::failureReason("cannot open for reading"));
+  return file;
 }
 
-int showBulletin(const UniqueFd& file, const std::string& hostPath, ColourMode colour) {
+int showBulletin(const host::File& file, const std::string& hostPath, ColourMode colour) {
   ShowLayout layout;
-  layout.interactive = terminal::isTerminal(STDOUT_FILENO);
+  layout.interactive = terminal::isTerminal(terminal::kStandardOutput);
   layout.colour = colourWanted(colour, layout.interactive);
   std::optional<TerminalGuard> guard;
   int keyboard = -1;
   if (layout.interactive) {
-    terminal::Size size = terminal::windowSize(STDOUT_FILENO);
+    terminal::Size size = terminal::windowSize(terminal::kStandardOutput);
     layout.rows = size.rows;
     layout.columns = size.columns;
     guard.emplace();
@@ -54,11 +50,12 @@ int showBulletin(const UniqueFd& file, const std::string& hostPath, ColourMode c
   }
   ShowStream stream(layout);
   std::vector<char> chunk(1 << 20);
+  std::uint64_t offset = 0;
   for (bool end = false; !end;) {
-    ssize_t n = ::read(file.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failFile(hostPath, std::string("read error: ") + std::strerror(errno));
+    std::int64_t n = host::readAt(file, offset, chunk.data(), chunk.size());
+    if (n < 0) failFile(hostPath, host::failureReason("read error"));
     end = n == 0;
+    offset += static_cast<std::uint64_t>(n);
     std::vector<ShowPart> parts =
         end ? stream.finish() : stream.add({chunk.data(), static_cast<std::size_t>(n)});
     for (const ShowPart& part : parts) {

@@ -11,17 +11,17 @@
 #include <string>
 
 #include "common/console.h"
-#include "fs/unique_fd.h"
+#include "fs/host_file.h"
 
 namespace quorvale {
 
 // Opens the file to show; one that is missing, cannot be read or is not a
 // regular file (never waited for) stops with a Failure naming it.
-UniqueFd openBulletin(const std::string& hostPath);
+host::File openBulletin(const std::string& hostPath);
 
 // Shows the open file `file`, named `hostPath` in messages; returns the
 // exit code (0, also when the caller quits at a prompt). A read error stops
 // with a Failure naming it.
-int showBulletin(const UniqueFd& file, const std::string& hostPath, ColourMode colour);
+int showBulletin(const host::File& file, const std::string& hostPath, ColourMode colour);
 
 }  // namespace quorvale

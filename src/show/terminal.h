@@ -17,6 +17,9 @@
 
 namespace quorvale::terminal {
 
+// Standard output's file number.
+constexpr int kStandardOutput = 1;
+
 struct Size {
   int rows = 25;
   int columns = 80;
