@@ -193,7 +193,7 @@ void Stage::recordDeletion(const std::string& path) {
     std::string staged = stagedName(e->target);
     std::string discarded = staged + kTemporarySuffix + std::to_string(++discarded_);
     if (!faultyReplace(staged, discarded)) {
-      if (!host::lastErrorWasMissing()) failFile(path, host::failureReason("cannot delete"));
+      if (!host::lastErrorWasNoEntry()) failFile(path, host::failureReason("cannot delete"));
     } else if (pool_->jobs <= 1) {
       (void)host::removeFile(discarded);
     } else {

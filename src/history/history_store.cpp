@@ -298,7 +298,7 @@ void writeNights(HistoryStore& store, const PendingNights& nights) {
 void writeCommittedNights(HistoryStore& store, const PendingNights& nights,
                           const std::string& pendingPath) {
   writeNights(store, nights);
-  if (!faultyRemove(pendingPath) && !host::lastErrorWasMissing()) {
+  if (!faultyRemove(pendingPath) && !host::lastErrorWasNoEntry()) {
     failFile(pendingPath, host::failureReason("cannot delete"));
   }
   // The deletion reaches the disk before the commit's journal goes, so that
