@@ -219,7 +219,12 @@ std::vector<std::string> orderProblems(const TempDir& dir, const std::vector<Ope
     if (committed && !ended) {
       bool put = op.kind == "rename" && op.name == op.other + ".qvnew";
       bool removed = op.kind == "unlink" && !isRunsOwnName(op.name) && op.name != kJournal;
-      if ((put || removed) && (disk.contents.count(kJournal) != 0 || disk.entryPending(kJournal))) {
+      // A step relies on the journal as it was put in place: a mark of the
+      // hand-over being added to it meanwhile (on another thread) does not
+      // count, since losing that mark loses nothing the step needs.
+      bool journalPending =
+          (!marked && disk.contents.count(kJournal) != 0) || disk.entryPending(kJournal);
+      if ((put || removed) && journalPending) {
         problem(op, "a step of the journal before the journal is synced in its directory");
       }
       if (put && disk.contents.count(op.name) != 0) problem(op, "the staged file is not synced");
