@@ -19,16 +19,16 @@ TEST(Phases, EachSwitchLeavesOutItsOwnPhase) {
       {"/E1", "user statistics"}, {"/E2", "downloads"},      {"/E3", "doors"},
       {"/E4", "conferences"},     {"/E5", "bulletins read"},
   };
-  for (const auto& [argument, phase] : cases) {
+  for (const auto& [argument, leftOutName] : cases) {
     RunSwitches switches = parseSwitches({argument});
     std::vector<std::string> left;
-    for (const PhaseSpec& spec : runPhases()) {
-      if (leftOutBy(spec, switches)) left.push_back(spec.name);
+    for (const PhaseSpec& phase : runPhases()) {
+      if (leftOutBy(phase, switches)) left.push_back(phase.name);
     }
-    EXPECT_EQ(left, std::vector<std::string>{phase}) << argument;
+    EXPECT_EQ(left, std::vector<std::string>{leftOutName}) << argument;
   }
-  for (const PhaseSpec& spec : runPhases())
-    EXPECT_FALSE(leftOutBy(spec, RunSwitches{})) << spec.name;
+  for (const PhaseSpec& phase : runPhases())
+    EXPECT_FALSE(leftOutBy(phase, RunSwitches{})) << phase.name;
 }
 
 TEST(Phases, TheDataFilesAreThoseOfTheDataSetsInTheirOrder) {
@@ -43,10 +43,10 @@ TEST(Phases, TheDataFilesAreThoseOfTheDataSetsInTheirOrder) {
 TEST(Phases, TheListBulletinsAreLines6To20InOrder) {
   std::vector<int> lines;
   std::vector<std::string> titles;
-  for (const PhaseSpec& spec : runPhases()) {
-    if (spec.lists == nullptr) continue;
-    EXPECT_NE(spec.excludedBy, nullptr) << spec.name;
-    for (const ListLine& list : spec.lists(spec)) {
+  for (const PhaseSpec& phase : runPhases()) {
+    if (phase.lists == nullptr) continue;
+    EXPECT_NE(phase.excludedBy, nullptr) << phase.name;
+    for (const ListLine& list : phase.lists(phase)) {
       lines.push_back(list.line);
       titles.push_back(list.title);
     }
