@@ -307,19 +307,6 @@ CommitReport applyJournal(WorkPool& pool, const std::string& journalPath, const 
   return report;
 }
 
-std::string readWhole(const std::string& path) {
-  host::File file = openRegularForReading(path, path);
-  if (!file.isOpen()) failFile(path, host::failureReason("cannot open for reading"));
-  std::string text;
-  char chunk[4096];
-  std::int64_t n;
-  while ((n = host::readAt(file, text.size(), chunk, sizeof chunk)) != 0) {
-    if (n < 0) failFile(path, host::failureReason("read error"));
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 // Syncs the staged files not yet synced, side by side: each waits mostly
 // for the disk. The first failure in the stage's order stops the commit.
 // The stage's lock must be held.
@@ -425,7 +412,7 @@ void requireStepsWithin(const std::string& journalPath, const Journal& journal,
 bool completeUnfinishedCommit(WorkPool& pool, const std::string& journalPath,
                               const std::vector<std::string>& directories) {
   if (!exists(journalPath)) return false;
-  Journal journal = parseJournal(journalPath, readWhole(journalPath));
+  Journal journal = parseJournal(journalPath, readWholeFile(journalPath));
   if (!directories.empty()) requireStepsWithin(journalPath, journal, directories);
   // The interrupted run may have been stopped before the journal reached
   // the disk: it does, with its name, before any of its steps is redone.
